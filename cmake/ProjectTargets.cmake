@@ -1,0 +1,45 @@
+# Helpers that give every target of ours the same compiler settings:
+# warnings are errors in our own code, never in headers of other projects.
+
+set(PROJECT_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+# project_library(NAME <target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+function(project_library)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${ARG_NAME} PRIVATE ${PROJECT_WARNINGS})
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# project_program(NAME <executable> SOURCES ... [DEPS ...])
+function(project_program)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${ARG_NAME} PRIVATE ${PROJECT_WARNINGS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# project_test(NAME <executable> SOURCES ... [DEPS ...] LABEL unit|media|gui|e2e|cli [ENVIRONMENT ...])
+# The test program is registered with CTest case by case. GUI tests run on
+# Qt's offscreen platform; every test gets a private HOME so that nothing
+# touches the settings of the user who runs the suite.
+function(project_test)
+  cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${ARG_NAME} PRIVATE ${PROJECT_WARNINGS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(env "HOME=${CMAKE_BINARY_DIR}/test-home" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config"
+          "PROJECT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "PROJECT_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_LABEL STREQUAL "gui")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  list(APPEND env ${ARG_ENVIRONMENT})
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
