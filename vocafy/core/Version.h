@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+namespace vocafy {
+
+inline constexpr std::string_view kProgramName = "Vocafy";
+inline constexpr std::string_view kVersion = "1.0";
+
+} // namespace vocafy
