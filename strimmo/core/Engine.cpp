@@ -1,0 +1,436 @@
+#include "strimmo/core/Engine.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+#include "strimmo/core/Playlists.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace strimmo {
+
+namespace {
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { reset(); }
+    void assign(int fd)
+    {
+        reset();
+        m_fd = fd;
+    }
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    // Closes and reports whether the last writes reached the file system.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+std::string systemText(int code)
+{
+    return std::strerror(code);
+}
+
+IoError ioError(int code)
+{
+    return IoError{systemText(code)};
+}
+
+// Reads exactly size bytes at offset; a shorter read means the file shrank
+// under us, which the caller treats like any other read error.
+std::expected<void, IoError> readAt(int fd, void* buffer, std::size_t size, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(ioError(errno));
+        }
+        if (n == 0)
+            return std::unexpected(IoError{"Read beyond end of file"});
+        done += static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+bool writeAll(int fd, const char* data, std::size_t size, int& code)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            code = errno;
+            return false;
+        }
+        if (n == 0) {
+            code = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies length bytes from offset of the source to the end of the target,
+// in the kernel where it can, else in blocks of the copy buffer. Every byte
+// must arrive: a short copy (disk full, source shrank) is a failure.
+bool copyRange(int source, off_t offset, off_t length, int target, int& code)
+{
+    off_t inOffset = offset;
+    off_t remaining = length;
+    bool kernelCopy = true;
+    while (remaining > 0 && kernelCopy) {
+        const ssize_t n = ::copy_file_range(source, &inOffset, target, nullptr, static_cast<std::size_t>(remaining), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if ((errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
+                && inOffset == offset) {
+                kernelCopy = false;
+                break;
+            }
+            code = errno;
+            return false;
+        }
+        if (n == 0) {
+            code = ENODATA;
+            return false;
+        }
+        remaining -= n;
+    }
+    if (remaining == 0)
+        return true;
+
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBufferSize);
+    while (remaining > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(remaining, kCopyBufferSize));
+        const ssize_t n = ::pread(source, buffer.get(), want, inOffset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            code = errno;
+            return false;
+        }
+        if (n == 0) {
+            code = ENODATA;
+            return false;
+        }
+        if (!writeAll(target, buffer.get(), static_cast<std::size_t>(n), code))
+            return false;
+        inOffset += n;
+        remaining -= n;
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The rewritten file takes the owner and permission bits of the original;
+// changing the owner only works for root, and is harmless to skip otherwise.
+void copyOwnership(int target, const struct stat& original)
+{
+    if (::geteuid() == 0)
+        [[maybe_unused]] const int ignored = ::fchown(target, original.st_uid, original.st_gid);
+    ::fchmod(target, original.st_mode & 07777);
+}
+
+enum class Replace { Done, CreateFailed, WriteFailed, RenameFailed };
+
+struct ReplaceResult {
+    Replace outcome = Replace::Done;
+    int code = 0;
+};
+
+// Writes bytes [offset, offset + length) of the source, or the given text,
+// to the temporary file of the folder, flushes it and renames it over path.
+// On any failure the temporary file is removed and path keeps the original.
+ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& original, int source, off_t offset,
+                                 off_t length, std::string_view text)
+{
+    const std::string temp = folderOf(path) + std::string(kTempFileName);
+    // A link planted under the temporary name must not redirect our writes.
+    FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out)
+        return {Replace::CreateFailed, errno};
+
+    int code = 0;
+    bool ok = source >= 0 ? copyRange(source, offset, length, out.get(), code)
+                          : writeAll(out.get(), text.data(), text.size(), code);
+    if (ok) {
+        copyOwnership(out.get(), original);
+        if (::fdatasync(out.get()) != 0) {
+            code = errno;
+            ok = false;
+        }
+    }
+    if (!out.close() && ok) {
+        code = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return {Replace::WriteFailed, code};
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        code = errno;
+        ::unlink(temp.c_str());
+        return {Replace::RenameFailed, code};
+    }
+    return {};
+}
+
+std::expected<std::string, IoError> readWholeFile(const std::string& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd)
+        return std::unexpected(ioError(errno));
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(ioError(errno));
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+} // namespace
+
+const char* tagStateText(TagState state)
+{
+    switch (state) {
+    case tsFound:
+        return "X";
+    case tsAbsent:
+        return "-";
+    case tsNotExamined:
+        break;
+    }
+    return "?";
+}
+
+SavedAttributes readAttributes(const std::string& path)
+{
+    SavedAttributes attributes;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        attributes.mode = st.st_mode & 07777;
+    attributes.readOnly = (attributes.mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    attributes.hidden = nameStart < path.size() && path[nameStart] == '.';
+    return attributes;
+}
+
+TagEngine::TagEngine(platform::IMessageBox& messages)
+    : m_messages(messages)
+{
+}
+
+void TagEngine::resetFile()
+{
+    ID3v1State = tsNotExamined;
+    ID3v2State = tsNotExamined;
+    FileModified = false;
+}
+
+void TagEngine::error(const std::string& text)
+{
+    ++failures;
+    m_messages.show({u"Error", platform::toUtf16(text), platform::MessageIcon::Error, platform::MessageButtons::Ok});
+}
+
+EngineResult TagEngine::checkID3(const std::string& path)
+{
+    // Non-blocking, so that a FIFO under an MP3 name cannot stall the run.
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    FileDescriptor file(::open(path.c_str(), flags));
+    if (!file)
+        file.assign(::open(path.c_str(), flags));
+    if (!file) {
+        error("Could not open " + path + " - Error #" + std::to_string(errno));
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        return std::unexpected(ioError(errno));
+    if (!S_ISREG(st.st_mode)) {
+        error("Could not open " + path + " - Error #" + std::to_string(EINVAL));
+        return {};
+    }
+    const off_t size = st.st_size;
+    char magic[3];
+
+    // ID3v1: the last 128 bytes. A shorter file cannot hold one (truncating
+    // it by 128 bytes would be meaningless).
+    ID3v1State = tsAbsent;
+    bool hasV1 = false;
+    if (size >= 128) {
+        if (auto read = readAt(file.get(), magic, 3, size - 128); !read)
+            return read;
+        hasV1 = std::memcmp(magic, "TAG", 3) == 0;
+    }
+    if (hasV1) {
+        ID3v1State = tsFound;
+        ++ID3v1Count;
+        if (countsChanged)
+            countsChanged();
+    }
+    const bool dropV1 = hasV1 && options.remove1;
+    if (dropV1)
+        FileModified = true;
+    // The ID3v1 removal comes first, so the ID3v2 tag is judged against what
+    // is left of the file after it.
+    const off_t end = dropV1 ? size - 128 : size;
+
+    ID3v2State = tsAbsent;
+    bool hasV2 = false;
+    if (end >= 3) {
+        if (auto read = readAt(file.get(), magic, 3, 0); !read)
+            return read;
+        hasV2 = std::memcmp(magic, "ID3", 3) == 0;
+    }
+    bool v1DoneWithV2 = false;
+    if (hasV2) {
+        ID3v2State = tsFound;
+        ++ID3v2Count;
+        if (countsChanged)
+            countsChanged();
+    }
+    if (hasV2 && options.remove2) {
+        off_t tagLength = end + 1; // a header cut short reaches past the end
+        if (end >= 10) {
+            unsigned char header[5];
+            if (auto read = readAt(file.get(), header, 5, 5); !read)
+                return read;
+            const off_t decoded = (off_t(header[1] & 0x7F) << 21) | (off_t(header[2] & 0x7F) << 14)
+                | (off_t(header[3] & 0x7F) << 7) | off_t(header[4] & 0x7F);
+            tagLength = decoded + 10 + ((header[0] & 0x10) ? 10 : 0);
+        }
+        const std::string folder = folderOf(path);
+        if (tagLength > end) {
+            // Stripping would leave nothing of the audio: the tag is damaged.
+            error("ID3v2 Tag of " + path + " reaches past the end of the file - ID3v2 Tag not removed!");
+        } else {
+            FileModified = true;
+            // One rewrite takes both tags away, so the file is never seen
+            // with one tag gone and the other still there.
+            const ReplaceResult r = replaceThroughTemp(path, st, file.get(), tagLength, end - tagLength, {});
+            switch (r.outcome) {
+            case Replace::Done:
+                v1DoneWithV2 = true;
+                break;
+            case Replace::CreateFailed:
+                error("Could not create " + folder + std::string(kTempFileName) + " - ID3v2 Tag not removed!");
+                break;
+            case Replace::WriteFailed:
+                error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(r.code)
+                      + ") - ID3v2 Tag not removed!");
+                break;
+            case Replace::RenameFailed:
+                error("Could not delete " + path + " - ID3v2 Tag not removed!");
+                break;
+            }
+        }
+    }
+
+    // The ID3v1 tag goes by truncation when no rewrite took it away.
+    if (dropV1 && !v1DoneWithV2) {
+        if (::ftruncate(file.get(), size - 128) != 0)
+            return std::unexpected(ioError(errno));
+    }
+    return {};
+}
+
+EngineResult TagEngine::rewritePlaylist(const std::string& path, std::string_view text)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::unexpected(ioError(errno));
+    const ReplaceResult r = replaceThroughTemp(path, st, -1, 0, 0, text);
+    if (r.outcome != Replace::Done)
+        return std::unexpected(ioError(r.code));
+    FileModified = true;
+    return {};
+}
+
+EngineResult TagEngine::CleanM3UFile(const std::string& path)
+{
+    auto text = readWholeFile(path);
+    if (!text)
+        return std::unexpected(text.error());
+    if (auto cleaned = cleanM3UText(*text))
+        return rewritePlaylist(path, *cleaned);
+    return {};
+}
+
+EngineResult TagEngine::CleanPLSFile(const std::string& path)
+{
+    auto text = readWholeFile(path);
+    if (!text)
+        return std::unexpected(text.error());
+    if (auto cleaned = cleanPLSText(*text))
+        return rewritePlaylist(path, *cleaned);
+    return {};
+}
+
+std::expected<bool, IoError> TagEngine::AttributeGate(const std::string& path,
+                                                      const std::function<EngineResult()>& operation)
+{
+    if (!options.ignoreAttributes) {
+        if (savedAttributes.readOnly || savedAttributes.system)
+            return false;
+        if (auto result = operation(); !result)
+            return std::unexpected(result.error());
+        return true;
+    }
+    // "Normal" on Linux: the owner may write. A change that fails shows up
+    // as a failure to open the file.
+    ::chmod(path.c_str(), savedAttributes.mode | S_IWUSR);
+    const EngineResult result = operation();
+    ::chmod(path.c_str(), savedAttributes.mode);
+    if (!result)
+        return std::unexpected(result.error());
+    return true;
+}
+
+} // namespace strimmo

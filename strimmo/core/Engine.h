@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+class IMessageBox;
+}
+
+// The per-file work of the tag remover: finds and strips ID3v1 and ID3v2 tags
+// of one MP3 file, cleans M3U and PLS playlists, and decides from a file's
+// attributes whether it may be touched at all.
+//
+// A file the user owns is never lost: every rewrite goes through the
+// temporary file "ID3_TEMP.$$$" in the file's folder, which is flushed and
+// renamed over the original only when it is complete. A file killed half way
+// is therefore either the original or the finished result.
+namespace strimmo {
+
+enum TagState : int {
+    tsNotExamined = 0, // attributes refused it, or opening failed
+    tsFound = 1,
+    tsAbsent = 2,
+};
+
+// The text of a state in the result list: "?", "X" or "-".
+const char* tagStateText(TagState state);
+
+inline constexpr std::string_view kTempFileName = "ID3_TEMP.$$$";
+inline constexpr std::size_t kCopyBufferSize = 1'000'001;
+
+struct EngineOptions {
+    bool remove1 = true;
+    bool remove2 = true;
+    bool ignoreAttributes = false;
+};
+
+// What the folder listing reports about a file, in the terms the tag remover
+// uses: read-only means the owner's write bit is clear or the user may not
+// write the file; Linux has no system attribute; hidden means a leading dot.
+struct SavedAttributes {
+    mode_t mode = 0; // permission bits (07777)
+    bool readOnly = false;
+    bool system = false;
+    bool hidden = false;
+};
+
+SavedAttributes readAttributes(const std::string& path);
+
+// An input/output error that ends the whole run; text is the system's own
+// description of it.
+struct IoError {
+    std::string text;
+};
+
+using EngineResult = std::expected<void, IoError>;
+
+class TagEngine {
+public:
+    explicit TagEngine(platform::IMessageBox& messages);
+
+    EngineOptions options;
+
+    // Run counters, reset by the run logic at the start of each run.
+    std::int32_t ID3v1Count = 0;
+    std::int32_t ID3v2Count = 0;
+    // Called after either counter grew, so that its label can show it.
+    std::function<void()> countsChanged;
+
+    // Per-file results, reset by the walk before each file.
+    TagState ID3v1State = tsNotExamined;
+    TagState ID3v2State = tsNotExamined;
+    bool FileModified = false;
+    SavedAttributes savedAttributes;
+
+    // Number of files for which an error message was shown in this run.
+    int failures = 0;
+
+    void resetFile();
+
+    // Tests and strips one MP3 file. Per-file failures are shown as messages
+    // and leave the original in place; only an input/output error that makes
+    // going on pointless is returned.
+    EngineResult checkID3(const std::string& path);
+    // Drops every line that starts with "#".
+    EngineResult CleanM3UFile(const std::string& path);
+    // Deletes the non-empty TitleN and LengthN entries of the [playlist]
+    // section for N from 1 to NumberOfEntries.
+    EngineResult CleanPLSFile(const std::string& path);
+
+    // Runs one of the operations above under the attribute rule: a read-only
+    // or system file is refused unless Ignore Attributes is on; then it is
+    // made writable for the operation and its attributes are set back to
+    // savedAttributes on whatever file then bears the path. Answers false
+    // when the file was refused.
+    std::expected<bool, IoError> AttributeGate(const std::string& path,
+                                               const std::function<EngineResult()>& operation);
+
+private:
+    void error(const std::string& text);
+    EngineResult rewritePlaylist(const std::string& path, std::string_view text);
+
+    platform::IMessageBox& m_messages;
+};
+
+} // namespace strimmo

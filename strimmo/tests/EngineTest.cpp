@@ -1,0 +1,271 @@
+#include "strimmo/core/Engine.h"
+#include "strimmo/tests/TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace strimmo {
+namespace {
+
+using test::audioBytes;
+using test::id3v1Tag;
+using test::id3v2Tag;
+using test::readFile;
+using test::writeFile;
+
+class EngineTest : public testing::Test {
+protected:
+    // Runs checkID3 the way the walk does: fresh per-file results, attributes
+    // from the listing, the attribute rule around the call.
+    bool check(const std::string& path)
+    {
+        engine.resetFile();
+        engine.savedAttributes = readAttributes(path);
+        const auto gate = engine.AttributeGate(path, [&] { return engine.checkID3(path); });
+        EXPECT_TRUE(gate.has_value());
+        return gate.value_or(false);
+    }
+
+    test::TempDir dir;
+    test::RecordingMessages messages;
+    TagEngine engine {messages};
+};
+
+struct StripCase {
+    const char* name;
+    bool remove1;
+    bool remove2;
+    bool withV1;
+    std::string v2; // empty: no ID3v2 tag
+};
+
+class StripTest : public EngineTest, public testing::WithParamInterface<StripCase> {};
+
+TEST_P(StripTest, LeavesExactlyTheBytesOfTheTagsNotRemoved)
+{
+    const StripCase& c = GetParam();
+    const std::string audio = audioBytes(5000);
+    const std::string v1 = c.withV1 ? id3v1Tag() : std::string();
+    const std::string path = dir / "song.mp3";
+    writeFile(path, c.v2 + audio + v1);
+    engine.options = {c.remove1, c.remove2, false};
+
+    ASSERT_TRUE(check(path));
+
+    const std::string expected = (c.remove2 ? std::string() : c.v2) + audio + (c.remove1 ? std::string() : v1);
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(engine.ID3v1State, c.withV1 ? tsFound : tsAbsent);
+    EXPECT_EQ(engine.ID3v2State, c.v2.empty() ? tsAbsent : tsFound);
+    EXPECT_EQ(engine.ID3v1Count, c.withV1 ? 1 : 0);
+    EXPECT_EQ(engine.ID3v2Count, c.v2.empty() ? 0 : 1);
+    const bool changed = (c.withV1 && c.remove1) || (!c.v2.empty() && c.remove2);
+    EXPECT_EQ(engine.FileModified, changed);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, StripTest,
+    testing::Values(
+        StripCase {"NoTags", true, true, false, ""},
+        StripCase {"Id3v1Only", true, true, true, ""},
+        StripCase {"Id3v1OnlyKeptWhenOff", false, true, true, ""},
+        StripCase {"Id3v23", true, true, false, id3v2Tag(300, 3)},
+        StripCase {"Id3v24WithFooterDropsTwentyExtraBytes", true, true, false, id3v2Tag(300, 4, 0x10)},
+        StripCase {"OtherFlagBitsChangeNothing", true, true, false, id3v2Tag(300, 4, 0xEF)},
+        StripCase {"BothTagsBothOptions", true, true, true, id3v2Tag(1000)},
+        StripCase {"BothTagsOnlyV1", true, false, true, id3v2Tag(1000)},
+        StripCase {"BothTagsOnlyV2", false, true, true, id3v2Tag(1000)},
+        StripCase {"BothTagsNeitherOption", false, false, true, id3v2Tag(1000)},
+        StripCase {"VersionBytesAreNotTested", true, true, false, "ID3\xFF\xFF" + std::string(1, '\0') + test::syncsafe(20) + std::string(20, 'x')},
+        StripCase {"TagOfZeroSize", true, true, true, id3v2Tag(0)}),
+    [](const testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, SizeBytesUseOnlyTheirLowSevenBits)
+{
+    // 0x80 0x80 0x81 0xFF decodes to (1 << 7) | 0x7F = 255, not to a huge size.
+    std::string tag = std::string("ID3\x03\x00\x00", 6) + "\x80\x80\x81\xFF";
+    tag += std::string(255, 'T');
+    const std::string audio = audioBytes(400);
+    writeFile(dir / "a.mp3", tag + audio);
+    ASSERT_TRUE(check(dir / "a.mp3"));
+    EXPECT_EQ(readFile(dir / "a.mp3"), audio);
+}
+
+TEST_F(EngineTest, FileOfExactly128BytesWithTagBecomesEmpty)
+{
+    writeFile(dir / "t.mp3", id3v1Tag());
+    ASSERT_TRUE(check(dir / "t.mp3"));
+    EXPECT_EQ(readFile(dir / "t.mp3"), "");
+    EXPECT_EQ(engine.ID3v1State, tsFound);
+    // Nothing is left to hold an ID3v2 tag; the file is not an error.
+    EXPECT_EQ(engine.ID3v2State, tsAbsent);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(EngineTest, FileUnder128BytesHasNoId3v1Tag)
+{
+    // Would otherwise be truncated to a negative size.
+    const std::string bytes = "TAG" + audioBytes(90);
+    writeFile(dir / "s.mp3", bytes);
+    ASSERT_TRUE(check(dir / "s.mp3"));
+    EXPECT_EQ(readFile(dir / "s.mp3"), bytes);
+    EXPECT_EQ(engine.ID3v1State, tsAbsent);
+    EXPECT_FALSE(engine.FileModified);
+}
+
+TEST_F(EngineTest, TagReachingPastTheEndLeavesTheFileAndReportsIt)
+{
+    const std::string bytes = id3v2Tag(100).substr(0, 10) + audioBytes(200) + id3v1Tag();
+    // Claims 100 000 bytes of tag in a file of 338.
+    std::string damaged = bytes;
+    damaged.replace(6, 4, test::syncsafe(100000));
+    writeFile(dir / "d.mp3", damaged);
+    engine.options = {false, true, false};
+    ASSERT_TRUE(check(dir / "d.mp3"));
+    EXPECT_EQ(readFile(dir / "d.mp3"), damaged);
+    EXPECT_EQ(engine.ID3v2State, tsFound);
+    EXPECT_FALSE(engine.FileModified);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "ID3v2 Tag of " + (dir / "d.mp3") + " reaches past the end of the file - ID3v2 Tag not removed!");
+    EXPECT_EQ(messages.shown[0].title, u"Error");
+    EXPECT_EQ(engine.failures, 1);
+}
+
+TEST_F(EngineTest, TagOverlappingTheId3v1TagIsNotRemovedButId3v1Is)
+{
+    // The ID3v2 tag claims the bytes of the ID3v1 tag, which go first.
+    const std::string audio = audioBytes(100);
+    std::string bytes = id3v2Tag(100 + 60) .substr(0, 10) + audio + id3v1Tag();
+    writeFile(dir / "o.mp3", bytes);
+    ASSERT_TRUE(check(dir / "o.mp3"));
+    EXPECT_EQ(readFile(dir / "o.mp3"), bytes.substr(0, bytes.size() - 128));
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(EngineTest, TagFillingTheWholeFileLeavesAnEmptyFile)
+{
+    writeFile(dir / "only.mp3", id3v2Tag(500));
+    ASSERT_TRUE(check(dir / "only.mp3"));
+    EXPECT_EQ(readFile(dir / "only.mp3"), "");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(EngineTest, TemporaryFileThatCannotBeCreatedKeepsId3v2AndStillRemovesId3v1)
+{
+    const std::string v2 = id3v2Tag(200);
+    const std::string audio = audioBytes(1000);
+    writeFile(dir / "x.mp3", v2 + audio + id3v1Tag());
+    // A link under the temporary name must not be written through.
+    writeFile(dir / "victim", "keep");
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "ID3_TEMP.$$$").c_str()), 0);
+
+    ASSERT_TRUE(check(dir / "x.mp3"));
+    EXPECT_EQ(readFile(dir / "x.mp3"), v2 + audio);
+    EXPECT_EQ(readFile(dir / "victim"), "keep");
+    EXPECT_TRUE(engine.FileModified);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Could not create " + dir.path() + "ID3_TEMP.$$$ - ID3v2 Tag not removed!");
+}
+
+TEST_F(EngineTest, CopyThatComesOutShortLeavesTheOriginal)
+{
+    // A file size limit makes the copy fail like a full disk would.
+    const std::string bytes = id3v2Tag(100) + audioBytes(200000);
+    writeFile(dir / "big.mp3", bytes);
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit limit = old;
+    limit.rlim_cur = 65536;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool ran = check(dir / "big.mp3");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(readFile(dir / "big.mp3"), bytes);
+    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.starts_with("Could not write " + dir.path() + "ID3_TEMP.$$$ ("))
+        << messages.shown[0].text;
+    EXPECT_TRUE(messages.shown[0].text.ends_with(") - ID3v2 Tag not removed!"));
+}
+
+TEST_F(EngineTest, LeftoverTemporaryFileIsReplacedAndGone)
+{
+    writeFile(dir / "ID3_TEMP.$$$", "stale");
+    const std::string audio = audioBytes(3000);
+    writeFile(dir / "y.mp3", id3v2Tag(64) + audio);
+    ASSERT_TRUE(check(dir / "y.mp3"));
+    EXPECT_EQ(readFile(dir / "y.mp3"), audio);
+    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+}
+
+TEST_F(EngineTest, RebuiltFileKeepsItsPermissionBits)
+{
+    const std::string audio = audioBytes(3000);
+    writeFile(dir / "p.mp3", id3v2Tag(64) + audio, 0640);
+    ASSERT_TRUE(check(dir / "p.mp3"));
+    EXPECT_EQ(readFile(dir / "p.mp3"), audio);
+    EXPECT_EQ(test::modeOf(dir / "p.mp3"), 0640u);
+}
+
+TEST_F(EngineTest, ReadOnlyFileIsLeftAloneWithoutIgnoreAttributes)
+{
+    const std::string bytes = id3v2Tag(64) + audioBytes(3000) + id3v1Tag();
+    writeFile(dir / "r.mp3", bytes, 0444);
+    EXPECT_FALSE(check(dir / "r.mp3"));
+    EXPECT_EQ(readFile(dir / "r.mp3"), bytes);
+    EXPECT_EQ(engine.ID3v1State, tsNotExamined);
+    EXPECT_EQ(engine.ID3v2State, tsNotExamined);
+    EXPECT_EQ(engine.ID3v1Count, 0);
+}
+
+TEST_F(EngineTest, ReadOnlyFileIsStrippedWithIgnoreAttributesAndReadOnlyAgain)
+{
+    const std::string audio = audioBytes(3000);
+    writeFile(dir / "r.mp3", id3v2Tag(64) + audio + id3v1Tag(), 0444);
+    engine.options.ignoreAttributes = true;
+    EXPECT_TRUE(check(dir / "r.mp3"));
+    EXPECT_EQ(readFile(dir / "r.mp3"), audio);
+    EXPECT_EQ(test::modeOf(dir / "r.mp3"), 0444u);
+}
+
+TEST_F(EngineTest, ReadOnlyTruncatedFileIsReadOnlyAgain)
+{
+    const std::string audio = audioBytes(3000);
+    writeFile(dir / "r1.mp3", audio + id3v1Tag(), 0444);
+    engine.options.ignoreAttributes = true;
+    EXPECT_TRUE(check(dir / "r1.mp3"));
+    EXPECT_EQ(readFile(dir / "r1.mp3"), audio);
+    EXPECT_EQ(test::modeOf(dir / "r1.mp3"), 0444u);
+}
+
+TEST_F(EngineTest, MissingFileGivesTheOpenMessageAndStaysUnexamined)
+{
+    engine.resetFile();
+    ASSERT_TRUE(engine.checkID3(dir / "gone.mp3").has_value());
+    EXPECT_EQ(engine.ID3v1State, tsNotExamined);
+    EXPECT_EQ(engine.ID3v2State, tsNotExamined);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Could not open " + (dir / "gone.mp3") + " - Error #2");
+    EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Error);
+}
+
+TEST_F(EngineTest, CountersGrowAcrossFilesAndAnnounceEachStep)
+{
+    int announcements = 0;
+    engine.countsChanged = [&] { ++announcements; };
+    for (const char* name : {"1.mp3", "2.mp3"})
+        writeFile(dir / name, id3v2Tag(10) + audioBytes(500) + id3v1Tag());
+    check(dir / "1.mp3");
+    check(dir / "2.mp3");
+    EXPECT_EQ(engine.ID3v1Count, 2);
+    EXPECT_EQ(engine.ID3v2Count, 2);
+    EXPECT_EQ(announcements, 4);
+}
+
+} // namespace
+} // namespace strimmo
