@@ -192,11 +192,12 @@ VideoInfo probe(const std::string& nativePath, std::u16string displayPath)
 
     // The "file:" prefix makes FFmpeg take the name as a path even when it
     // looks like a protocol ("http:x.mp3") or an option ("-x.mp3"). The
-    // white list keeps a crafted playlist from reaching the network or
-    // other protocols while it is merely being looked at.
+    // white list pins what FFmpeg 5 allows files opened from a local file
+    // anyway, so that a crafted playlist never reaches the network while it
+    // is merely being looked at, whatever a later FFmpeg's default.
     const std::string url = "file:" + nativePath;
     Dictionary options;
-    fn.av_dict_set(options.address(), "protocol_whitelist", "file", 0);
+    fn.av_dict_set(options.address(), "protocol_whitelist", "file,crypto,data", 0);
     AVFormatContext* opened = nullptr;
     if (fn.avformat_open_input(&opened, url.c_str(), nullptr, options.address()) < 0)
         return info;

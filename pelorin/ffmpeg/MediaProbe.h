@@ -18,8 +18,8 @@ namespace pelorin::ffmpeg {
 //    `fileName` and `filePath` set, `analysed` false, no streams;
 //  - a stream without a usable decoder: names "Unknown", `codecId` 0;
 //  - a duration FFmpeg does not know: negative (AV_NOPTS_VALUE).
-// Only local files are read: protocols other than "file" are refused, also
-// for files a playlist-like input refers to.
+// Only local files are read: a playlist-like input cannot make FFmpeg open
+// network addresses.
 // Safe to call from several threads at once; it needs a bound FFmpeg.
 s::video::VideoInfo probeMedia(std::u16string_view path);
 // The same for a path as the system spells it (the bytes of argv), which
