@@ -21,6 +21,11 @@ struct AcceptCase {
     bool accepted;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AcceptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AcceptedInput : public ::testing::TestWithParam<AcceptCase> {};
 
 TEST_P(AcceptedInput, TestsTheLastThreeBytesOnly) {
@@ -45,6 +50,11 @@ struct NamingCase {
     std::string input;
     std::string output;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NamingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OutputName : public ::testing::TestWithParam<NamingCase> {};
 

@@ -179,6 +179,11 @@ struct SingleCase {
     std::string expectedAmr; // content of the .amr beside it afterwards; "" for none
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SingleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SingleConversion : public WindowTest, public ::testing::WithParamInterface<SingleCase> {};
 
 TEST_P(SingleConversion, ShowsTheOutcome) {
