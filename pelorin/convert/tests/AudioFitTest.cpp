@@ -228,6 +228,10 @@ TEST(FitAudio, HoldsForAnyInput)
                                               codec::kPcmU8,  codec::kPcmS8, codec::kPcmLxf, codec::kS302m};
     const std::vector<std::int32_t> levels = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100, -1, 10, 1000};
 
+    std::vector<EncoderFacts> facts;
+    for (const auto& encoder : encoders)
+        facts.push_back(factsFor(encoder));
+
     std::mt19937_64 random(20240611);
     auto pick = [&](const auto& values) { return values[random() % values.size()]; };
     auto between = [&](std::int64_t low, std::int64_t high) {
@@ -235,36 +239,47 @@ TEST(FitAudio, HoldsForAnyInput)
     };
 
     for (int i = 0; i < 200000; ++i) {
-        const std::string encoder = pick(encoders);
+        const std::size_t which = random() % encoders.size();
+        const std::string& encoder = encoders[which];
+        const EncoderFacts& rules = facts[which];
         const InputAudio input{pick(codecs), static_cast<std::int32_t>(between(0, 200000)),
                                static_cast<std::int32_t>(between(0, 8)), between(0, 10'000'000)};
         const AudioParameters wanted{static_cast<std::int32_t>(between(0, 200000)),
                                      static_cast<std::int32_t>(between(0, 8)), between(0, 10'000'000), pick(levels)};
         const AudioParameters fitted = fitAudioParameters(encoder, input, wanted);
-        const EncoderFacts facts = factsFor(encoder);
-        SCOPED_TRACE(encoder + " case " + std::to_string(i));
+        // Only built when an assertion fails.
+        auto where = [&] {
+            return encoder + " case " + std::to_string(i) + ": input codec " + std::to_string(input.codecId) +
+                   " rate " + std::to_string(input.sampleRate) + " channels " + std::to_string(input.channels) +
+                   " bit rate " + std::to_string(input.bitRate) + "; wanted rate " +
+                   std::to_string(wanted.sampleRate) + " channels " + std::to_string(wanted.channels) +
+                   " bit rate " + std::to_string(wanted.bitRate) + " level " + std::to_string(wanted.level) +
+                   "; got rate " + std::to_string(fitted.sampleRate) + " channels " +
+                   std::to_string(fitted.channels) + " bit rate " + std::to_string(fitted.bitRate) + " level " +
+                   std::to_string(fitted.level);
+        };
 
-        if (facts.rates.empty()) {
-            ASSERT_EQ(fitted.sampleRate, wanted.sampleRate);
+        if (rules.rates.empty()) {
+            ASSERT_EQ(fitted.sampleRate, wanted.sampleRate) << where();
         } else {
-            ASSERT_TRUE(contains(facts.rates, fitted.sampleRate)) << fitted.sampleRate;
+            ASSERT_TRUE(contains(rules.rates, fitted.sampleRate)) << where();
         }
-        ASSERT_EQ(fitted.channels, wanted.channels > 2 ? facts.mostChannels : wanted.channels);
+        ASSERT_EQ(fitted.channels, wanted.channels > 2 ? rules.mostChannels : wanted.channels) << where();
 
-        if (!facts.lossy) {
-            ASSERT_EQ(fitted.bitRate, wanted.bitRate);
-            ASSERT_EQ(fitted.level, wanted.level);
+        if (!rules.lossy) {
+            ASSERT_EQ(fitted.bitRate, wanted.bitRate) << where();
+            ASSERT_EQ(fitted.level, wanted.level) << where();
             continue;
         }
         const auto [lower, upper] = limitsFor(encoder, fitted.sampleRate, fitted.channels);
         if (upper && *upper < lower) {
             // No channel count known: Vorbis's ceiling is 0, so no bit rate is passed.
-            ASSERT_EQ(fitted.bitRate, *upper);
+            ASSERT_EQ(fitted.bitRate, *upper) << where();
             continue;
         }
-        ASSERT_GE(fitted.bitRate, lower);
+        ASSERT_GE(fitted.bitRate, lower) << where();
         if (upper) {
-            ASSERT_LE(fitted.bitRate, *upper);
+            ASSERT_LE(fitted.bitRate, *upper) << where();
         }
 
         const bool similar = wanted.level == 100;
@@ -273,14 +288,14 @@ TEST(FitAudio, HoldsForAnyInput)
                              input.codecId != codec::kFlac && input.codecId != codec::kAlac;
         if (derived) {
             // A derived bit rate is a step of the ladder, unless a limit moved it.
-            ASSERT_EQ(fitted.level, 0);
-            ASSERT_TRUE(contains(facts.ladder, fitted.bitRate) || fitted.bitRate == lower ||
+            ASSERT_EQ(fitted.level, 0) << where();
+            ASSERT_TRUE(contains(rules.ladder, fitted.bitRate) || fitted.bitRate == lower ||
                         (upper && fitted.bitRate == *upper))
-                << fitted.bitRate;
+                << where();
         } else if (similar) {
-            ASSERT_TRUE(fitted.level == 6 || fitted.level == 2);
+            ASSERT_TRUE(fitted.level == 6 || fitted.level == 2) << where();
         } else {
-            ASSERT_EQ(fitted.level, wanted.level);
+            ASSERT_EQ(fitted.level, wanted.level) << where();
         }
     }
 }
