@@ -1,0 +1,55 @@
+// Runs registry writes in a process of its own for the tests:
+//   burst KEY               writes values without end, printing each committed index
+//   write-many KEY PREFIX N writes N values named PREFIX0.., exit code 0 when all stored
+#include "platform/Registry.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using platform::registry::Hive;
+using platform::registry::Key;
+
+platform::registry::Bytes pattern(int index)
+{
+    // Several pages large, so that a kill can land inside the writing of one value.
+    platform::registry::Bytes bytes(9000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(index * 31 + static_cast<int>(i));
+    return bytes;
+}
+
+int burst(const Key& key)
+{
+    for (int i = 0; i < 1000000; ++i) {
+        const std::string suffix = std::to_string(i);
+        if (!key.setS32("n" + suffix, i) || !key.setBytes("b" + suffix, pattern(i)))
+            return 2;
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int writeMany(const Key& key, const std::string& prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!key.setS32(prefix + std::to_string(i), i))
+            return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "burst" && argc == 3)
+        return burst(Key(Hive::CurrentUser, argv[2]));
+    if (command == "write-many" && argc == 5)
+        return writeMany(Key(Hive::CurrentUser, argv[2]), argv[3], std::stoi(argv[4]));
+    std::fprintf(stderr, "usage: platform_test_helper burst KEY | write-many KEY PREFIX N\n");
+    return 64;
+}
