@@ -1,10 +1,14 @@
-// Runs registry writes in a process of its own for the tests:
+// Runs registry writes and alias requests in a process of its own for the tests:
 //   burst KEY               writes values without end, printing each committed index
 //   write-many KEY PREFIX N writes N values named PREFIX0.., exit code 0 when all stored
+//   alias PATH...           prints the short form of each path, then exits normally
+//                           once its input closes
 #include "platform/Registry.h"
+#include "platform/ShortPath.h"
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +45,17 @@ int writeMany(const Key& key, const std::string& prefix, int count)
     return 0;
 }
 
+int alias(int count, char** paths)
+{
+    for (int i = 0; i < count; ++i)
+        std::printf("%s\n", platform::shortPathFor(paths[i]).c_str());
+    std::fflush(stdout);
+    char ignored[64];
+    while (::read(0, ignored, sizeof ignored) > 0) {
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,6 +65,8 @@ int main(int argc, char** argv)
         return burst(Key(Hive::CurrentUser, argv[2]));
     if (command == "write-many" && argc == 5)
         return writeMany(Key(Hive::CurrentUser, argv[2]), argv[3], std::stoi(argv[4]));
-    std::fprintf(stderr, "usage: platform_test_helper burst KEY | write-many KEY PREFIX N\n");
+    if (command == "alias")
+        return alias(argc - 2, argv + 2);
+    std::fprintf(stderr, "usage: platform_test_helper burst KEY | write-many KEY PREFIX N | alias PATH...\n");
     return 64;
 }
