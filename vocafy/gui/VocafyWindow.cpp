@@ -265,10 +265,17 @@ void applyLook(QApplication& application) {
         application.setStyle(fusion);
     }
     QPalette palette = application.style()->standardPalette();
-    palette.setColor(QPalette::Window, QColor(0xEE, 0xF3, 0xF8));
-    palette.setColor(QPalette::Button, QColor(0xE2, 0xEB, 0xF4));
-    palette.setColor(QPalette::WindowText, QColor(0x1F, 0x2D, 0x3D));
-    palette.setColor(QPalette::ButtonText, QColor(0x1F, 0x2D, 0x3D));
+    // Disabled controls keep the style's greyed colours, so a busy button
+    // still looks busy.
+    const auto set = [&palette](QPalette::ColorRole role, const QColor& colour) {
+        palette.setColor(QPalette::Active, role, colour);
+        palette.setColor(QPalette::Inactive, role, colour);
+    };
+    set(QPalette::Window, QColor(0xEE, 0xF3, 0xF8));
+    set(QPalette::Button, QColor(0xE2, 0xEB, 0xF4));
+    set(QPalette::WindowText, QColor(0x1F, 0x2D, 0x3D));
+    set(QPalette::ButtonText, QColor(0x1F, 0x2D, 0x3D));
+    palette.setColor(QPalette::Disabled, QPalette::Window, QColor(0xEE, 0xF3, 0xF8));
     application.setPalette(palette);
 }
 

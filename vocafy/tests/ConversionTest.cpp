@@ -3,6 +3,7 @@
 #include "vocafy/tests/TestFiles.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -117,10 +118,14 @@ TEST_F(Convert, OverwritesExistingOutputKeepingItsPermissions) {
     writeFile(dir.file("msg.aud"), "new");
     writeFile(dir.file("msg.amr"), "an older and longer output");
     ASSERT_EQ(::chmod(dir.file("msg.amr").c_str(), 0640), 0);
+    // A reader of the old output (a player, say) keeps a whole file: the new
+    // one replaces it by name instead of being written into it.
+    std::ifstream oldReader(dir.file("msg.amr"), std::ios::binary);
 
     ASSERT_TRUE(convertFile(dir.file("msg.aud")).has_value());
 
     EXPECT_EQ(readFile(dir.file("msg.amr")), kHeader + "new");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldReader), {}), "an older and longer output");
     struct stat info {};
     ASSERT_EQ(::stat(dir.file("msg.amr").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);

@@ -129,10 +129,14 @@ TEST_F(WindowTest, ShowsItsControlsWithTheirTextsAndPlaces) {
     EXPECT_EQ(contact->text(), QStringLiteral("提供各类软件定制      QQ:000000"));
     EXPECT_EQ(contact->geometry(), QRect(11, 102, 200, 24));
 
-    // The Chinese texts fit their labels in the window's own font.
-    for (QLabel* label : {status(*window), contact}) {
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
-            << label->text().toStdString();
+    // Every text the labels can show fits them in the window's own font.
+    EXPECT_EQ(QFontInfo(window->font()).family(), QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_LE(contact->fontMetrics().horizontalAdvance(contact->text()), contact->width());
+    for (const QString& text : {kStartText, kTipText, kBatchText, QStringLiteral("☆ 导入的文件格式不正确."),
+                                QStringLiteral("☆ 文件读取失败."), QStringLiteral("☆ 文件保存失败."),
+                                QStringLiteral("☆ 有 9999 个文件转换失败.")}) {
+        EXPECT_LE(status(*window)->fontMetrics().horizontalAdvance(text), status(*window)->width())
+            << text.toStdString();
     }
 }
 
