@@ -12,6 +12,8 @@
 #include <functional>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace pelorin::ffmpeg {
 namespace {
@@ -278,6 +280,33 @@ TEST_F(MediaProbe, ReadsFilesWhateverTheirNames)
         EXPECT_TRUE(info.analysed);
         EXPECT_EQ(info.fileName, platform::toUtf16(name));
         EXPECT_EQ(info.streams.size(), 1u);
+    }
+}
+
+TEST_F(MediaProbe, ProbesOfSeveralThreadsDoNotDisturbEachOther)
+{
+    // The terminal front end probes the files of parallel jobs at once.
+    const std::vector<std::string> files = fixtures.make({"pcm.wav", "tagged.mp3", "par0.avi", "flac.mkv"});
+    std::vector<std::string> expected;
+    for (const std::string& file : files)
+        expected.push_back(report(probeMediaNative(file)));
+
+    std::vector<std::vector<std::string>> seen(4);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < seen.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 3; ++round) {
+                    for (std::size_t i = 0; i < files.size(); ++i)
+                        seen[t].push_back(report(probeMediaNative(files[(i + t) % files.size()])));
+                }
+            });
+        }
+    }
+    for (std::size_t t = 0; t < seen.size(); ++t) {
+        ASSERT_EQ(seen[t].size(), 3 * files.size());
+        for (std::size_t n = 0; n < seen[t].size(); ++n)
+            EXPECT_EQ(seen[t][n], expected[(n % files.size() + t) % files.size()]) << "thread " << t << " probe " << n;
     }
 }
 
