@@ -1,21 +1,20 @@
 #include "pelorin/base/Array.h"
 
-#include <algorithm>
-#include <cassert>
-#include <cstdlib>
-#include <utility>
-
 #include "pelorin/base/CollectionInputStream.h"
 #include "pelorin/base/EasyPooler.h"
 #include "pelorin/base/Growth.h"
 #include "pelorin/base/internal/Memory.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <utility>
+
 namespace s::col::_array {
 
 // ---- Iterator
 
-Iterator* Iterator::take(const ArrayBase& array, Direction direction, std::size_t position)
-{
+Iterator* Iterator::take(const ArrayBase& array, Direction direction, std::size_t position) {
     Iterator* iterator = thread::ClassPool<Iterator>::take();
     iterator->m_array = &array;
     iterator->m_direction = direction;
@@ -23,8 +22,7 @@ Iterator* Iterator::take(const ArrayBase& array, Direction direction, std::size_
     return iterator;
 }
 
-bool Iterator::hasNext() const
-{
+bool Iterator::hasNext() const {
     if (!m_array)
         return false;
     if (m_direction == Direction::Forward)
@@ -32,20 +30,22 @@ bool Iterator::hasNext() const
     return m_position > 0 && m_position <= m_array->count();
 }
 
-const void* Iterator::next()
-{
+const void* Iterator::next() {
     assert(hasNext());
     if (m_direction == Direction::Forward)
         return m_array->addressOf(m_position++);
     return m_array->addressOf(--m_position);
 }
 
-Iterator* Iterator::newInstance() const { return thread::ClassPool<Iterator>::take(); }
+Iterator* Iterator::newInstance() const {
+    return thread::ClassPool<Iterator>::take();
+}
 
-void Iterator::release() { thread::ClassPool<Iterator>::give(this); }
+void Iterator::release() {
+    thread::ClassPool<Iterator>::give(this);
+}
 
-void Iterator::reset()
-{
+void Iterator::reset() {
     m_array = nullptr;
     m_position = 0;
     m_direction = Direction::Forward;
@@ -53,10 +53,11 @@ void Iterator::reset()
 
 // ---- ArrayBase
 
-ArrayBase::~ArrayBase() { std::free(m_data); }
+ArrayBase::~ArrayBase() {
+    std::free(m_data);
+}
 
-ArrayBase::ArrayBase(const ArrayBase& other) : m_shift(other.m_shift)
-{
+ArrayBase::ArrayBase(const ArrayBase& other) : m_shift(other.m_shift) {
     if (other.m_count) {
         reallocate(other.m_count);
         std::memcpy(m_data, other.m_data, other.byteSize());
@@ -64,8 +65,7 @@ ArrayBase::ArrayBase(const ArrayBase& other) : m_shift(other.m_shift)
     }
 }
 
-ArrayBase& ArrayBase::operator=(const ArrayBase& other)
-{
+ArrayBase& ArrayBase::operator=(const ArrayBase& other) {
     if (this != &other) {
         m_count = 0;
         m_readPosition = 0;
@@ -77,12 +77,9 @@ ArrayBase& ArrayBase::operator=(const ArrayBase& other)
 ArrayBase::ArrayBase(ArrayBase&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_count(std::exchange(other.m_count, 0)),
       m_capacity(std::exchange(other.m_capacity, 0)), m_readPosition(std::exchange(other.m_readPosition, 0)),
-      m_shift(other.m_shift)
-{
-}
+      m_shift(other.m_shift) {}
 
-ArrayBase& ArrayBase::operator=(ArrayBase&& other) noexcept
-{
+ArrayBase& ArrayBase::operator=(ArrayBase&& other) noexcept {
     if (this != &other) {
         std::free(m_data);
         m_data = std::exchange(other.m_data, nullptr);
@@ -93,9 +90,9 @@ ArrayBase& ArrayBase::operator=(ArrayBase&& other) noexcept
     return *this;
 }
 
-void ArrayBase::reallocate(std::size_t capacity)
-{
-    auto* block = static_cast<std::uint8_t*>(internal::allocateBlock(internal::blockBytes(capacity, m_shift)));
+void ArrayBase::reallocate(std::size_t capacity) {
+    auto* block =
+        static_cast<std::uint8_t*>(internal::allocateBlock(internal::blockBytes(capacity, m_shift)));
     if (m_count)
         std::memcpy(block, m_data, byteSize());
     std::free(m_data);
@@ -103,32 +100,34 @@ void ArrayBase::reallocate(std::size_t capacity)
     m_capacity = capacity;
 }
 
-void ArrayBase::growOneStep() { reallocate(growthStep(m_capacity)); }
+void ArrayBase::growOneStep() {
+    reallocate(growthStep(m_capacity));
+}
 
-void ArrayBase::setCount(std::size_t n)
-{
+void ArrayBase::setCount(std::size_t n) {
     reserve(n);
     m_count = n;
 }
 
-void ArrayBase::reserve(std::size_t n)
-{
+void ArrayBase::reserve(std::size_t n) {
     if (n > m_capacity)
         reallocate(n);
 }
 
-void ArrayBase::ensure(std::size_t n)
-{
+void ArrayBase::ensure(std::size_t n) {
     if (n > m_capacity)
         reallocate(grownCapacity(m_capacity, n));
 }
 
-void ArrayBase::add(const void* source, std::size_t n, std::size_t from) { insert(m_count, source, n, from); }
+void ArrayBase::add(const void* source, std::size_t n, std::size_t from) {
+    insert(m_count, source, n, from);
+}
 
-void ArrayBase::prepend(const void* source, std::size_t n, std::size_t from) { insert(0, source, n, from); }
+void ArrayBase::prepend(const void* source, std::size_t n, std::size_t from) {
+    insert(0, source, n, from);
+}
 
-void ArrayBase::insert(std::size_t at, const void* source, std::size_t n, std::size_t from)
-{
+void ArrayBase::insert(std::size_t at, const void* source, std::size_t n, std::size_t from) {
     assert(at <= m_count);
     if (n == 0)
         return;
@@ -152,22 +151,19 @@ void ArrayBase::insert(std::size_t at, const void* source, std::size_t n, std::s
     std::free(aside);
 }
 
-void ArrayBase::dropLast(std::size_t n)
-{
+void ArrayBase::dropLast(std::size_t n) {
     assert(n <= m_count);
     m_count -= std::min(n, m_count);
 }
 
-void ArrayBase::remove(std::size_t at, std::size_t n)
-{
+void ArrayBase::remove(std::size_t at, std::size_t n) {
     assert(at + n <= m_count);
     std::uint8_t* position = m_data + (at << m_shift);
     std::memmove(position, position + (n << m_shift), (m_count - at - n) << m_shift);
     m_count -= n;
 }
 
-void ArrayBase::takeOut(std::size_t at, void* buffer, std::size_t n, std::size_t to)
-{
+void ArrayBase::takeOut(std::size_t at, void* buffer, std::size_t n, std::size_t to) {
     assert(at + n <= m_count);
     if (n == 0)
         return;
@@ -175,8 +171,7 @@ void ArrayBase::takeOut(std::size_t at, void* buffer, std::size_t n, std::size_t
     remove(at, n);
 }
 
-int ArrayBase::compareRange(std::size_t at, std::size_t n, const void* other, std::size_t otherN) const
-{
+int ArrayBase::compareRange(std::size_t at, std::size_t n, const void* other, std::size_t otherN) const {
     assert(at + n <= m_count);
     const std::size_t common = std::min(n, otherN) << m_shift;
     if (common) {
@@ -187,8 +182,7 @@ int ArrayBase::compareRange(std::size_t at, std::size_t n, const void* other, st
     return n < otherN ? -1 : (n > otherN ? 1 : 0);
 }
 
-void ArrayBase::swap(std::size_t i, std::size_t j)
-{
+void ArrayBase::swap(std::size_t i, std::size_t j) {
     assert(i < m_count && j < m_count);
     const std::size_t width = std::size_t{1} << m_shift;
     std::uint8_t scratch[sizeof(std::uint64_t)];
@@ -201,17 +195,14 @@ void ArrayBase::swap(std::size_t i, std::size_t j)
 
 namespace {
 
-template <class T>
-void reverseAs(std::uint8_t* data, std::size_t count)
-{
+template <class T> void reverseAs(std::uint8_t* data, std::size_t count) {
     T* items = reinterpret_cast<T*>(data);
     std::reverse(items, items + count);
 }
 
 } // namespace
 
-void ArrayBase::reverse()
-{
+void ArrayBase::reverse() {
     switch (m_shift) {
     case 0:
         reverseAs<std::uint8_t>(m_data, m_count);
@@ -229,8 +220,7 @@ void ArrayBase::reverse()
 }
 
 std::optional<std::size_t> ArrayBase::indexOf(const void* element, std::size_t from,
-                                              const comp::IComparator* comparator) const
-{
+                                              const comp::IComparator* comparator) const {
     const comp::IComparator& order = comparator ? *comparator : defaultComparator();
     for (std::size_t i = from; i < m_count; ++i) {
         if (order.compare(addressOf(i), element) == 0)
@@ -239,45 +229,38 @@ std::optional<std::size_t> ArrayBase::indexOf(const void* element, std::size_t f
     return std::nullopt;
 }
 
-void ArrayBase::clear()
-{
+void ArrayBase::clear() {
     m_count = 0;
     m_readPosition = 0;
 }
 
-void ArrayBase::free()
-{
+void ArrayBase::free() {
     clear();
     std::free(std::exchange(m_data, nullptr));
     m_capacity = 0;
 }
 
-Iterator* ArrayBase::iterator(Direction direction) const
-{
+Iterator* ArrayBase::iterator(Direction direction) const {
     return Iterator::take(*this, direction, direction == Direction::Forward ? 0 : m_count);
 }
 
-Iterator* ArrayBase::iteratorAt(std::size_t position, Direction direction) const
-{
+Iterator* ArrayBase::iteratorAt(std::size_t position, Direction direction) const {
     return Iterator::take(*this, direction, position);
 }
 
-std::size_t ArrayBase::write(const void* data, std::size_t n)
-{
+std::size_t ArrayBase::write(const void* data, std::size_t n) {
     const std::size_t whole = n >> m_shift;
     add(data, whole, 0);
     return whole << m_shift;
 }
 
-bool ArrayBase::read(void* buffer, std::size_t n, std::size_t& count)
-{
+bool ArrayBase::read(void* buffer, std::size_t n, std::size_t& count) {
     count = readBytes(m_readPosition, buffer, n);
     m_readPosition += count;
     return count > 0;
 }
 
-std::size_t ArrayBase::readBytes(std::size_t offset, void* buffer, std::size_t n) const
-{
+std::size_t ArrayBase::readBytes(std::size_t offset, void* buffer, std::size_t n) const {
     const std::size_t size = byteSize();
     if (offset >= size)
         return 0;
@@ -286,21 +269,24 @@ std::size_t ArrayBase::readBytes(std::size_t offset, void* buffer, std::size_t n
     return count;
 }
 
-CollectionInputStream* ArrayBase::inputStream() const { return CollectionInputStream::take(*this); }
+CollectionInputStream* ArrayBase::inputStream() const {
+    return CollectionInputStream::take(*this);
+}
 
-void ArrayBase::reset() { clear(); }
+void ArrayBase::reset() {
+    clear();
+}
 
 // ---- ArrayP
 
-ArrayP::~ArrayP() { giveElements(); }
-
-ArrayP::ArrayP(ArrayP&& other) noexcept
-    : TypedArray(std::move(other)), m_elementPool(std::exchange(other.m_elementPool, nullptr))
-{
+ArrayP::~ArrayP() {
+    giveElements();
 }
 
-ArrayP& ArrayP::operator=(ArrayP&& other) noexcept
-{
+ArrayP::ArrayP(ArrayP&& other) noexcept
+    : TypedArray(std::move(other)), m_elementPool(std::exchange(other.m_elementPool, nullptr)) {}
+
+ArrayP& ArrayP::operator=(ArrayP&& other) noexcept {
     if (this != &other) {
         giveElements();
         TypedArray::operator=(std::move(other));
@@ -309,8 +295,7 @@ ArrayP& ArrayP::operator=(ArrayP&& other) noexcept
     return *this;
 }
 
-void ArrayP::giveElements()
-{
+void ArrayP::giveElements() {
     if (!m_elementPool)
         return;
     // Count drops first: a pool that resets an element may release further
@@ -322,31 +307,49 @@ void ArrayP::giveElements()
     }
 }
 
-void ArrayP::clear()
-{
+void ArrayP::clear() {
     giveElements();
     ArrayBase::clear();
 }
 
-void ArrayP::reset()
-{
+void ArrayP::reset() {
     clear();
     m_elementPool = nullptr;
 }
 
-ArrayP* ArrayP::take() { return thread::ClassPool<ArrayP>::take(); }
-void ArrayP::release() { thread::ClassPool<ArrayP>::give(this); }
+ArrayP* ArrayP::take() {
+    return thread::ClassPool<ArrayP>::take();
+}
+void ArrayP::release() {
+    thread::ClassPool<ArrayP>::give(this);
+}
 
-ArrayU08* ArrayU08::take() { return thread::ClassPool<ArrayU08>::take(); }
-void ArrayU08::release() { thread::ClassPool<ArrayU08>::give(this); }
+ArrayU08* ArrayU08::take() {
+    return thread::ClassPool<ArrayU08>::take();
+}
+void ArrayU08::release() {
+    thread::ClassPool<ArrayU08>::give(this);
+}
 
-ArrayS08* ArrayS08::take() { return thread::ClassPool<ArrayS08>::take(); }
-void ArrayS08::release() { thread::ClassPool<ArrayS08>::give(this); }
+ArrayS08* ArrayS08::take() {
+    return thread::ClassPool<ArrayS08>::take();
+}
+void ArrayS08::release() {
+    thread::ClassPool<ArrayS08>::give(this);
+}
 
-ArrayU32* ArrayU32::take() { return thread::ClassPool<ArrayU32>::take(); }
-void ArrayU32::release() { thread::ClassPool<ArrayU32>::give(this); }
+ArrayU32* ArrayU32::take() {
+    return thread::ClassPool<ArrayU32>::take();
+}
+void ArrayU32::release() {
+    thread::ClassPool<ArrayU32>::give(this);
+}
 
-ArrayS32* ArrayS32::take() { return thread::ClassPool<ArrayS32>::take(); }
-void ArrayS32::release() { thread::ClassPool<ArrayS32>::give(this); }
+ArrayS32* ArrayS32::take() {
+    return thread::ClassPool<ArrayS32>::take();
+}
+void ArrayS32::release() {
+    thread::ClassPool<ArrayS32>::give(this);
+}
 
 } // namespace s::col::_array

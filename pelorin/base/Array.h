@@ -1,12 +1,12 @@
 #pragma once
 
+#include "pelorin/base/Comparators.h"
+#include "pelorin/base/Object.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
-
-#include "pelorin/base/Comparators.h"
-#include "pelorin/base/Object.h"
 
 // The array family: contiguous elements of one fixed width, stored and copied
 // as raw bytes. Positions and counts are in elements. They are not checked
@@ -32,9 +32,7 @@ public:
 
     bool hasNext() const override;
     const void* next() override;
-    template <class T>
-    T nextValue()
-    {
+    template <class T> T nextValue() {
         T value;
         std::memcpy(&value, next(), sizeof value);
         return value;
@@ -65,8 +63,7 @@ public:
     bool isEmpty() const { return m_count == 0; }
     // log2 of the element width in bytes.
     unsigned elementShift() const { return m_shift; }
-    std::size_t byteSize(std::ptrdiff_t n = -1) const override
-    {
+    std::size_t byteSize(std::ptrdiff_t n = -1) const override {
         return (n < 0 ? m_count : static_cast<std::size_t>(n)) << m_shift;
     }
 
@@ -153,8 +150,7 @@ private:
 };
 
 // Typed access shared by the concrete arrays.
-template <class T, unsigned Shift>
-class TypedArray : public ArrayBase {
+template <class T, unsigned Shift> class TypedArray : public ArrayBase {
     static_assert(sizeof(T) == (std::size_t{1} << Shift));
 
 public:
@@ -162,8 +158,7 @@ public:
     using ArrayBase::insert;
     using ArrayBase::prepend;
 
-    void add(T value)
-    {
+    void add(T value) {
         if (m_count == m_capacity)
             growOneStep();
         items()[m_count++] = value;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
-
 #include "pelorin/base/Object.h"
+
+#include <cstddef>
 
 namespace s::col {
 

@@ -5,14 +5,13 @@
 namespace s::thread {
 
 EasyPooler::EasyPooler(std::uint32_t maxFree, CreateFn create, DisposeFn dispose, ResetFn reset)
-    : m_maxFree(maxFree), m_create(create), m_dispose(dispose), m_reset(reset)
-{
+    : m_maxFree(maxFree), m_create(create), m_dispose(dispose), m_reset(reset) {}
+
+EasyPooler::~EasyPooler() {
+    close();
 }
 
-EasyPooler::~EasyPooler() { close(); }
-
-void* EasyPooler::acquire()
-{
+void* EasyPooler::acquire() {
     {
         std::scoped_lock lock(m_locker);
         if (!m_free.isEmpty()) {
@@ -24,8 +23,7 @@ void* EasyPooler::acquire()
     return m_create();
 }
 
-void EasyPooler::give(void* object)
-{
+void EasyPooler::give(void* object) {
     if (!object)
         return;
     // The count test comes first so that an object bound for disposal is not
@@ -47,8 +45,7 @@ void EasyPooler::give(void* object)
     m_dispose(object);
 }
 
-void EasyPooler::close()
-{
+void EasyPooler::close() {
     col::ArrayP stored;
     {
         std::scoped_lock lock(m_locker);
@@ -59,12 +56,13 @@ void EasyPooler::close()
         m_dispose(object);
 }
 
-std::size_t EasyPooler::freeCount() const
-{
+std::size_t EasyPooler::freeCount() const {
     std::scoped_lock lock(m_locker);
     return m_free.count();
 }
 
-EasyPooler* EasyPooler::newInstance() const { return new EasyPooler(m_maxFree, m_create, m_dispose, m_reset); }
+EasyPooler* EasyPooler::newInstance() const {
+    return new EasyPooler(m_maxFree, m_create, m_dispose, m_reset);
+}
 
 } // namespace s::thread

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "pelorin/base/Array.h"
+#include "pelorin/base/ObjLocker.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#include "pelorin/base/Array.h"
-#include "pelorin/base/ObjLocker.h"
 
 namespace s::thread {
 
@@ -67,11 +67,9 @@ private:
 //
 // T needs a public default constructor and a public reset(). Objects must be
 // given back as the T* they were taken as.
-template <class T, std::uint32_t MaxFree = EasyPooler::kDefaultMaxFree>
-class ClassPool {
+template <class T, std::uint32_t MaxFree = EasyPooler::kDefaultMaxFree> class ClassPool {
 public:
-    static EasyPooler& pooler()
-    {
+    static EasyPooler& pooler() {
         static EasyPooler* const instance = open();
         return *instance;
     }
@@ -83,8 +81,7 @@ private:
     static void dispose(void* object) { delete static_cast<T*>(object); }
     static void resetObject(void* object) { static_cast<T*>(object)->reset(); }
     static void closeAtExit() { pooler().close(); }
-    static EasyPooler* open()
-    {
+    static EasyPooler* open() {
         auto* instance = new EasyPooler(MaxFree, &create, &dispose, &resetObject);
         std::atexit(&closeAtExit);
         return instance;

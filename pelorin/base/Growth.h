@@ -11,8 +11,7 @@ namespace s::col {
 
 // The capacity after one growth step from capacity. Saturates instead of
 // wrapping around, so an impossible request ends in a failed allocation.
-constexpr std::size_t growthStep(std::size_t capacity) noexcept
-{
+constexpr std::size_t growthStep(std::size_t capacity) noexcept {
     constexpr std::size_t max = std::numeric_limits<std::size_t>::max();
     if (capacity < 100)
         return 100;
@@ -28,8 +27,7 @@ constexpr std::size_t growthStep(std::size_t capacity) noexcept
 
 // The capacity that repeated growth steps from capacity reach first that
 // holds needed elements (capacity itself when it already does).
-constexpr std::size_t grownCapacity(std::size_t capacity, std::size_t needed) noexcept
-{
+constexpr std::size_t grownCapacity(std::size_t capacity, std::size_t needed) noexcept {
     while (capacity < needed)
         capacity = growthStep(capacity);
     return capacity;

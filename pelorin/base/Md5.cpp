@@ -1,10 +1,10 @@
 #include "pelorin/base/Md5.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "pelorin/base/EasyPooler.h"
 #include "pelorin/base/StrBuffer.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace s::digest {
 
@@ -25,21 +25,26 @@ constexpr unsigned kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7,
                                  4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
                                  6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 
-constexpr std::uint32_t rotateLeft(std::uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
+constexpr std::uint32_t rotateLeft(std::uint32_t x, unsigned n) {
+    return (x << n) | (x >> (32 - n));
+}
 
-std::uint32_t loadLittle(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+std::uint32_t loadLittle(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 } // namespace
 
-Md5* Md5::take() { return thread::ClassPool<Md5>::take(); }
+Md5* Md5::take() {
+    return thread::ClassPool<Md5>::take();
+}
 
-void Md5::release() { thread::ClassPool<Md5>::give(this); }
+void Md5::release() {
+    thread::ClassPool<Md5>::give(this);
+}
 
-void Md5::reset()
-{
+void Md5::reset() {
     m_state[0] = 0x67452301;
     m_state[1] = 0xefcdab89;
     m_state[2] = 0x98badcfe;
@@ -47,8 +52,7 @@ void Md5::reset()
     m_bytes = 0;
 }
 
-void Md5::transform(const std::uint8_t* block)
-{
+void Md5::transform(const std::uint8_t* block) {
     std::uint32_t words[16];
     for (int i = 0; i < 16; ++i)
         words[i] = loadLittle(block + i * 4);
@@ -84,8 +88,7 @@ void Md5::transform(const std::uint8_t* block)
     m_state[3] += d;
 }
 
-void Md5::update(const void* data, std::size_t n)
-{
+void Md5::update(const void* data, std::size_t n) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::size_t used = m_bytes % 64;
     m_bytes += n;
@@ -105,16 +108,14 @@ void Md5::update(const void* data, std::size_t n)
         std::memcpy(m_pending, bytes, n);
 }
 
-void Md5::update(io::IInputStream& stream)
-{
+void Md5::update(io::IInputStream& stream) {
     std::uint8_t chunk[4096];
     std::size_t count = 0;
     while (stream.read(chunk, sizeof chunk, count))
         update(chunk, count);
 }
 
-void Md5::finish(std::uint8_t* out)
-{
+void Md5::finish(std::uint8_t* out) {
     const std::uint64_t bits = m_bytes * 8;
     std::uint8_t padding[72] = {0x80};
     const std::size_t used = m_bytes % 64;
@@ -131,21 +132,18 @@ void Md5::finish(std::uint8_t* out)
     reset();
 }
 
-Md5::Digest Md5::finish()
-{
+Md5::Digest Md5::finish() {
     Digest digest;
     finish(digest.data());
     return digest;
 }
 
-void Md5::finishHex(str::strbuffer::StrBuffer& out)
-{
+void Md5::finishHex(str::strbuffer::StrBuffer& out) {
     const Digest digest = finish();
     out.appendHex(digest.data(), digest.size());
 }
 
-Md5::Digest Md5::of(const void* data, std::size_t n)
-{
+Md5::Digest Md5::of(const void* data, std::size_t n) {
     Md5 md5;
     md5.update(data, n);
     return md5.finish();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "pelorin/base/Object.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include "pelorin/base/Object.h"
 
 namespace s::str::strbuffer {
 class StrBuffer;

@@ -4,16 +4,16 @@
 
 namespace s::thread {
 
-ObjLocker::~ObjLocker() { dispose(); }
+ObjLocker::~ObjLocker() {
+    dispose();
+}
 
-void* ObjLocker::takeObject()
-{
+void* ObjLocker::takeObject() {
     m_plainDelete = nullptr;
     return std::exchange(m_object, nullptr);
 }
 
-void ObjLocker::replace(void* object, Deleter plain)
-{
+void ObjLocker::replace(void* object, Deleter plain) {
     if (object == m_object) {
         m_plainDelete = plain;
         return;
@@ -23,8 +23,7 @@ void ObjLocker::replace(void* object, Deleter plain)
     m_plainDelete = plain;
 }
 
-void ObjLocker::dispose()
-{
+void ObjLocker::dispose() {
     void* object = std::exchange(m_object, nullptr);
     if (!object)
         return;

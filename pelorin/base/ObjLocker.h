@@ -1,9 +1,9 @@
 #pragma once
 
+#include "pelorin/base/Object.h"
+
 #include <mutex>
 #include <type_traits>
-
-#include "pelorin/base/Object.h"
 
 namespace s::thread {
 
@@ -36,9 +36,7 @@ public:
     void unlock() { m_mutex.unlock(); }
     bool try_lock() { return m_mutex.try_lock(); }
 
-    template <class T>
-    void setObject(T* object)
-    {
+    template <class T> void setObject(T* object) {
         Deleter plain = nullptr;
         if constexpr (!std::is_void_v<T>)
             plain = [](void* p) { delete static_cast<T*>(p); };

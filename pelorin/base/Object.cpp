@@ -4,8 +4,7 @@
 
 namespace s::base {
 
-int IComparable::compareTo(const IComparable* other, const comp::IComparator* comparator) const
-{
+int IComparable::compareTo(const IComparable* other, const comp::IComparator* comparator) const {
     if (comparator)
         return comparator->compare(this, other);
     if (this == other)
@@ -13,20 +12,17 @@ int IComparable::compareTo(const IComparable* other, const comp::IComparator* co
     return std::less<const IComparable*>{}(this, other) ? -1 : 1;
 }
 
-int IComparable::compareTo2(const IComparable* other, const comp::IComparator* comparator) const
-{
+int IComparable::compareTo2(const IComparable* other, const comp::IComparator* comparator) const {
     if (comparator)
         return comparator->compare2(this, other);
     return compareTo(other, nullptr);
 }
 
-bool IComparable::equals(const IComparable* other, const comp::IComparator* comparator) const
-{
+bool IComparable::equals(const IComparable* other, const comp::IComparator* comparator) const {
     return compareTo(other, comparator) == 0;
 }
 
-bool IComparable::equals2(const IComparable* other, const comp::IComparator* comparator) const
-{
+bool IComparable::equals2(const IComparable* other, const comp::IComparator* comparator) const {
     return compareTo2(other, comparator) == 0;
 }
 

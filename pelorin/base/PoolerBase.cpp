@@ -5,19 +5,20 @@
 
 namespace s::thread {
 
-std::size_t PoolerBase::sizeOf(const base::IObject*) const { return kDefaultObjectBytes; }
+std::size_t PoolerBase::sizeOf(const base::IObject*) const {
+    return kDefaultObjectBytes;
+}
 
-PoolerBase::Verdict PoolerBase::admit(std::size_t size) const
-{
+PoolerBase::Verdict PoolerBase::admit(std::size_t size) const {
     if (m_free.count() >= m_maxFree)
         return Verdict::Dispose;
-    if (m_countBytes.load(std::memory_order_relaxed) && (size > m_maxObjectBytes || size > m_maxTotalBytes - std::min(m_totalBytes, m_maxTotalBytes)))
+    if (m_countBytes.load(std::memory_order_relaxed) &&
+        (size > m_maxObjectBytes || size > m_maxTotalBytes - std::min(m_totalBytes, m_maxTotalBytes)))
         return Verdict::Dispose;
     return Verdict::Store;
 }
 
-void PoolerBase::give(base::IObject* object, std::int64_t size)
-{
+void PoolerBase::give(base::IObject* object, std::int64_t size) {
     if (!object)
         return;
     std::size_t bytes = 0;
@@ -42,8 +43,7 @@ void PoolerBase::give(base::IObject* object, std::int64_t size)
     disposeObject(object);
 }
 
-base::IObject* PoolerBase::take()
-{
+base::IObject* PoolerBase::take() {
     {
         std::scoped_lock lock(m_locker);
         if (!m_free.isEmpty()) {
@@ -57,8 +57,7 @@ base::IObject* PoolerBase::take()
     return newInstance();
 }
 
-void PoolerBase::clear()
-{
+void PoolerBase::clear() {
     col::ArrayP stored;
     {
         std::scoped_lock lock(m_locker);
@@ -70,36 +69,35 @@ void PoolerBase::clear()
         disposeObject(static_cast<base::IObject*>(object));
 }
 
-void PoolerBase::setCountBytes(bool on) { m_countBytes.store(on, std::memory_order_relaxed); }
+void PoolerBase::setCountBytes(bool on) {
+    m_countBytes.store(on, std::memory_order_relaxed);
+}
 
-void PoolerBase::setMaxFree(std::uint32_t n)
-{
+void PoolerBase::setMaxFree(std::uint32_t n) {
     std::scoped_lock lock(m_locker);
     m_maxFree = n;
 }
 
-void PoolerBase::setMaxObjectBytes(std::size_t n)
-{
+void PoolerBase::setMaxObjectBytes(std::size_t n) {
     std::scoped_lock lock(m_locker);
     m_maxObjectBytes = n;
 }
 
-void PoolerBase::setMaxTotalBytes(std::size_t n)
-{
+void PoolerBase::setMaxTotalBytes(std::size_t n) {
     std::scoped_lock lock(m_locker);
     m_maxTotalBytes = n;
 }
 
-bool PoolerBase::countBytes() const { return m_countBytes.load(std::memory_order_relaxed); }
+bool PoolerBase::countBytes() const {
+    return m_countBytes.load(std::memory_order_relaxed);
+}
 
-std::size_t PoolerBase::totalBytes() const
-{
+std::size_t PoolerBase::totalBytes() const {
     std::scoped_lock lock(m_locker);
     return m_totalBytes;
 }
 
-std::size_t PoolerBase::freeCount() const
-{
+std::size_t PoolerBase::freeCount() const {
     std::scoped_lock lock(m_locker);
     return m_free.count();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "pelorin/base/Array.h"
+#include "pelorin/base/ObjLocker.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "pelorin/base/Array.h"
-#include "pelorin/base/ObjLocker.h"
 
 namespace s::thread {
 

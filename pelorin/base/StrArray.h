@@ -1,11 +1,11 @@
 #pragma once
 
+#include "pelorin/base/Array.h"
+#include "pelorin/base/StrBuffer.h"
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
-
-#include "pelorin/base/Array.h"
-#include "pelorin/base/StrBuffer.h"
 
 namespace s::str::strarray {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "pelorin/base/Object.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-
-#include "pelorin/base/Object.h"
 
 namespace s::str {
 
@@ -140,9 +140,7 @@ public:
     StrBuffer& appendHex(const std::uint16_t* values, std::size_t n);
     StrBuffer& appendHex(const std::uint32_t* values, std::size_t n);
     StrBuffer& appendHex(const std::uint64_t* values, std::size_t n);
-    template <class T>
-    StrBuffer& setHex(const T* values, std::size_t n)
-    {
+    template <class T> StrBuffer& setHex(const T* values, std::size_t n) {
         clear();
         return appendHex(values, n);
     }

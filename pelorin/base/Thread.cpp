@@ -1,15 +1,14 @@
 #include "pelorin/base/Thread.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "pelorin/base/EasyPooler.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <sys/resource.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
-
-#include "pelorin/base/EasyPooler.h"
 
 namespace s::thread::win {
 
@@ -43,13 +42,14 @@ struct Thread::State {
     std::atomic<bool> finished = false;
 
     bool stopping() const { return quitRequested || orphaned; }
-    bool onWorker() const { return started.load(std::memory_order_acquire) && std::this_thread::get_id() == workerId; }
+    bool onWorker() const {
+        return started.load(std::memory_order_acquire) && std::this_thread::get_id() == workerId;
+    }
 };
 
 namespace {
 
-int processNice()
-{
+int processNice() {
     static const int nice = [] {
         errno = 0;
         const int value = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
@@ -58,8 +58,7 @@ int processNice()
     return nice;
 }
 
-int niceOffset(ThreadPriority priority)
-{
+int niceOffset(ThreadPriority priority) {
     const int level = static_cast<int>(priority);
     if (level <= -15)
         return 19;
@@ -76,8 +75,7 @@ int niceOffset(ThreadPriority priority)
     return -20;
 }
 
-ThreadPriority levelOfOffset(int offset)
-{
+ThreadPriority levelOfOffset(int offset) {
     if (offset >= 15)
         return ThreadPriority::Idle;
     if (offset >= 8)
@@ -93,8 +91,7 @@ ThreadPriority levelOfOffset(int offset)
     return ThreadPriority::TimeCritical;
 }
 
-void applyPriority(pid_t tid, ThreadPriority priority)
-{
+void applyPriority(pid_t tid, ThreadPriority priority) {
     const int nice = std::clamp(processNice() + niceOffset(priority), -20, 19);
     // Raising the priority needs privileges; a refusal leaves it as it is.
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
@@ -102,8 +99,7 @@ void applyPriority(pid_t tid, ThreadPriority priority)
 
 } // namespace
 
-void Thread::workerLoop(const std::shared_ptr<State>& state)
-{
+void Thread::workerLoop(const std::shared_ptr<State>& state) {
     State& st = *state;
     std::unique_lock lock(st.lock);
     st.tid = gettid();
@@ -159,14 +155,12 @@ void Thread::workerLoop(const std::shared_ptr<State>& state)
     st.changed.notify_all();
 }
 
-Thread::Thread()
-{
+Thread::Thread() {
     std::scoped_lock guard(m_stateLock);
     startWorker();
 }
 
-Thread::~Thread()
-{
+Thread::~Thread() {
     std::shared_ptr<State> st = state();
     if (!st)
         return;
@@ -180,8 +174,7 @@ Thread::~Thread()
     quitAndWait();
 }
 
-void Thread::startWorker()
-{
+void Thread::startWorker() {
     auto st = std::make_shared<State>();
     try {
         m_worker = std::jthread([st] { workerLoop(st); });
@@ -197,12 +190,15 @@ void Thread::startWorker()
     m_state = std::move(st);
 }
 
-Thread* Thread::take() { return ClassPool<Thread>::take(); }
+Thread* Thread::take() {
+    return ClassPool<Thread>::take();
+}
 
-void Thread::release() { ClassPool<Thread>::give(this); }
+void Thread::release() {
+    ClassPool<Thread>::give(this);
+}
 
-void Thread::reset()
-{
+void Thread::reset() {
     cancelAndWait();
     setPriority(ThreadPriority::Normal);
     m_tag.store(0, std::memory_order_relaxed);
@@ -220,20 +216,17 @@ void Thread::reset()
     startWorker();
 }
 
-std::shared_ptr<Thread::State> Thread::state() const
-{
+std::shared_ptr<Thread::State> Thread::state() const {
     std::scoped_lock guard(m_stateLock);
     return m_state;
 }
 
-bool Thread::hasWorker() const
-{
+bool Thread::hasWorker() const {
     std::shared_ptr<State> st = state();
     return st && !st->finished;
 }
 
-pid_t Thread::id() const
-{
+pid_t Thread::id() const {
     std::shared_ptr<State> st = state();
     if (!st)
         return 0;
@@ -241,8 +234,7 @@ pid_t Thread::id() const
     return st->finished ? 0 : st->tid;
 }
 
-bool Thread::schedule(ITask* task, std::int64_t runs, Pacing pacing, Milliseconds interval)
-{
+bool Thread::schedule(ITask* task, std::int64_t runs, Pacing pacing, Milliseconds interval) {
     std::shared_ptr<State> st = state();
     if (!st)
         return false;
@@ -261,34 +253,40 @@ bool Thread::schedule(ITask* task, std::int64_t runs, Pacing pacing, Millisecond
     return task != nullptr;
 }
 
-bool Thread::runOnce(ITask* task) { return schedule(task, 1, Pacing::None, 0ms); }
+bool Thread::runOnce(ITask* task) {
+    return schedule(task, 1, Pacing::None, 0ms);
+}
 
-bool Thread::runTimes(ITask* task, std::uint32_t n) { return schedule(task, n, Pacing::None, 0ms); }
+bool Thread::runTimes(ITask* task, std::uint32_t n) {
+    return schedule(task, n, Pacing::None, 0ms);
+}
 
-bool Thread::runTimesPaced(ITask* task, std::uint32_t n, Milliseconds pause)
-{
+bool Thread::runTimesPaced(ITask* task, std::uint32_t n, Milliseconds pause) {
     return schedule(task, n, Pacing::Pause, pause);
 }
 
-bool Thread::runTimesAtRate(ITask* task, std::uint32_t n, Milliseconds period)
-{
+bool Thread::runTimesAtRate(ITask* task, std::uint32_t n, Milliseconds period) {
     return schedule(task, n, Pacing::Period, period);
 }
 
-bool Thread::runForever(ITask* task) { return schedule(task, -1, Pacing::None, 0ms); }
+bool Thread::runForever(ITask* task) {
+    return schedule(task, -1, Pacing::None, 0ms);
+}
 
-bool Thread::runForeverPaced(ITask* task, Milliseconds pause) { return schedule(task, -1, Pacing::Pause, pause); }
+bool Thread::runForeverPaced(ITask* task, Milliseconds pause) {
+    return schedule(task, -1, Pacing::Pause, pause);
+}
 
-bool Thread::runForeverAtRate(ITask* task, Milliseconds period) { return schedule(task, -1, Pacing::Period, period); }
+bool Thread::runForeverAtRate(ITask* task, Milliseconds period) {
+    return schedule(task, -1, Pacing::Period, period);
+}
 
-bool Thread::isIdle() const
-{
+bool Thread::isIdle() const {
     std::shared_ptr<State> st = state();
     return !st || st->idle || st->finished;
 }
 
-void Thread::waitIdle()
-{
+void Thread::waitIdle() {
     std::shared_ptr<State> st = state();
     if (!st || st->onWorker())
         return;
@@ -296,8 +294,7 @@ void Thread::waitIdle()
     st->changed.wait(lock, [&] { return st->idle || st->finished || st->orphaned; });
 }
 
-bool Thread::waitIdleOrRestart(Milliseconds limit)
-{
+bool Thread::waitIdleOrRestart(Milliseconds limit) {
     std::shared_ptr<State> st = state();
     if (!st)
         return true;
@@ -319,8 +316,7 @@ bool Thread::waitIdleOrRestart(Milliseconds limit)
     return false;
 }
 
-void Thread::cancel()
-{
+void Thread::cancel() {
     std::shared_ptr<State> st = state();
     if (!st)
         return;
@@ -331,14 +327,12 @@ void Thread::cancel()
     st->wake.notify_all();
 }
 
-void Thread::cancelAndWait()
-{
+void Thread::cancelAndWait() {
     cancel();
     waitIdle();
 }
 
-void Thread::waitFinished()
-{
+void Thread::waitFinished() {
     std::shared_ptr<State> st = state();
     if (!st || st->onWorker())
         return;
@@ -351,8 +345,7 @@ void Thread::waitFinished()
         m_worker.join();
 }
 
-void Thread::requestQuit()
-{
+void Thread::requestQuit() {
     std::shared_ptr<State> st = state();
     if (!st)
         return;
@@ -363,14 +356,12 @@ void Thread::requestQuit()
     st->wake.notify_all();
 }
 
-void Thread::quitAndWait()
-{
+void Thread::quitAndWait() {
     requestQuit();
     waitFinished();
 }
 
-void Thread::setStartDelay(Milliseconds delay)
-{
+void Thread::setStartDelay(Milliseconds delay) {
     std::shared_ptr<State> st = state();
     if (!st)
         return;
@@ -378,8 +369,7 @@ void Thread::setStartDelay(Milliseconds delay)
     st->startDelay = std::max(delay, 0ms);
 }
 
-void Thread::resume()
-{
+void Thread::resume() {
     std::shared_ptr<State> st = state();
     if (!st)
         return;
@@ -388,8 +378,7 @@ void Thread::resume()
     st->wake.notify_all();
 }
 
-void Thread::suspend()
-{
+void Thread::suspend() {
     std::shared_ptr<State> st = state();
     if (!st)
         return;
@@ -397,8 +386,7 @@ void Thread::suspend()
     st->suspended = true;
 }
 
-ThreadPriority Thread::getPriority() const
-{
+ThreadPriority Thread::getPriority() const {
     std::shared_ptr<State> st = state();
     if (st) {
         std::scoped_lock lock(st->lock);
@@ -412,8 +400,7 @@ ThreadPriority Thread::getPriority() const
     return m_priority.load();
 }
 
-void Thread::setPriority(ThreadPriority priority)
-{
+void Thread::setPriority(ThreadPriority priority) {
     m_priority.store(priority);
     std::shared_ptr<State> st = state();
     if (!st)
@@ -425,8 +412,7 @@ void Thread::setPriority(ThreadPriority priority)
         applyPriority(st->tid, priority);
 }
 
-void Thread::run()
-{
+void Thread::run() {
     ITask* task = nullptr;
     if (std::shared_ptr<State> st = state()) {
         std::scoped_lock lock(st->lock);

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <sys/types.h>
+#include "pelorin/base/Object.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
-
-#include "pelorin/base/Object.h"
 
 namespace s::thread {
 

@@ -8,12 +8,9 @@ namespace s::internal {
 // A process-wide object that is built on first use and never destroyed, so
 // code running during exit (static destructors, exit handlers, detached
 // workers) can still use it. Holds no heap memory of its own.
-template <class T>
-class NoDestructor {
+template <class T> class NoDestructor {
 public:
-    template <class... Args>
-    explicit NoDestructor(Args&&... args)
-    {
+    template <class... Args> explicit NoDestructor(Args&&... args) {
         new (m_storage) T(std::forward<Args>(args)...);
     }
     NoDestructor(const NoDestructor&) = delete;
