@@ -53,7 +53,8 @@ private:
             m_out << outcome.input << " -> " << *outcome.result << '\n' << std::flush;
         } else {
             m_allConverted = false;
-            m_err << "vocafy: " << outcome.input << ": " << describe(outcome.result.error()) << '\n'
+            m_err << "vocafy: " << outcome.input << ": " << describe(outcome.result.error(), outcome.input)
+                  << '\n'
                   << std::flush;
         }
     }

@@ -144,7 +144,7 @@ std::string outputPathFor(std::string_view input) {
     return output;
 }
 
-std::string describe(const ConvertError& error) {
+std::string describe(const ConvertError& error, std::string_view input) {
     const auto reason = [&error] {
         std::array<char, 256> buffer{};
         // The GNU strerror_r returns a pointer to the message (not always into
@@ -159,7 +159,7 @@ std::string describe(const ConvertError& error) {
     case ConvertError::Kind::NotRegularFile:
         return "cannot read: not a regular file";
     case ConvertError::Kind::WriteFailed:
-        return "cannot write: " + reason();
+        return "cannot write " + outputPathFor(input) + ": " + reason();
     }
     return "failed";
 }

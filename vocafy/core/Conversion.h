@@ -33,9 +33,10 @@ struct ConvertError {
     int errorNumber = 0; // errno of the failed call, 0 where none applies
 };
 
-// Describes an error in one short English phrase ("cannot read: No such file
-// or directory"). Safe to call from any thread.
-std::string describe(const ConvertError& error);
+// Describes the failure to convert `input` in one short English phrase
+// ("cannot read: No such file or directory", "cannot write /d/a.amr: ...").
+// Safe to call from any thread.
+std::string describe(const ConvertError& error, std::string_view input);
 
 // Converts one file and returns the output path written. The output is
 // created or overwritten, but only ever through a complete, flushed temporary

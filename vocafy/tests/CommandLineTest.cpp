@@ -48,6 +48,11 @@ TEST(CommandLine, BatchReportsEveryFileInArgumentOrder) {
             files.push_back(stem + ".AUD");
             writeFile(files.back(), "refused");
             expectedErr += "vocafy: " + files.back() + ": not an .aud voice file, skipped\n";
+        } else if (i == 12) {
+            files.push_back(stem + ".aud");
+            writeFile(files.back(), "12");
+            std::filesystem::create_directory(stem + ".amr");
+            expectedErr += "vocafy: " + files.back() + ": cannot write " + stem + ".amr: Is a directory\n";
         } else if (i == 31) {
             files.push_back(stem + ".aud");
             expectedErr += "vocafy: " + files.back() + ": cannot read: No such file or directory\n";

@@ -151,7 +151,7 @@ TEST_F(Convert, UnreadableInputWritesNothing) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, Kind::ReadFailed);
     EXPECT_EQ(missing.error().errorNumber, ENOENT);
-    EXPECT_EQ(describe(missing.error()), "cannot read: No such file or directory");
+    EXPECT_EQ(describe(missing.error(), "gone.aud"), "cannot read: No such file or directory");
 
     const auto folder = convertFile(dir.file("folder.aud"));
     ASSERT_FALSE(folder.has_value());
@@ -183,6 +183,8 @@ TEST_F(Convert, OutputThatCannotBeReplacedIsReportedAndNoTemporaryRemains) {
     ASSERT_FALSE(output.has_value());
     EXPECT_EQ(output.error().kind, Kind::WriteFailed);
     EXPECT_EQ(output.error().errorNumber, EISDIR);
+    EXPECT_EQ(describe(output.error(), dir.file("msg.aud")),
+              "cannot write " + dir.file("msg.amr") + ": Is a directory");
     EXPECT_EQ(readFile(dir.file("msg.amr/keep")), "inside");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"msg.amr", "msg.aud"}));
 }
