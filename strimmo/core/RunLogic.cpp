@@ -61,14 +61,8 @@ std::vector<DirEntry> listFolder(const std::string& folder)
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
-        const auto folded = std::lexicographical_compare(
-            a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-            [](char x, char y) { return static_cast<unsigned char>(lowerAscii(x)) < static_cast<unsigned char>(lowerAscii(y)); });
-        const auto foldedReverse = std::lexicographical_compare(
-            b.name.begin(), b.name.end(), a.name.begin(), a.name.end(),
-            [](char x, char y) { return static_cast<unsigned char>(lowerAscii(x)) < static_cast<unsigned char>(lowerAscii(y)); });
-        if (folded != foldedReverse)
-            return folded;
+        if (const int order = FileListCompare(a.name, b.name); order != 0)
+            return order < 0;
         return a.name < b.name;
     });
     return entries;
@@ -81,6 +75,18 @@ bool isExistingFolder(const std::string& path)
 }
 
 } // namespace
+
+int FileListCompare(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(lowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(lowerAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
 RunLogic::RunLogic(IFormView& view, platform::IMessageBox& messages, ISettingsStore& settings, Environment environment)
     : m_view(view)

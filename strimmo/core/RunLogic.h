@@ -62,6 +62,11 @@ public:
 
 struct DirEntry;
 
+// Order of the result list: texts compared without regard to the case of
+// ASCII letters, byte by byte on their codes, a text that is a prefix of the
+// other first. Negative, zero or positive.
+int FileListCompare(std::string_view a, std::string_view b);
+
 struct Environment {
     std::string programFolder; // ending in "/"
     std::string homeFolder;    // stands in for "c:\"

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One fuzz input: a selector byte (kind of file and options) and the bytes of
+// the file. Aborts with a message when the engine misbehaves.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

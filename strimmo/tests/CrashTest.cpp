@@ -1,0 +1,120 @@
+// Kills the real program at random moments of a run over a tree of tagged
+// files: every file must come out either untouched or completely stripped,
+// never shorter than its audio, never missing.
+
+#include "strimmo/tests/TestFiles.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace strimmo {
+namespace {
+
+using test::audioBytes;
+using test::id3v1Tag;
+using test::id3v2Tag;
+
+struct Song {
+    std::string path;
+    std::string original;
+    std::string stripped;
+};
+
+std::vector<Song> makeTree(const test::TempDir& dir)
+{
+    std::vector<Song> songs;
+    for (const char* folder : {"", "a/", "a/b/", "c/"}) {
+        std::filesystem::create_directories(dir / folder);
+        for (int i = 0; i < 6; ++i) {
+            const unsigned seed = static_cast<unsigned>(songs.size() + 1);
+            const std::string audio = audioBytes(150000 + 997 * seed, seed);
+            const std::string v2 = id3v2Tag(200 + 50 * seed, 3, i % 2 ? 0x10 : 0);
+            Song song {dir / (std::string(folder) + "song" + std::to_string(i) + ".mp3"), v2 + audio + id3v1Tag(), audio};
+            test::writeFile(song.path, song.original);
+            songs.push_back(std::move(song));
+        }
+    }
+    return songs;
+}
+
+pid_t start(const std::string& folder, const std::string& registry)
+{
+    const char* binary = std::getenv("PROJECT_BINARY_DIR");
+    const std::string program = std::string(binary ? binary : ".") + "/bin/strimmo";
+    const std::string registryVariable = "LXREG_MACHINE_DIR=" + registry;
+    std::vector<std::string> arguments {program, folder, "/s", "/t1", "/t2", "/r", "/q"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/tmp");
+    std::string path = "PATH=/usr/bin:/bin";
+    std::vector<char*> envp {home.data(), path.data(), const_cast<char*>(registryVariable.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped)
+{
+    test::TempDir registry;
+    std::chrono::microseconds fullRun {};
+    {
+        // One complete run tells how long the kills may wait.
+        test::TempDir dir;
+        const std::vector<Song> songs = makeTree(dir);
+        const auto begin = std::chrono::steady_clock::now();
+        const pid_t pid = start(dir.path(), registry.path());
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        fullRun = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const Song& song : songs)
+            ASSERT_EQ(test::readFile(song.path), song.stripped) << song.path;
+    }
+
+    std::mt19937 random(20240611);
+    int partial = 0;
+    for (int round = 0; round < 12; ++round) {
+        test::TempDir dir;
+        const std::vector<Song> songs = makeTree(dir);
+        const pid_t pid = start(dir.path(), registry.path());
+        ASSERT_GT(pid, 0);
+        std::uniform_int_distribution<long long> delay(0, fullRun.count());
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+
+        int stripped = 0;
+        for (const Song& song : songs) {
+            ASSERT_TRUE(test::exists(song.path)) << song.path;
+            const std::string now = test::readFile(song.path);
+            ASSERT_TRUE(now == song.original || now == song.stripped)
+                << song.path << " has " << now.size() << " bytes after the kill in round " << round;
+            stripped += now == song.stripped;
+        }
+        partial += stripped > 0 && stripped < static_cast<int>(songs.size());
+    }
+    // Most kills should land in the middle of a run; otherwise the test
+    // proved nothing.
+    EXPECT_GE(partial, 3);
+}
+
+} // namespace
+} // namespace strimmo
