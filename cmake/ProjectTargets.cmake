@@ -23,8 +23,9 @@ endfunction()
 
 # project_test(NAME <executable> SOURCES ... [DEPS ...] LABEL unit|media|gui|e2e|cli [ENVIRONMENT ...])
 # The test program is registered with CTest case by case. GUI tests run on
-# Qt's offscreen platform; every test gets a private HOME so that nothing
-# touches the settings of the user who runs the suite.
+# Qt's offscreen platform; every test gets a private HOME and machine registry
+# folder so that nothing touches the settings of the user who runs the suite, nor
+# /var/lib when the suite runs as root.
 function(project_test)
   cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
@@ -33,13 +34,19 @@ function(project_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(env "HOME=${CMAKE_BINARY_DIR}/test-home" "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config"
+          "LXREG_MACHINE_DIR=${CMAKE_BINARY_DIR}/test-home/lxreg-machine"
           "PROJECT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "PROJECT_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   list(APPEND env ${ARG_ENVIRONMENT})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
+  # gtest_discover_tests flattens list-valued properties, so the environment
+  # travels through a launcher instead: discovery and every test run go
+  # through "env VAR=value ... test-program".
+  set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "env;${env}")
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300)
 endfunction()
