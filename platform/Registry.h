@@ -46,8 +46,8 @@ std::string_view hiveName(Hive hive);
 // The hive with that exact name (ASCII case ignored), or none.
 std::optional<Hive> hiveFromName(std::string_view name);
 
-// The file that holds the hive, with the machine folder's fallback applied; empty
-// when no location can be found (no home folder).
+// The file that holds the hive, with the machine folder's fallback applied (deciding
+// it may create the machine folder); empty when there is no home folder to fall back to.
 std::filesystem::path hiveFile(Hive hive);
 
 // Closes every open hive and forgets their locations, so that the next access opens

@@ -186,14 +186,19 @@ private:
             m_folder.clear();
             m_aliases.clear();
         }
-        const std::string base = baseFolder();
+        std::string base = baseFolder();
         if (!m_cleaned) {
             m_cleaned = true;
             removeStaleFolders(base);
         }
-        std::string pattern = base + "/" + std::string(kFolderPrefix) + std::to_string(self) + "-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            return false;
+        const std::string name = std::string(kFolderPrefix) + std::to_string(self) + "-XXXXXX";
+        std::string pattern = base + "/" + name;
+        if (!::mkdtemp(pattern.data())) {
+            // $TMPDIR may name a folder we cannot write to.
+            pattern = "/tmp/" + name;
+            if (base == "/tmp" || !::mkdtemp(pattern.data()))
+                return false;
+        }
         m_folder = std::move(pattern);
         if (!m_exitHandlerSet) {
             m_exitHandlerSet = true;

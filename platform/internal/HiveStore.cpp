@@ -434,6 +434,8 @@ struct HiveStore::State {
     Hive hive;
     std::mutex mutex;
     sqlite3* db = nullptr;
+    pid_t opener = 0; // the process that opened db
+    sqlite3* inherited = nullptr;
     std::filesystem::path file;
     bool located = false;
     bool reportedFailure = false;
@@ -451,7 +453,12 @@ struct HiveStore::State {
 
     void closeLocked()
     {
-        sqlite3_close_v2(db);
+        // A forked child must not use nor close its parent's connection: closing could
+        // checkpoint and remove a log the parent still writes to. It drops it.
+        if (opener == ::getpid())
+            sqlite3_close_v2(db);
+        else if (db)
+            inherited = db; // the parent's; kept reachable, never touched
         db = nullptr;
     }
 
@@ -503,6 +510,7 @@ struct HiveStore::State {
         if (opened.outcome != OpenOutcome::Ok)
             return failLocked(opened.detail);
         db = opened.db;
+        opener = ::getpid();
         if (::stat(file.c_str(), &info) == 0) {
             device = info.st_dev;
             inode = info.st_ino;
@@ -515,6 +523,8 @@ struct HiveStore::State {
     template <class Op> int run(Op&& op)
     {
         std::scoped_lock lock(mutex);
+        if (db && opener != ::getpid())
+            closeLocked();
         if (!db && !openLocked(nullptr))
             return SQLITE_CANTOPEN;
         const int rc = op(db);

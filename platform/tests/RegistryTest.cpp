@@ -72,6 +72,11 @@ struct ReadCase {
     const char* name;
     std::optional<Value> stored;
     std::optional<std::uint32_t> u32 = {};
+
+void PrintTo(const ReadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
     std::optional<std::int32_t> s32 = {};
     std::optional<std::uint8_t> u8 = {};
     std::optional<std::int16_t> s16 = {};
@@ -220,6 +225,11 @@ struct WriteCase {
     Value stored;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WriteLayout : public RegistryTest, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteLayout, StoresTypeAndLittleEndianBytes)
@@ -365,6 +375,11 @@ struct ExpandCase {
     std::u16string text;
     std::optional<std::u16string> expanded;
 };
+
+void PrintTo(const ExpandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ExpandEnvironment : public testing::TestWithParam<ExpandCase> {};
 
@@ -552,6 +567,11 @@ struct DamageCase {
     const char* name;
     std::function<std::string(const std::string&)> damage; // good file bytes -> damaged bytes
 };
+
+void PrintTo(const DamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class DamagedHive : public RegistryTest, public testing::WithParamInterface<DamageCase> {};
 

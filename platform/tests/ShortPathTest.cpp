@@ -77,6 +77,11 @@ struct AliasCase {
     const char* extension; // the alias's extension
 };
 
+void PrintTo(const AliasCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ShortPathAlias : public testing::TestWithParam<AliasCase> {};
 
 TEST_P(ShortPathAlias, IsAPlainSymlinkToTheAbsolutePath)
