@@ -1,10 +1,13 @@
 #include "pelorin/ffmpeg/MediaProbe.h"
 
+#include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "platform/Text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <limits>
 
 namespace pelorin::ffmpeg {
@@ -244,6 +247,35 @@ TEST(MediaReport, LinesEndWithALineFeedOnly)
     StreamInfo audio;
     audio.type = StreamType::Audio;
     EXPECT_THAT(report(oneStream(audio)), Not(HasSubstr("\r")));
+}
+
+// A 16-bit mono PCM WAV of 100 silent samples at 8 kHz.
+std::string tinyWav()
+{
+    auto le = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(value >> (8 * i));
+        return out;
+    };
+    const std::uint32_t dataSize = 200;
+    return "RIFF" + le(36 + dataSize, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+           le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(dataSize, 4) + std::string(dataSize, '\0');
+}
+
+TEST(MediaProbeUnbound, RefusesWithoutCallingFFmpeg)
+{
+    if (isFFmpegBound())
+        GTEST_SKIP() << "needs a process in which FFmpeg was never bound (CTest runs each test alone)";
+    const std::string file = ::testing::TempDir() + "pelorin-unbound.wav";
+    std::ofstream(file, std::ios::binary) << tinyWav();
+
+    const VideoInfo info = probeMediaNative(file);
+    EXPECT_TRUE(info.exists);
+    EXPECT_EQ(info.fileName, u"pelorin-unbound.wav");
+    EXPECT_FALSE(info.analysed);
+    EXPECT_TRUE(info.streams.empty());
+    std::remove(file.c_str());
 }
 
 } // namespace
