@@ -1,0 +1,98 @@
+#include "pelorin/app/TextIds.h"
+
+namespace s::lang::text_id {
+
+namespace {
+
+constexpr std::int32_t kProgramTextIds[] = {
+    kMakerWebAddress,
+    kMoreSoftware,
+    kMoreSoftwareAddress,
+    kTranslatorsAddress,
+    kProgramIdentity,
+    kProgramTitle,
+    kVersion,
+    kLastUpdated,
+    kDonationQuestion,
+    kDonationLink,
+    kDonationAddress,
+    kAboutVersionCaption,
+    kAboutLastUpdatedCaption,
+    kAboutUrlCaption,
+    kAboutTitle,
+    kAboutClose,
+    kViewMenu,
+    kViewKeepOnTop,
+    kViewRightClickTransform,
+    kViewEasyDrag,
+    kViewCloseByWheelClick,
+    kLanguageMenu,
+    kLanguageTranslate,
+    kAboutMenu,
+    kAboutVersionInformation,
+    kAboutSoftwarePage,
+    kAboutTellDevelopers,
+    kStatusReady,
+    kStatusDone,
+    kKeepOnTopCheckBox,
+    kDropBoxCaption,
+    kDropBoxText,
+    kDropBoxFileTypes,
+    kConvertToLabel,
+    kAdvancedOptions,
+    kMinimize,
+    kCancel,
+    kConversionFailed,
+    kInputFile,
+    kOutputFile,
+    kError,
+    kContactDevelopers,
+    kSorry,
+    kInputNotSupported,
+    kUnknownError,
+    kSendErrorFile,
+    kContactLine,
+};
+
+constexpr std::int32_t kEssentialTextIds[] = {
+    kViewMenu,
+    kViewKeepOnTop,
+    kViewRightClickTransform,
+    kViewEasyDrag,
+    kViewCloseByWheelClick,
+    kLanguageMenu,
+    kLanguageTranslate,
+    kAboutMenu,
+    kAboutVersionInformation,
+    kAboutSoftwarePage,
+    kAboutTellDevelopers,
+    kMoreSoftware,
+    kStatusReady,
+    kStatusDone,
+    kKeepOnTopCheckBox,
+    kDropBoxCaption,
+    kDropBoxText,
+    kDropBoxFileTypes,
+    kConvertToLabel,
+    kAdvancedOptions,
+    kMinimize,
+    kCancel,
+    kConversionFailed,
+    kInputFile,
+    kOutputFile,
+    kError,
+    kContactDevelopers,
+    kSorry,
+    kInputNotSupported,
+    kUnknownError,
+    kSendErrorFile,
+    kContactLine,
+};
+
+} // namespace
+
+std::span<const std::int32_t> programTextIds() { return kProgramTextIds; }
+
+std::span<const std::int32_t> essentialTextIds() { return kEssentialTextIds; }
+
+} // namespace s::lang::text_id
