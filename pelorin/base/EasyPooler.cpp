@@ -13,10 +13,11 @@ EasyPooler::~EasyPooler() {
 
 void* EasyPooler::acquire() {
     {
-        std::scoped_lock lock(m_locker);
+        std::scoped_lock lock(m_lock);
         if (!m_free.isEmpty()) {
             void* object = m_free.last();
             m_free.dropLast();
+            m_stored.store(m_free.count(), std::memory_order_relaxed);
             return object;
         }
     }
@@ -26,19 +27,15 @@ void* EasyPooler::acquire() {
 void EasyPooler::give(void* object) {
     if (!object)
         return;
-    // The count test comes first so that an object bound for disposal is not
+    // The early test without the lock spares an object bound for disposal a
     // reset in vain; the reset itself runs unlocked (it may release objects
-    // into this very pool), and the push checks the room again.
-    bool room;
-    {
-        std::scoped_lock lock(m_locker);
-        room = !m_closed && m_free.count() < m_maxFree;
-    }
-    if (room) {
+    // into this very pool), and the push tests the room again.
+    if (!m_closed.load(std::memory_order_relaxed) && m_stored.load(std::memory_order_relaxed) < m_maxFree) {
         m_reset(object);
-        std::scoped_lock lock(m_locker);
-        if (!m_closed && m_free.count() < m_maxFree) {
+        std::scoped_lock lock(m_lock);
+        if (!m_closed.load(std::memory_order_relaxed) && m_free.count() < m_maxFree) {
             m_free.add(object);
+            m_stored.store(m_free.count(), std::memory_order_relaxed);
             return;
         }
     }
@@ -48,16 +45,17 @@ void EasyPooler::give(void* object) {
 void EasyPooler::close() {
     col::ArrayP stored;
     {
-        std::scoped_lock lock(m_locker);
-        m_closed = true;
+        std::scoped_lock lock(m_lock);
+        m_closed.store(true, std::memory_order_relaxed);
         stored = std::move(m_free);
+        m_stored.store(0, std::memory_order_relaxed);
     }
     for (void* object : stored)
         m_dispose(object);
 }
 
 std::size_t EasyPooler::freeCount() const {
-    std::scoped_lock lock(m_locker);
+    std::scoped_lock lock(m_lock);
     return m_free.count();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "pelorin/base/Array.h"
-#include "pelorin/base/ObjLocker.h"
+#include "pelorin/base/Object.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 namespace s::thread {
 
@@ -15,9 +17,10 @@ namespace s::thread {
 // give() stores an object while fewer than maxFree are stored and disposes
 // of it otherwise (maxFree 0: every given object is disposed of).
 //
-// The lock is held only to pop or push; objects are created, reset and
-// disposed of outside it, so a reset may itself give objects to this or any
-// other pool. An object belongs to whoever acquired it until it is given back.
+// The lock is held only to pop or push, once per call; objects are created,
+// reset and disposed of outside it, so a reset may itself give objects to
+// this or any other pool. An object belongs to whoever acquired it until it
+// is given back.
 class EasyPooler final : public base::IObject, public base::IGenerator, public base::IDestructor {
 public:
     using CreateFn = void* (*)();
@@ -51,10 +54,14 @@ public:
     EasyPooler* newInstance() const override;
 
 private:
-    mutable ObjLocker m_locker;
+    // A plain mutex rather than a re-entrant ObjLocker: nothing runs under it
+    // but the pop or push, and every thread of the program passes here.
+    mutable std::mutex m_lock;
     col::ArrayP m_free;
+    // The stored count, readable without the lock for give()'s early test.
+    std::atomic<std::size_t> m_stored = 0;
     const std::uint32_t m_maxFree;
-    bool m_closed = false;
+    std::atomic<bool> m_closed = false;
     CreateFn m_create;
     DisposeFn m_dispose;
     ResetFn m_reset;

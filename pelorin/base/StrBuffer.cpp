@@ -315,7 +315,7 @@ std::optional<std::size_t> StrBuffer::indexOfAnyIgnoreCase(std::u16string_view s
 
 // ---- append and set
 
-StrBuffer& StrBuffer::append(std::u16string_view text) {
+StrBuffer& StrBuffer::appendGrowing(std::u16string_view text) {
     if (text.empty())
         return *this;
     // The text may be a view of this very buffer, which extend() can move:
@@ -330,15 +330,19 @@ StrBuffer& StrBuffer::append(std::u16string_view text) {
     return *this;
 }
 
-StrBuffer& StrBuffer::append(char16_t ch) {
-    if (m_length == m_capacity)
-        grow();
-    m_data[m_length++] = ch;
-    return *this;
-}
-
 StrBuffer& StrBuffer::append(char16_t ch, std::size_t times) {
-    std::fill_n(extend(times), times, ch);
+    if (times == 0)
+        return *this;
+    // Fill by doubling copies: a unit-by-unit loop is several times slower
+    // for long runs.
+    char16_t* out = extend(times);
+    out[0] = ch;
+    std::size_t filled = 1;
+    while (filled < times) {
+        const std::size_t n = std::min(filled, times - filled);
+        std::memcpy(out + filled, out, n * sizeof(char16_t));
+        filled += n;
+    }
     return *this;
 }
 

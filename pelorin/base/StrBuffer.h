@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -117,8 +118,22 @@ public:
     std::optional<std::size_t> indexOfAnyIgnoreCase(std::u16string_view set, std::size_t from = 0) const;
 
     // ---- append and set
-    StrBuffer& append(std::u16string_view text);
-    StrBuffer& append(char16_t ch);
+    StrBuffer& append(std::u16string_view text) {
+        // Fast path: room enough, so the block stays where it is (memmove,
+        // because the text may be a part of this buffer).
+        if (!text.empty() && text.size() <= m_capacity - m_length) {
+            std::memmove(m_data + m_length, text.data(), text.size() * sizeof(char16_t));
+            m_length += text.size();
+            return *this;
+        }
+        return appendGrowing(text);
+    }
+    StrBuffer& append(char16_t ch) {
+        if (m_length == m_capacity)
+            grow();
+        m_data[m_length++] = ch;
+        return *this;
+    }
     StrBuffer& append(char16_t ch, std::size_t times);
     // Each byte becomes one unit (Latin-1); for ASCII literals.
     StrBuffer& appendLatin1(std::string_view text);
@@ -175,6 +190,7 @@ public:
 private:
     void reallocate(std::size_t capacity);
     char16_t* extend(std::size_t n);
+    StrBuffer& appendGrowing(std::u16string_view text);
 
     char16_t* m_data = nullptr;
     std::size_t m_length = 0;
