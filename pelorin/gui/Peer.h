@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QWidget>
+
+// The QWidget peers of toolkit components. A peer forwards painting and
+// pointer input to its component first; whatever the component does not
+// handle takes the Qt widget's own path.
+namespace s::gui::win {
+
+class IPeerHandler {
+public:
+    virtual ~IPeerHandler() = default;
+    // True when the component painted the whole widget itself.
+    virtual bool peerPaint(QWidget& widget) = 0;
+    // True when the component handled the event (the widget's own handling
+    // is skipped).
+    virtual bool peerMousePress(QMouseEvent&) { return false; }
+    virtual bool peerMouseRelease(QMouseEvent&) { return false; }
+    virtual bool peerMouseMove(QMouseEvent&) { return false; }
+    virtual void peerEnter() {}
+    virtual void peerLeave() {}
+    // The widget is about to be destroyed by Qt.
+    virtual void peerGone() {}
+};
+
+template <class Base>
+class Peer final : public Base {
+public:
+    template <class... Args>
+    explicit Peer(IPeerHandler* handler, Args&&... args) : Base(std::forward<Args>(args)...), m_handler(handler)
+    {
+        this->setMouseTracking(true);
+    }
+    ~Peer() override
+    {
+        if (m_handler)
+            m_handler->peerGone();
+    }
+    // The component forgets its peer before deleting it itself.
+    void detachHandler() { m_handler = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_handler || !m_handler->peerPaint(*this))
+            Base::paintEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!m_handler || !m_handler->peerMousePress(*event))
+            Base::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_handler || !m_handler->peerMouseRelease(*event))
+            Base::mouseReleaseEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_handler || !m_handler->peerMouseMove(*event))
+            Base::mouseMoveEvent(event);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        if (m_handler)
+            m_handler->peerEnter();
+        Base::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        if (m_handler)
+            m_handler->peerLeave();
+        Base::leaveEvent(event);
+    }
+
+private:
+    IPeerHandler* m_handler;
+};
+
+} // namespace s::gui::win

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "pelorin/base/tests/CaseName.h"
+#include "pelorin/gui/ComboBox.h"
+#include "pelorin/gui/Controls.h"
+
+namespace s::gui {
+namespace {
+
+using s::test::PrintTo;
+
+class Recorder final : public events::IEventListener {
+public:
+    void onEvent(base::IObject* source, int value) override
+    {
+        sources.push_back(source);
+        values.push_back(value);
+    }
+    const char16_t* className() const override { return u"test_Recorder"; }
+    IObject* newInstance() const override { return nullptr; }
+    std::vector<base::IObject*> sources;
+    std::vector<int> values;
+};
+
+// ---- drop-down list index rules
+
+enum class Op { Select, SelectValue, Insert, Remove, RemoveSelected };
+
+struct Step {
+    Op op;
+    int argument;
+};
+
+struct IndexCase {
+    const char* name;
+    int rows;
+    int initial;
+    std::vector<Step> steps;
+    int selected;
+    int previous;
+    std::int32_t selectedValue; // -1: no selection
+    int notifications;
+};
+
+class ComboIndexRules : public testing::TestWithParam<IndexCase> {};
+
+TEST_P(ComboIndexRules, KeepTheSameRowSelected)
+{
+    const IndexCase& c = GetParam();
+    win::ComboBox box;
+    for (int i = 0; i < c.rows; ++i)
+        box.addItem(ComboBoxItem::make(u"row", 100 + i));
+    box.selectIndex(c.initial, false);
+    Recorder recorder;
+    box.addSelectionListener(&recorder);
+    for (const Step& step : c.steps) {
+        switch (step.op) {
+        case Op::Select: box.selectIndex(step.argument); break;
+        case Op::SelectValue: box.selectValue(step.argument); break;
+        case Op::Insert: box.insertItem(step.argument, ComboBoxItem::make(u"new", 900)); break;
+        case Op::Remove: box.removeAtAndRelease(step.argument); break;
+        case Op::RemoveSelected: box.removeSelectedAndRelease(); break;
+        }
+    }
+    EXPECT_EQ(box.selectedIndex(), c.selected);
+    EXPECT_EQ(box.previousIndex(), c.previous);
+    EXPECT_EQ(box.selectedItem() ? box.selectedItem()->value() : -1, c.selectedValue);
+    EXPECT_EQ(static_cast<int>(recorder.values.size()), c.notifications);
+}
+
+INSTANTIATE_TEST_SUITE_P(ComboBox, ComboIndexRules, testing::Values(
+    IndexCase{"OutOfRangeSelectsFirst", 3, 2, {{Op::Select, 7}}, 0, 2, 100, 1},
+    IndexCase{"SameIndexTellsNobody", 3, 1, {{Op::Select, 1}}, 1, -1, 101, 0},
+    IndexCase{"UnknownValueLeavesSelection", 3, 1, {{Op::SelectValue, 555}}, 1, -1, 101, 0},
+    IndexCase{"SelectByValue", 3, 0, {{Op::SelectValue, 102}}, 2, 0, 102, 1},
+    IndexCase{"RemovingSelectedLeavesNone", 3, 1, {{Op::Select, 2}, {Op::RemoveSelected, 0}}, -1, -1, -1, 1},
+    IndexCase{"RemovingRowAboveKeepsRow", 4, 0, {{Op::Select, 2}, {Op::Remove, 1}}, 1, 0, 102, 1},
+    IndexCase{"RemovingRowBelowChangesNothing", 4, 1, {{Op::Remove, 3}}, 1, -1, 101, 0},
+    IndexCase{"InsertingAtSelectedMovesItDown", 3, 1, {{Op::Select, 2}, {Op::Insert, 2}}, 3, 1, 102, 1},
+    IndexCase{"InsertingAtTopMovesBoth", 3, 1, {{Op::Select, 2}, {Op::Insert, 0}}, 3, 2, 102, 1},
+    IndexCase{"EmptyListSelectsNothing", 0, 0, {{Op::Select, 3}}, -1, -1, -1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ComboBox, SilentSelectionAndPeerFirstRow)
+{
+    QWidget parent;
+    win::Box root;
+    root.create();
+    win::ComboBox box;
+    box.addItem(ComboBoxItem::make(u"a", 1));
+    box.addItem(ComboBoxItem::make(u"b", 2));
+    root.addChild(&box);
+    EXPECT_EQ(box.selectedIndex(), 0); // created with rows and no selection: row 0
+    Recorder recorder;
+    box.addSelectionListener(&recorder);
+    box.selectIndex(1, false);
+    EXPECT_TRUE(recorder.values.empty());
+    box.userSelected(0); // the user always notifies
+    ASSERT_EQ(recorder.values.size(), 1u);
+    EXPECT_EQ(recorder.values[0], 0);
+    EXPECT_EQ(box.previousIndex(), 1);
+    EXPECT_EQ(box.minimumWidth(), 50);
+    EXPECT_EQ(box.preferredHeight(), 26);
+    box.setSize(80, 26);
+    EXPECT_EQ(box.rowHeight(), 20);
+    root.removeAllChildren();
+}
+
+TEST(ComboBox, DropDownWidthAddsScrollBarAboveThirtyRows)
+{
+    const auto width = [](std::u16string_view text, bool bold) { return static_cast<int>(text.size()) * (bold ? 8 : 7); };
+    std::vector<ComboBoxItem*> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(ComboBoxItem::make(u"1234", i));
+    const std::vector<ComboBoxItem*> thirty(items.begin(), items.begin() + 30);
+    EXPECT_EQ(combo::dropDownWidth(thirty, width, 17), 28 + 7);
+    EXPECT_EQ(combo::dropDownWidth(items, width, 17), 28 + 17 + 7);
+    items[3]->setStyles(ComboHeader, 0); // bold and 10 wider
+    EXPECT_EQ(combo::dropDownWidth(items, width, 17), 32 + 10 + 17 + 7);
+    for (ComboBoxItem* item : items)
+        item->release();
+}
+
+struct TopCase {
+    const char* name;
+    int visible, selection, remembered, top;
+};
+
+class ComboFirstRow : public testing::TestWithParam<TopCase> {};
+
+TEST_P(ComboFirstRow, OnOpen)
+{
+    const TopCase& c = GetParam();
+    EXPECT_EQ(combo::firstRowOnOpen(c.visible, c.selection, c.remembered), c.top);
+}
+
+INSTANTIATE_TEST_SUITE_P(ComboBox, ComboFirstRow, testing::Values(
+    TopCase{"RememberedTopStillShowsSelection", 10, 15, 8, 8},
+    TopCase{"SelectionAboveRememberedTop", 10, 5, 8, 5},
+    TopCase{"FarFromRememberedCentres", 10, 40, 8, 35},
+    TopCase{"NothingRememberedCentres", 20, 30, -1, 20},
+    TopCase{"NearTheTopStartsAtZero", 20, 4, -1, 0},
+    TopCase{"FewRowsLeftAlone", 3, 30, -1, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- row painting
+
+constexpr Rgb kBack{250, 250, 250};
+
+Font rowTestFont()
+{
+    FontSetting setting;
+    setting.setAntialiased(false);
+    return Font(setting);
+}
+
+TEST(ComboRows, HeaderBarHasRoundedTopCorners)
+{
+    drawer::ImageSurface surface(60, 20, kBack);
+    combo::paintRow(surface, drawer::Rect{0, 0, 60, 20}, ComboHeader, u"", false, true, rowTestFont(), {});
+    constexpr Rgb bar{85, 85, 85};
+    const int insets[5] = {5, 3, 2, 1, 1};
+    for (int y = 0; y < 5; ++y) {
+        EXPECT_EQ(surface.pixel(insets[y] - 1, y), kBack) << y;
+        EXPECT_EQ(surface.pixel(insets[y], y), bar) << y;
+        EXPECT_EQ(surface.pixel(59 - insets[y], y), bar) << y;
+        EXPECT_EQ(surface.pixel(60 - insets[y], y), kBack) << y;
+    }
+    EXPECT_EQ(surface.pixel(0, 5), bar);
+    EXPECT_EQ(surface.pixel(59, 19), bar);
+}
+
+TEST(ComboRows, SeparatorRowsAreLinesWithoutText)
+{
+    for (const auto& [style, inset, colour] : {std::tuple{ComboLine, 2, Rgb{170, 170, 170}},
+                                               std::tuple{ComboShortLine, 7, Rgb{238, 238, 238}}}) {
+        drawer::ImageSurface surface(40, 20, kBack);
+        combo::paintRow(surface, drawer::Rect{0, 0, 40, 20}, style, u"Text", true, true, rowTestFont(), {});
+        EXPECT_EQ(surface.pixel(inset - 1, 10), kBack);
+        EXPECT_EQ(surface.pixel(inset, 10), colour);
+        EXPECT_EQ(surface.pixel(39 - inset, 10), colour);
+        EXPECT_EQ(surface.pixel(40 - inset, 10), kBack);
+        int others = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                others += (y != 10 && !(surface.pixel(x, y) == kBack)) ? 1 : 0;
+        EXPECT_EQ(others, 0);
+    }
+}
+
+TEST(ComboRows, SelectedAndDisabledColours)
+{
+    combo::RowColours colours;
+    colours.highlight = Rgb{10, 20, 200};
+    drawer::ImageSurface selected(60, 20, kBack);
+    combo::paintRow(selected, drawer::Rect{0, 0, 60, 20}, 0, u"Row", true, true, rowTestFont(), colours);
+    EXPECT_EQ(selected.pixel(59, 0), colours.highlight);
+
+    drawer::ImageSurface disabled(60, 20, kBack);
+    combo::paintRow(disabled, drawer::Rect{0, 0, 60, 20}, 0, u"Row", false, false, rowTestFont(), colours);
+    int text = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x)
+            text += disabled.pixel(x, y) == Rgb{161, 161, 146} ? 1 : 0;
+    EXPECT_GT(text, 5);
+    EXPECT_EQ(disabled.pixel(0, 10), kBack); // text starts 2 pixels in
+    EXPECT_EQ(disabled.pixel(1, 10), kBack);
+}
+
+// ---- check box wiring, radio buttons, buttons, labels
+
+class CheckWiring : public testing::TestWithParam<bool> {};
+
+TEST_P(CheckWiring, LoudSettingEnablesSilentDoesNot)
+{
+    win::Box root;
+    if (GetParam())
+        root.create();
+    win::CheckBox box;
+    win::TextField first;
+    win::TextField second;
+    root.addChild(&box);
+    root.addChild(&first);
+    root.addChild(&second);
+    box.enabledOnlyWhileChecked(&first);
+    box.enabledOnlyWhileChecked(&second);
+    Recorder recorder;
+    box.addCheckedListener(&recorder);
+    box.addUncheckedListener(&recorder);
+
+    box.setChecked(false);
+    EXPECT_FALSE(first.isEnabled());
+    EXPECT_FALSE(second.isEnabled());
+    box.setCheckedSilently(true);
+    EXPECT_TRUE(box.isChecked());
+    EXPECT_FALSE(first.isEnabled());
+    box.setChecked(true);
+    EXPECT_TRUE(first.isEnabled());
+    EXPECT_TRUE(second.isEnabled());
+    EXPECT_EQ(recorder.values, (std::vector<int>{2, 1}));
+    if (GetParam()) {
+        EXPECT_TRUE(first.peer()->isEnabled());
+        // The user's click takes the same path.
+        static_cast<QAbstractButton*>(box.peer())->click();
+        EXPECT_FALSE(box.isChecked());
+        EXPECT_FALSE(first.peer()->isEnabled());
+        EXPECT_EQ(recorder.values.back(), 2);
+    }
+    root.removeAllChildren();
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckBox, CheckWiring, testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithPeer" : "WithoutPeer"; });
+
+TEST(RadioButton, NotifyOffSuppressesEventsForThatCall)
+{
+    win::Box root;
+    root.create();
+    win::RadioButton a;
+    win::RadioButton b;
+    root.addChild(&a);
+    root.addChild(&b);
+    Recorder checked;
+    Recorder unchecked;
+    a.addCheckedListener(&checked);
+    a.addUncheckedListener(&unchecked);
+    a.setChecked(true, false);
+    EXPECT_TRUE(a.isChecked());
+    EXPECT_TRUE(checked.values.empty());
+    b.setChecked(true); // unchecks a through the group
+    EXPECT_FALSE(a.isChecked());
+    EXPECT_EQ(unchecked.values, (std::vector<int>{0}));
+    root.removeAllChildren();
+}
+
+TEST(Button, ToggleClickEventsAndCheckedButtonsTakeNoClicks)
+{
+    win::Box root;
+    root.create();
+    win::Button button;
+    button.setCaption(u"Go");
+    root.addChild(&button);
+    Recorder recorder;
+    button.addClickListener(&recorder);
+    button.addAfterClickListener(&recorder);
+    button.addPressListener(&recorder);
+    button.press();
+    button.releasePointer();
+    button.click();
+    EXPECT_EQ(recorder.values, (std::vector<int>{3, 1, 2}));
+    EXPECT_FALSE(button.isChecked());
+
+    button.setToggle(true, false, false, false);
+    button.click();
+    EXPECT_TRUE(button.isChecked());
+    EXPECT_TRUE(button.peer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    button.click(); // not uncheckable: stays checked
+    EXPECT_TRUE(button.isChecked());
+    button.setToggle(true, true, false, false);
+    EXPECT_FALSE(button.peer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    button.click();
+    EXPECT_FALSE(button.isChecked());
+    root.removeAllChildren();
+}
+
+TEST(Label, TemporaryTextTwiceRestoresTheFirstCaption)
+{
+    win::Label label;
+    label.setText(u"Ready");
+    label.showTemporaryText(u"Saved", 10000);
+    label.showTemporaryText(u"Saved again", 10000);
+    EXPECT_EQ(label.getText(), u"Saved again");
+    label.endTemporaryText();
+    EXPECT_EQ(label.getText(), u"Ready");
+}
+
+TEST(Label, OnlyClickableLabelsTakeClicks)
+{
+    win::Box root;
+    root.setSize(200, 40);
+    root.create();
+    win::Label label;
+    label.setText(u"Drag me");
+    root.addChild(&label);
+    ASSERT_GT(label.getWidth(), 0);
+    const QPoint inside(label.getX() + 2, label.getY() + 2);
+    EXPECT_EQ(root.peer()->childAt(inside), nullptr); // clicks reach the window beneath
+    label.setClickable(true);
+    EXPECT_EQ(root.peer()->childAt(inside), label.peer());
+    root.removeAllChildren();
+}
+
+TEST(Label, TextFromAnotherThreadIsAppliedOnTheWindowThread)
+{
+    win::Box root;
+    root.create();
+    win::Label label;
+    root.addChild(&label);
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        label.setText(u"From the worker");
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(label.getText(), u"From the worker");
+    root.removeAllChildren();
+}
+
+} // namespace
+} // namespace s::gui
