@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "strimmo/core/Playlists.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -169,10 +170,22 @@ void copyOwnership(int target, const struct stat& original)
 
 enum class Replace { Done, CreateFailed, WriteFailed, RenameFailed };
 
+// Pending rewrites are committed together once this many are waiting, or
+// this many bytes: one flush of the file system then covers them all.
+constexpr std::size_t kBatchFiles = 64;
+constexpr off_t kBatchBytes = 256 * 1024 * 1024;
+
 struct ReplaceResult {
     Replace outcome = Replace::Done;
     int code = 0;
 };
+
+void removeLinkedTemp(const std::string& temp)
+{
+    struct stat st {};
+    if (::lstat(temp.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(temp.c_str());
+}
 
 // Writes bytes [offset, offset + length) of the source, or the given text,
 // to the temporary file of the folder, flushes it and renames it over path.
@@ -181,7 +194,9 @@ ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& ori
                                  off_t length, std::string_view text)
 {
     const std::string temp = folderOf(path) + std::string(kTempFileName);
-    // A link planted under the temporary name must not redirect our writes.
+    // A link planted under the temporary name is replaced, never written
+    // through.
+    removeLinkedTemp(temp);
     FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out)
         return {Replace::CreateFailed, errno};
@@ -354,6 +369,11 @@ EngineResult TagEngine::checkID3(const std::string& path)
             FileModified = true;
             // One rewrite takes both tags away, so the file is never seen
             // with one tag gone and the other still there.
+            if (batchCommits && queueReplace(path, st, file.get(), tagLength, end - tagLength, dropV1)) {
+                if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes)
+                    commitPending();
+                return {};
+            }
             const ReplaceResult r = replaceThroughTemp(path, st, file.get(), tagLength, end - tagLength, {});
             switch (r.outcome) {
             case Replace::Done:
@@ -379,6 +399,99 @@ EngineResult TagEngine::checkID3(const std::string& path)
             return std::unexpected(ioError(errno));
     }
     return {};
+}
+
+TagEngine::~TagEngine()
+{
+    // Never reached with work pending in a finished run; dropping the
+    // unnamed copies leaves every original as it was.
+    for (const Pending& pending : m_pending)
+        ::close(pending.fd);
+}
+
+bool TagEngine::queueReplace(const std::string& path, const struct stat& original, int source, off_t offset,
+                             off_t length, bool dropV1)
+{
+    const std::string folder = folderOf(path);
+    // An unnamed file in the target's folder: it needs no name until it is
+    // complete and on disk, and vanishes by itself if the process dies.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false; // not supported here: the named temporary file does it
+    int code = 0;
+    if (!copyRange(source, offset, length, fd, code)) {
+        ::close(fd);
+        error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(code)
+              + ") - ID3v2 Tag not removed!");
+        if (dropV1 && ::ftruncate(source, original.st_size - 128) != 0)
+            error("Could not remove the ID3v1 Tag of " + path + " (" + systemText(errno) + ")");
+        return true;
+    }
+    copyOwnership(fd, original);
+    // Start writing now; the flush at commit time then mostly waits for
+    // nothing.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_pending.push_back({fd, path, original.st_size, original.st_dev, dropV1});
+    m_pendingBytes += length;
+    return true;
+}
+
+void TagEngine::commitPending()
+{
+    std::vector<Pending> pending;
+    pending.swap(m_pending);
+    m_pendingBytes = 0;
+    // One flush of each file system covers the whole batch (a flush per
+    // file would wait for the disk once per file). Only when that reports a
+    // write error does a flush per file tell which copies are bad.
+    std::vector<std::pair<dev_t, bool>> flushed;
+    for (const Pending& p : pending) {
+        const auto known = std::find_if(flushed.begin(), flushed.end(), [&](const auto& f) { return f.first == p.device; });
+        if (known == flushed.end())
+            flushed.emplace_back(p.device, ::syncfs(p.fd) == 0);
+    }
+    std::vector<int> flushError(pending.size(), 0);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const auto device = std::find_if(flushed.begin(), flushed.end(),
+                                         [&](const auto& f) { return f.first == pending[i].device; });
+        if (!device->second && ::fdatasync(pending[i].fd) != 0)
+            flushError[i] = errno;
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const Pending& p = pending[i];
+        const std::string folder = folderOf(p.path);
+        const std::string temp = folder + std::string(kTempFileName);
+        bool done = false;
+        if (flushError[i] != 0) {
+            error("Could not write " + temp + " (" + systemText(flushError[i]) + ") - ID3v2 Tag not removed!");
+        } else {
+            // The copy gets the temporary name only for the moment of the
+            // rename; a stale file of that name is replaced.
+            struct stat st {};
+            if (::lstat(temp.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                ::unlink(temp.c_str());
+            const std::string self = "/proc/self/fd/" + std::to_string(p.fd);
+            const bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
+                || ::linkat(p.fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0;
+            if (!linked) {
+                error("Could not create " + temp + " - ID3v2 Tag not removed!");
+            } else if (::rename(temp.c_str(), p.path.c_str()) != 0) {
+                ::unlink(temp.c_str());
+                error("Could not delete " + p.path + " - ID3v2 Tag not removed!");
+            } else {
+                done = true;
+            }
+        }
+        ::close(p.fd);
+        // The ID3v1 tag still goes, as it would have without the rewrite,
+        // provided the file is still the one that was examined.
+        if (!done && p.dropV1) {
+            FileDescriptor file(::open(p.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+            struct stat st {};
+            if (file && ::fstat(file.get(), &st) == 0 && st.st_size == p.originalSize)
+                [[maybe_unused]] const int ignored = ::ftruncate(file.get(), p.originalSize - 128);
+        }
+    }
 }
 
 EngineResult TagEngine::rewritePlaylist(const std::string& path, std::string_view text)
@@ -427,6 +540,8 @@ std::expected<bool, IoError> TagEngine::AttributeGate(const std::string& path,
     // as a failure to open the file.
     ::chmod(path.c_str(), savedAttributes.mode | S_IWUSR);
     const EngineResult result = operation();
+    // The attributes go back on the file that bears the path at the end.
+    commitPending();
     ::chmod(path.c_str(), savedAttributes.mode);
     if (!result)
         return std::unexpected(result.error());

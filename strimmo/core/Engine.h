@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace platform {
 class IMessageBox;
@@ -62,6 +64,9 @@ using EngineResult = std::expected<void, IoError>;
 class TagEngine {
 public:
     explicit TagEngine(platform::IMessageBox& messages);
+    ~TagEngine();
+    TagEngine(const TagEngine&) = delete;
+    TagEngine& operator=(const TagEngine&) = delete;
 
     EngineOptions options;
 
@@ -79,6 +84,15 @@ public:
 
     // Number of files for which an error message was shown in this run.
     int failures = 0;
+
+    // With batchCommits on, the stripped copy of an ID3v2 removal is kept
+    // as an unnamed file and committed (flushed, then renamed over the
+    // original) together with others by commitPending, so that one flush of
+    // the disk serves many files. The per-file results are final at once;
+    // a failure of the commit itself is reported when it happens. Off, each
+    // removal is committed before checkID3 returns.
+    bool batchCommits = false;
+    void commitPending();
 
     void resetFile();
 
@@ -101,10 +115,22 @@ public:
                                                const std::function<EngineResult()>& operation);
 
 private:
+    struct Pending {
+        int fd;                 // the complete copy, unnamed
+        std::string path;       // the file it replaces
+        off_t originalSize = 0; // the original's size when it was examined
+        dev_t device = 0;       // its file system
+        bool dropV1 = false;    // truncate the ID3v1 tag if the commit fails
+    };
+
+    bool queueReplace(const std::string& path, const struct stat& original, int source, off_t offset, off_t length,
+                      bool dropV1);
     void error(const std::string& text);
     EngineResult rewritePlaylist(const std::string& path, std::string_view text);
 
     platform::IMessageBox& m_messages;
+    std::vector<Pending> m_pending;
+    off_t m_pendingBytes = 0;
 };
 
 } // namespace strimmo

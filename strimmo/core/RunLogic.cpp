@@ -223,7 +223,11 @@ void RunLogic::startClick()
     m_view.setStartCaption(kBusyCaption);
     m_view.setFormLayout(FormLayout::Running);
     m_running = true;
+    m_engine.batchCommits = true;
     const Walk walk = getfiles(m_directory);
+    // Whatever ended the walk, every rewrite begun is finished.
+    m_engine.commitPending();
+    m_engine.batchCommits = false;
     m_running = false;
 
     m_view.setStartCaption(kContinueCaption);

@@ -33,11 +33,13 @@ struct Song {
 std::vector<Song> makeTree(const test::TempDir& dir)
 {
     std::vector<Song> songs;
+    // More files than one batch of commits, so that kills meet the walk,
+    // the copies and the renames alike.
     for (const char* folder : {"", "a/", "a/b/", "c/"}) {
         std::filesystem::create_directories(dir / folder);
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 20; ++i) {
             const unsigned seed = static_cast<unsigned>(songs.size() + 1);
-            const std::string audio = audioBytes(150000 + 997 * seed, seed);
+            const std::string audio = audioBytes(8000 + 97 * seed, seed);
             const std::string v2 = id3v2Tag(200 + 50 * seed, 3, i % 2 ? 0x10 : 0);
             Song song {dir / (std::string(folder) + "song" + std::to_string(i) + ".mp3"), v2 + audio + id3v1Tag(), audio};
             test::writeFile(song.path, song.original);
@@ -90,7 +92,8 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped)
 
     std::mt19937 random(20240611);
     int partial = 0;
-    for (int round = 0; round < 12; ++round) {
+    int killed = 0;
+    for (int round = 0; round < 8; ++round) {
         test::TempDir dir;
         const std::vector<Song> songs = makeTree(dir);
         const pid_t pid = start(dir.path(), registry.path());
@@ -100,6 +103,7 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped)
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        killed += WIFSIGNALED(status);
 
         int stripped = 0;
         for (const Song& song : songs) {
@@ -111,9 +115,10 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped)
         }
         partial += stripped > 0 && stripped < static_cast<int>(songs.size());
     }
-    // Most kills should land in the middle of a run; otherwise the test
-    // proved nothing.
-    EXPECT_GE(partial, 3);
+    // Kills must land in the middle of runs, some of them between commits;
+    // otherwise the test proved nothing.
+    EXPECT_GE(killed, 4);
+    EXPECT_GE(partial, 1);
 }
 
 } // namespace

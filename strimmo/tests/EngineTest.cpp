@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -157,16 +158,71 @@ TEST_F(EngineTest, TemporaryFileThatCannotBeCreatedKeepsId3v2AndStillRemovesId3v
     const std::string v2 = id3v2Tag(200);
     const std::string audio = audioBytes(1000);
     writeFile(dir / "x.mp3", v2 + audio + id3v1Tag());
-    // A link under the temporary name must not be written through.
+    // A folder in the way of the temporary name.
+    std::filesystem::create_directories(dir / "ID3_TEMP.$$$/inside");
+
+    ASSERT_TRUE(check(dir / "x.mp3"));
+    EXPECT_EQ(readFile(dir / "x.mp3"), v2 + audio);
+    EXPECT_TRUE(engine.FileModified);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Could not create " + dir.path() + "ID3_TEMP.$$$ - ID3v2 Tag not removed!");
+}
+
+TEST_F(EngineTest, LinkPlantedUnderTheTemporaryNameIsReplacedNotWrittenThrough)
+{
+    const std::string audio = audioBytes(1000);
+    writeFile(dir / "x.mp3", id3v2Tag(200) + audio);
     writeFile(dir / "victim", "keep");
     ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "ID3_TEMP.$$$").c_str()), 0);
 
     ASSERT_TRUE(check(dir / "x.mp3"));
-    EXPECT_EQ(readFile(dir / "x.mp3"), v2 + audio);
+    EXPECT_EQ(readFile(dir / "x.mp3"), audio);
     EXPECT_EQ(readFile(dir / "victim"), "keep");
-    EXPECT_TRUE(engine.FileModified);
+    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+}
+
+class BatchTest : public EngineTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(BatchTest, CommittedRemovalsAreComplete)
+{
+    // Batched or not, the files come out the same, and a folder in the way
+    // of the temporary name fails the removal at commit time.
+    engine.batchCommits = GetParam();
+    std::vector<std::string> audios;
+    for (int i = 0; i < 70; ++i) {
+        audios.push_back(audioBytes(2000 + i, static_cast<unsigned>(i)));
+        writeFile(dir / ("s" + std::to_string(i) + ".mp3"), id3v2Tag(30, 4, 0x10) + audios.back() + id3v1Tag(), 0600);
+        ASSERT_TRUE(check(dir / ("s" + std::to_string(i) + ".mp3")));
+        EXPECT_TRUE(engine.FileModified);
+    }
+    std::filesystem::create_directories(dir / "blocked/ID3_TEMP.$$$/x");
+    const std::string blockedAudio = audioBytes(999);
+    writeFile(dir / "blocked/b.mp3", id3v2Tag(30) + blockedAudio + id3v1Tag());
+    ASSERT_TRUE(check(dir / "blocked/b.mp3"));
+    engine.commitPending();
+
+    for (int i = 0; i < 70; ++i) {
+        EXPECT_EQ(readFile(dir / ("s" + std::to_string(i) + ".mp3")), audios[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(test::modeOf(dir / ("s" + std::to_string(i) + ".mp3")), 0600u);
+    }
+    EXPECT_EQ(readFile(dir / "blocked/b.mp3"), id3v2Tag(30) + blockedAudio);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Could not create " + dir.path() + "ID3_TEMP.$$$ - ID3v2 Tag not removed!");
+    EXPECT_EQ(messages.shown[0].text, "Could not create " + dir.path() + "blocked/ID3_TEMP.$$$ - ID3v2 Tag not removed!");
+    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commits, BatchTest, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Batched" : "OneByOne"; });
+
+TEST_F(EngineTest, ReadOnlyFileInABatchIsReadOnlyAgainAfterItsCommit)
+{
+    engine.batchCommits = true;
+    engine.options.ignoreAttributes = true;
+    const std::string audio = audioBytes(3000);
+    writeFile(dir / "r.mp3", id3v2Tag(64) + audio, 0444);
+    EXPECT_TRUE(check(dir / "r.mp3"));
+    EXPECT_EQ(readFile(dir / "r.mp3"), audio);
+    EXPECT_EQ(test::modeOf(dir / "r.mp3"), 0444u);
 }
 
 TEST_F(EngineTest, CopyThatComesOutShortLeavesTheOriginal)
