@@ -115,7 +115,11 @@ private:
     Tag readStartTag(Node& node);
     void readCharacterData(Node& node);
 
-    bool atEnd() const { return m_pos >= m_text.size(); }
+    // The text ends at its end or at its first NUL, whichever comes first.
+    // Every scan stops there, so a caller that parses element after element
+    // never pays for the rest of the text.
+    bool atEnd(std::size_t at) const { return at >= m_text.size() || m_text[at] == u'\0'; }
+    bool atEnd() const { return atEnd(m_pos); }
     char16_t current() const { return m_text[m_pos]; }
     void skipBlanks()
     {
@@ -124,8 +128,8 @@ private:
     }
     void skipTo(char16_t c)
     {
-        const std::size_t found = m_text.find(c, m_pos);
-        m_pos = found == std::u16string_view::npos ? m_text.size() : found;
+        while (!atEnd() && current() != c)
+            ++m_pos;
     }
     void skipPast(char16_t c)
     {
@@ -150,7 +154,7 @@ std::size_t Parser::parseElement(Node& root)
         // Here the text is at its end or at a "<".
         if (atEnd())
             return m_pos;
-        if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == u'/') {
+        if (!atEnd(m_pos + 1) && m_text[m_pos + 1] == u'/') {
             skipPast(u'>');
             open.pop_back();
             if (!open.empty())
@@ -181,10 +185,17 @@ Parser::Tag Parser::readStartTag(Node& node)
     skipBlanks();
 
     if (!atEnd() && current() == u'!') {
-        const std::size_t nameLength = std::min<std::size_t>(3, m_text.size() - m_pos);
+        std::size_t nameLength = 0;
+        while (nameLength < 3 && !atEnd(m_pos + nameLength))
+            ++nameLength;
         node.setName(m_text.substr(m_pos, nameLength));
-        const std::size_t close = m_text.find(u"-->", m_pos + nameLength);
-        m_pos = close == std::u16string_view::npos ? m_text.size() : close + 3;
+        m_pos += nameLength;
+        for (; !atEnd(); ++m_pos) {
+            if (current() == u'-' && !atEnd(m_pos + 2) && m_text[m_pos + 1] == u'-' && m_text[m_pos + 2] == u'>') {
+                m_pos += 3;
+                break;
+            }
+        }
         return Tag::Comment;
     }
 
@@ -366,7 +377,6 @@ void Node::releaseChildren()
 std::size_t Node::parse(std::u16string_view text)
 {
     reset();
-    text = text.substr(0, text.find(u'\0'));
     Parser parser(text);
     return parser.parseElement(*this);
 }
