@@ -16,9 +16,10 @@ endforeach()
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hexLength)
 math(EXPR size "${hexLength} / 2")
-# Sixteen bytes to a line.
+# Sixteen bytes to a line (CMake's expressions have no counted repeats).
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n    " bytes "${bytes}")
+string(REPEAT "0x[0-9a-f][0-9a-f]," 16 line)
+string(REGEX REPLACE "(${line})" "\\1\n    " bytes "${bytes}")
 
 file(WRITE "${OUTPUT}"
 "// Generated from ${INPUT} by EmbedFile.cmake; do not edit.

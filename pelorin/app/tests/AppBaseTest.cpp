@@ -414,4 +414,23 @@ TEST_F(StoredConversionTest, UnmatchedOrHeaderTextGivesTheDefault)
     EXPECT_FALSE(read().formatStored);
 }
 
+// The command line reads the program's own settings in the language the
+// window would start in, and writes nothing.
+TEST(LoadStoredConversion, ReadsTheProgramsSettings)
+{
+    RegistrySandbox sandbox;
+    pelorin::app::test::ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+    EXPECT_EQ(s::app::loadStoredConversion().formatId, 18);
+    EXPECT_FALSE(settingsKey().exists());
+
+    s::reg::MappedData store(s::reg::Root::CurrentUser, platform::toUtf16(kSettingsKey));
+    AppWindow window(store, s::app::kMainWindowName);
+    window.setConvertTo(u".ogg");
+    window.setFormatOption(u"Ogg_Vorbis", u"Quality", 6);
+    const auto conversion = s::app::loadStoredConversion();
+    EXPECT_TRUE(conversion.formatStored);
+    EXPECT_EQ(conversion.setting(), setting(21, 0, 0, 0, 0, 6, 100));
+    EXPECT_EQ(valueNames(settingsKey()), std::vector<std::string>{}) << "nothing written to the top section";
+}
+
 } // namespace
