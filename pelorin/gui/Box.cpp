@@ -365,18 +365,6 @@ void Box::afterCreate()
     layout();
 }
 
-void Box::onLanguageChanged()
-{
-    for (IComponent* child : m_children)
-        child->onEvent(getWindow() ? getWindow()->languageEvents() : nullptr, 0);
-}
-
-void Box::onFontChanged()
-{
-    for (IComponent* child : m_children)
-        child->onEvent(getWindow() ? getWindow()->fontEvents() : nullptr, 0);
-}
-
 void FlowH::layout(Box& box)
 {
     box.arrange(BoxMode::Flow, layout::HAlign::Left, layout::VAlign::Top, 0, 0);

@@ -132,8 +132,6 @@ protected:
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
     void onResized() override { layout(); }
-    void onLanguageChanged() override;
-    void onFontChanged() override;
 
 private:
     void relayout() { layout(); }

@@ -1,5 +1,7 @@
 #include "pelorin/gui/Component.h"
 
+#include "pelorin/gui/Skin.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -108,6 +110,19 @@ void Component::place()
     ++m_placements;
     if (m_peer)
         m_peer->setGeometry(m_x + m_originX, m_y + m_originY, std::max(0, m_width), std::max(0, m_height));
+    if (m_width != m_appliedWidth || m_height != m_appliedHeight) {
+        m_appliedWidth = m_width;
+        m_appliedHeight = m_height;
+        onResized();
+    }
+}
+
+void Component::adoptPeerGeometry(int x, int y, int w, int h)
+{
+    m_x = x - m_originX;
+    m_y = y - m_originY;
+    m_width = w;
+    m_height = h;
     if (m_width != m_appliedWidth || m_height != m_appliedHeight) {
         m_appliedWidth = m_width;
         m_appliedHeight = m_height;
@@ -343,6 +358,9 @@ bool Component::create()
     QWidget* parentWidget = m_parent ? m_parent->peer() : nullptr;
     if (!parentWidget && m_parent)
         return false;
+    // Attached before its parent knew its window: learn it now, top-down.
+    if (m_parent)
+        m_window = m_parent->getWindow();
     QWidget* widget = makePeer(parentWidget);
     if (!widget)
         return false;
@@ -350,6 +368,9 @@ bool Component::create()
     widget->setEnabled(m_enabled);
     applyBackground();
     afterCreate();
+    // A component created under a skinned window wears the current skin.
+    if (m_window && m_window->skinner() && m_window->skinner()->currentSkin())
+        applySkin(m_window->skinner()->currentSkin());
     place();
     if (m_parent)
         m_parent->layout();

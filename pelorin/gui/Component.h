@@ -148,9 +148,12 @@ public:
     virtual void applySkin(drawer::ISkin* skin) = 0;
 };
 
-// What every component needs from its top-level window.
-class IWindow : public IComponent {
+// What every component needs from its top-level window. The window is
+// itself a component (asComponent).
+class IWindow {
 public:
+    virtual ~IWindow() = default;
+    virtual IComponent* asComponent() = 0;
     // Null when the window has none.
     virtual ITextSource* textSource() const = 0;
     virtual drawer::Skinner* skinner() const = 0;
@@ -301,6 +304,11 @@ protected:
     bool textFromWindow(std::u16string& out) const;
     void destroyPeer();
     void applyBackground();
+    // Top-level windows are their own window.
+    void setWindowValue(IWindow* window) { m_window = window; }
+    // The peer was moved or resized by the platform (a top-level window by
+    // its user): store the values without placing the peer again.
+    void adoptPeerGeometry(int x, int y, int w, int h);
 
 private:
     void place();

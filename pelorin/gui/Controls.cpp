@@ -859,7 +859,6 @@ void GroupBox::onLanguageChanged()
 {
     if (m_textIdOfCaption >= 0)
         setCaptionId(m_textIdOfCaption);
-    Box::onLanguageChanged();
 }
 
 void GroupBox::setDrawer(drawer::IGroupBoxDrawer* drawer)
@@ -871,8 +870,6 @@ void GroupBox::setDrawer(drawer::IGroupBoxDrawer* drawer)
 void GroupBox::applySkin(drawer::ISkin* skin)
 {
     setDrawer(skin ? skin->groupbox() : nullptr);
-    for (int i = 0; i < childCount(); ++i)
-        child(i)->applySkin(skin);
 }
 
 QWidget* GroupBox::makePeer(QWidget* parentWidget)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCloseEvent>
 #include <QEnterEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWidget>
@@ -24,6 +27,11 @@ public:
     virtual void peerLeave() {}
     // The widget is about to be destroyed by Qt.
     virtual void peerGone() {}
+    // The platform moved or resized the widget (top-level windows).
+    virtual void peerMoved() {}
+    virtual void peerResized() {}
+    // The user asks to close a top-level window; false keeps it open.
+    virtual bool peerClose() { return true; }
 };
 
 template <class Base>
@@ -74,6 +82,27 @@ protected:
         if (m_handler)
             m_handler->peerLeave();
         Base::leaveEvent(event);
+    }
+
+    void moveEvent(QMoveEvent* event) override
+    {
+        Base::moveEvent(event);
+        if (m_handler)
+            m_handler->peerMoved();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        Base::resizeEvent(event);
+        if (m_handler)
+            m_handler->peerResized();
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (m_handler && !m_handler->peerClose()) {
+            event->ignore();
+            return;
+        }
+        Base::closeEvent(event);
     }
 
 private:

@@ -1,0 +1,197 @@
+#include "pelorin/gui/Menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "pelorin/gui/Skin.h"
+#include "pelorin/gui/internal/QtText.h"
+
+namespace s::gui::win {
+
+using internal::toQString;
+
+PopupMenu::PopupMenu() : m_menu(std::make_unique<QMenu>()) {}
+
+PopupMenu::~PopupMenu() = default;
+
+void PopupMenu::reset()
+{
+    m_menu = std::make_unique<QMenu>();
+    m_actions.clear();
+    m_captionIds.clear();
+    m_subMenus.clear();
+    m_listeners.clear();
+}
+
+void PopupMenu::build(const std::vector<MenuItemSpec>& items, ITextSource* texts)
+{
+    m_menu->clear();
+    m_actions.clear();
+    m_captionIds.clear();
+    m_subMenus.clear();
+    for (const MenuItemSpec& item : items)
+        add(m_menu.get(), item, texts);
+}
+
+void PopupMenu::setTitle(std::u16string_view title)
+{
+    m_menu->setTitle(toQString(title));
+}
+
+void PopupMenu::add(QMenu* menu, const MenuItemSpec& spec, ITextSource* texts)
+{
+    if (spec.separator) {
+        menu->addSeparator();
+        return;
+    }
+    const std::u16string caption = spec.captionId >= 0 && texts ? texts->text(spec.captionId) : spec.caption;
+    if (!spec.children.empty()) {
+        auto sub = std::make_unique<QMenu>(toQString(caption));
+        for (const MenuItemSpec& child : spec.children)
+            add(sub.get(), child, texts);
+        QAction* action = menu->addMenu(sub.get());
+        if (spec.key != 0)
+            m_actions[spec.key] = action;
+        m_subMenus.push_back(std::move(sub));
+    } else {
+        QAction* action = menu->addAction(toQString(caption));
+        action->setCheckable(spec.checkable);
+        const int key = spec.key;
+        QObject::connect(action, &QAction::triggered, [this, key] { choose(key); });
+        m_actions[key] = action;
+    }
+    if (spec.captionId >= 0)
+        m_captionIds[spec.key] = spec.captionId;
+}
+
+bool PopupMenu::enableItem(int key, bool on)
+{
+    const auto it = m_actions.find(key);
+    if (it == m_actions.end())
+        return false;
+    it->second->setEnabled(on);
+    return true;
+}
+
+bool PopupMenu::checkItem(int key, bool on)
+{
+    const auto it = m_actions.find(key);
+    if (it == m_actions.end())
+        return false;
+    it->second->setCheckable(true);
+    it->second->setChecked(on);
+    return true;
+}
+
+void PopupMenu::checkRadio(int first, int last, int key)
+{
+    for (int k = first; k <= last; ++k) {
+        if (m_actions.contains(k))
+            checkItem(k, k == key);
+    }
+}
+
+bool PopupMenu::setItemCaption(int key, std::u16string_view caption)
+{
+    const auto it = m_actions.find(key);
+    if (it == m_actions.end())
+        return false;
+    it->second->setText(toQString(caption));
+    return true;
+}
+
+void PopupMenu::reReadCaptions(ITextSource& texts)
+{
+    for (const auto& [key, id] : m_captionIds)
+        setItemCaption(key, texts.text(id));
+}
+
+bool PopupMenu::isChecked(int key) const
+{
+    const auto it = m_actions.find(key);
+    return it != m_actions.end() && it->second->isChecked();
+}
+
+bool PopupMenu::isEnabled(int key) const
+{
+    const auto it = m_actions.find(key);
+    return it != m_actions.end() && it->second->isEnabled();
+}
+
+int PopupMenu::exec(int screenX, int screenY)
+{
+    QAction* chosen = m_menu->exec(QPoint(screenX, screenY));
+    for (const auto& [key, action] : m_actions) {
+        if (action == chosen)
+            return key;
+    }
+    return 0;
+}
+
+void PopupMenu::choose(int key)
+{
+    m_listeners.raise(this, key);
+}
+
+MenuEx::MenuEx() = default;
+
+MenuEx::~MenuEx()
+{
+    destroyPeer();
+}
+
+void MenuEx::reset()
+{
+    Component::reset();
+    m_menus.clear();
+    m_skinName.clear();
+}
+
+void MenuEx::addMenu(PopupMenu* menu)
+{
+    m_menus.push_back(menu);
+    if (auto* bar = dynamic_cast<QMenuBar*>(peer()))
+        bar->addMenu(menu->qmenu());
+}
+
+void MenuEx::applySkin(drawer::ISkin* skin)
+{
+    setSkinName(skin ? std::u16string_view(skin->getName()) : std::u16string_view());
+    auto* bar = dynamic_cast<QMenuBar*>(peer());
+    if (!bar)
+        return;
+    if (!skin || !skin->menu()) {
+        bar->setPalette(QPalette());
+        return;
+    }
+    drawer::BasicMenu* menu = skin->menu();
+    const Rgb text = menu->firstSetting().textColour();
+    const Rgb line = menu->colour();
+    const Rgb highlightText = menu->secondSetting().textColour();
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::WindowText, QColor(text.r, text.g, text.b));
+    palette.setColor(QPalette::ButtonText, QColor(text.r, text.g, text.b));
+    palette.setColor(QPalette::Highlight, QColor(line.r, line.g, line.b));
+    palette.setColor(QPalette::HighlightedText, QColor(highlightText.r, highlightText.g, highlightText.b));
+    bar->setPalette(palette);
+}
+
+QWidget* MenuEx::makePeer(QWidget* parentWidget)
+{
+    auto* bar = new QMenuBar(parentWidget);
+    bar->setNativeMenuBar(false);
+    return bar;
+}
+
+void MenuEx::afterCreate()
+{
+    auto* bar = static_cast<QMenuBar*>(peer());
+    for (PopupMenu* menu : m_menus)
+        bar->addMenu(menu->qmenu());
+    const QSize hint = bar->sizeHint();
+    setMinimumSize(0, hint.height());
+    setPreferredSize(hint.width(), hint.height());
+}
+
+} // namespace s::gui::win

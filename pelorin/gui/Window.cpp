@@ -1,0 +1,425 @@
+#include "pelorin/gui/Window.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
+#include "pelorin/gui/Menus.h"
+#include "pelorin/gui/Skin.h"
+#include "pelorin/gui/internal/QtText.h"
+
+namespace s::gui {
+
+std::u16string hotKeyFailureMessage(unsigned modifiers, std::u16string_view keyName)
+{
+    std::u16string text = u"HotKey ";
+    if (modifiers & HotKeyAlt)
+        text += u"Alt+";
+    if (modifiers & HotKeyCtrl)
+        text += u"Ctrl+";
+    if (modifiers & HotKeyShift)
+        text += u"Shift+";
+    if (modifiers & HotKeyWin)
+        text += u"WinKey+";
+    text += keyName;
+    text += u" has been occupied by another application.";
+    return text;
+}
+
+} // namespace s::gui
+
+namespace s::gui::win {
+
+using internal::toQString;
+
+namespace {
+
+// The key combinations taken in this process: a second registration of one
+// fails the way a system-wide hot key taken by another program did.
+std::set<std::pair<unsigned, int>>& takenHotKeys()
+{
+    static std::set<std::pair<unsigned, int>> taken;
+    return taken;
+}
+
+} // namespace
+
+Window::Window() : m_content(std::make_unique<Box>())
+{
+    setWindowValue(this);
+    m_content->setParent(this);
+}
+
+Window::~Window()
+{
+    unregisterHotKeys();
+    if (m_skinner)
+        m_skinner->removeListener(this);
+    if (m_menu)
+        m_menu->setParent(nullptr);
+    m_content->setParent(nullptr);
+    destroyPeer();
+}
+
+void Window::reset()
+{
+    unregisterHotKeys();
+    if (m_skinner)
+        m_skinner->removeListener(this);
+    if (m_menu)
+        m_menu->setParent(nullptr);
+    m_content->setParent(nullptr);
+    Component::reset();
+    m_content = std::make_unique<Box>();
+    setWindowValue(this);
+    m_content->setParent(this);
+    m_caption.clear();
+    m_captionId = -1;
+    m_icon = QIcon();
+    m_store = nullptr;
+    m_keepOnTop = false;
+    m_opacity = 100;
+    m_menu = nullptr;
+    m_textSource = nullptr;
+    m_skinner = nullptr;
+    m_ownSkinner.reset();
+    m_windowDrawer = nullptr;
+    m_fontSetting = FontSetting{};
+    m_hotKeyListeners.clear();
+    m_closeListeners.clear();
+}
+
+IComponent* Window::child(int index) const
+{
+    return index == 0 ? m_content.get() : nullptr;
+}
+
+QWidget* Window::makePeer(QWidget*)
+{
+    auto* widget = new Peer<QWidget>(this, nullptr);
+    widget->setWindowTitle(toQString(m_caption));
+    if (!m_icon.isNull())
+        widget->setWindowIcon(m_icon);
+    widget->setWindowFlag(Qt::WindowStaysOnTopHint, m_keepOnTop);
+    if (m_opacity != 100)
+        widget->setWindowOpacity(std::clamp(m_opacity * 255 / 100, 0, 255) / 255.0);
+    return widget;
+}
+
+void Window::afterCreate()
+{
+    if (m_captionId >= 0)
+        setCaptionId(m_captionId);
+    if (m_menu)
+        m_menu->create();
+    m_content->create();
+    if (m_skinner && m_skinner->currentSkin())
+        skinTree(this, m_skinner->currentSkin());
+    layout();
+}
+
+void Window::layout()
+{
+    const int menuHeight = m_menu ? m_menu->preferredHeight() : 0;
+    if (m_menu)
+        m_menu->setBounds(0, 0, getWidth(), menuHeight);
+    m_content->setBounds(0, menuHeight, getWidth(), std::max(0, getHeight() - menuHeight));
+}
+
+void Window::onResized()
+{
+    layout();
+}
+
+void Window::onEvent(base::IObject* source, int value)
+{
+    if (m_skinner && source == static_cast<base::IObject*>(m_skinner)) {
+        skinTree(this, m_skinner->currentSkin());
+        return;
+    }
+    Component::onEvent(source, value);
+}
+
+void Window::setCaption(std::u16string_view caption)
+{
+    m_caption = std::u16string(caption);
+    m_captionId = -1;
+    if (peer())
+        peer()->setWindowTitle(toQString(m_caption));
+}
+
+void Window::setCaptionId(std::int32_t id)
+{
+    m_captionId = id;
+    if (id >= 0 && m_textSource) {
+        m_caption = m_textSource->text(id);
+        if (peer())
+            peer()->setWindowTitle(toQString(m_caption));
+    }
+}
+
+void Window::setIcon(const QIcon& icon)
+{
+    m_icon = icon;
+    if (peer())
+        peer()->setWindowIcon(icon);
+}
+
+void Window::restoreGeometry(int defaultWidth, int defaultHeight)
+{
+    int w = defaultWidth;
+    int h = defaultHeight;
+    std::optional<std::int32_t> x;
+    std::optional<std::int32_t> y;
+    bool maximized = false;
+    if (m_store) {
+        w = m_store->readInt(u"Width").value_or(defaultWidth);
+        h = m_store->readInt(u"Height").value_or(defaultHeight);
+        x = m_store->readInt(u"X");
+        y = m_store->readInt(u"Y");
+        maximized = m_store->readInt(u"Maximized").value_or(0) != 0;
+    }
+    m_restoring = true;
+    setSize(std::max(1, w), std::max(1, h));
+    if (x && y)
+        setPosition(*x, *y);
+    m_restoring = false;
+    if (maximized)
+        maximise();
+}
+
+void Window::storeGeometry()
+{
+    if (!m_store || !peer() || m_restoring)
+        return;
+    const bool maximized = peer()->isMaximized();
+    if (!maximized && !peer()->isMinimized()) {
+        m_store->writeInt(u"X", peer()->x());
+        m_store->writeInt(u"Y", peer()->y());
+        m_store->writeInt(u"Width", peer()->width());
+        m_store->writeInt(u"Height", peer()->height());
+    }
+    m_store->writeInt(u"Maximized", maximized ? 1 : 0);
+}
+
+void Window::maximise()
+{
+    if (peer())
+        peer()->showMaximized();
+}
+
+void Window::minimise()
+{
+    if (peer())
+        peer()->showMinimized();
+}
+
+void Window::restore()
+{
+    if (peer())
+        peer()->showNormal();
+}
+
+void Window::setKeepOnTop(bool on)
+{
+    m_keepOnTop = on;
+    if (!peer())
+        return;
+    const bool shown = peer()->isVisible();
+    peer()->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown)
+        peer()->show();
+}
+
+void Window::setOpacity(int percent)
+{
+    if (percent == m_opacity)
+        return;
+    m_opacity = percent;
+    const int alpha = std::clamp(percent * 255 / 100, 0, 255);
+    if (peer())
+        peer()->setWindowOpacity(alpha / 255.0);
+}
+
+void Window::show()
+{
+    if (!peer())
+        create();
+    if (peer())
+        peer()->show();
+}
+
+void Window::close()
+{
+    if (peer())
+        peer()->close();
+}
+
+void Window::setMenu(MenuEx* menu)
+{
+    if (m_menu)
+        m_menu->setParent(nullptr);
+    m_menu = menu;
+    if (menu)
+        menu->setParent(this);
+    layout();
+}
+
+void Window::languageChanged()
+{
+    if (m_captionId >= 0)
+        setCaptionId(m_captionId);
+    tellTree(m_content.get(), &m_languageEvents);
+}
+
+void Window::setFontSetting(const FontSetting& setting)
+{
+    m_fontSetting = setting;
+    tellTree(m_content.get(), &m_fontEvents);
+}
+
+void Window::tellTree(IComponent* root, base::IObject* source)
+{
+    if (!root)
+        return;
+    root->onEvent(source, 0);
+    for (int i = 0; i < root->childCount(); ++i)
+        tellTree(root->child(i), source);
+}
+
+void Window::skinTree(IComponent* root, drawer::ISkin* skin)
+{
+    if (!root)
+        return;
+    root->applySkin(skin);
+    if (root == this) {
+        if (m_menu)
+            m_menu->applySkin(skin);
+    }
+    for (int i = 0; i < root->childCount(); ++i)
+        skinTree(root->child(i), skin);
+}
+
+void Window::setSkinner(drawer::Skinner* skinner)
+{
+    if (m_skinner)
+        m_skinner->removeListener(this);
+    m_skinner = skinner;
+    if (skinner) {
+        skinner->addListener(this);
+        if (skinner->currentSkin())
+            skinTree(this, skinner->currentSkin());
+    }
+}
+
+void Window::createSkinner(std::u16string_view theme)
+{
+    auto own = drawer::Skinner::createThinWindow();
+    drawer::Skinner* skinner = own.get();
+    setSkinner(nullptr);
+    m_ownSkinner = std::move(own);
+    setSkinner(skinner);
+    std::u16string name(theme);
+    if (m_store) {
+        const std::optional<std::u16string> stored = m_store->readText(u"Skin");
+        if (stored && skinner->indexOfName(*stored) >= 0)
+            name = *stored;
+    }
+    skinner->selectByName(name);
+}
+
+void Window::selectSkin(std::u16string_view name)
+{
+    if (!m_skinner)
+        return;
+    m_skinner->selectByName(name);
+    if (m_store && m_skinner->currentSkin())
+        m_store->writeText(u"Skin", m_skinner->currentSkin()->getName());
+}
+
+void Window::applySkin(drawer::ISkin* skin)
+{
+    m_windowDrawer = skin ? skin->window() : nullptr;
+    if (peer())
+        peer()->update();
+}
+
+bool Window::peerPaint(QWidget& widget)
+{
+    if (!m_windowDrawer)
+        return false;
+    internal::paintThrough(widget, Rgb{255, 255, 255}, [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
+        m_windowDrawer->paint(surface, rect);
+    });
+    return true;
+}
+
+void Window::peerMoved()
+{
+    if (!peer())
+        return;
+    adoptPeerGeometry(peer()->x(), peer()->y(), peer()->width(), peer()->height());
+    storeGeometry();
+}
+
+void Window::peerResized()
+{
+    if (!peer())
+        return;
+    adoptPeerGeometry(peer()->x(), peer()->y(), peer()->width(), peer()->height());
+    storeGeometry();
+}
+
+bool Window::peerClose()
+{
+    m_closeListeners.raise(this, 0);
+    return true;
+}
+
+bool Window::registerHotKey(unsigned modifiers, int qtKey, std::u16string_view keyName, int identifier,
+                            platform::IMessageBox* messages)
+{
+    const auto combination = std::make_pair(modifiers, qtKey);
+    if (!peer() || takenHotKeys().contains(combination)) {
+        if (messages) {
+            platform::MessageRequest request;
+            request.text = hotKeyFailureMessage(modifiers, keyName);
+            request.icon = platform::MessageIcon::Warning;
+            messages->show(request);
+        }
+        return false;
+    }
+    int qtModifiers = 0;
+    if (modifiers & HotKeyAlt)
+        qtModifiers |= Qt::AltModifier;
+    if (modifiers & HotKeyCtrl)
+        qtModifiers |= Qt::ControlModifier;
+    if (modifiers & HotKeyShift)
+        qtModifiers |= Qt::ShiftModifier;
+    if (modifiers & HotKeyWin)
+        qtModifiers |= Qt::MetaModifier;
+    auto* shortcut = new QShortcut(QKeySequence(qtModifiers | qtKey), peer());
+    shortcut->setContext(Qt::ApplicationShortcut);
+    shortcut->setProperty("pelorinModifiers", modifiers);
+    shortcut->setProperty("pelorinKey", qtKey);
+    QObject::connect(shortcut, &QShortcut::activated, [this, identifier] { m_hotKeyListeners.raise(this, identifier); });
+    takenHotKeys().insert(combination);
+    m_shortcuts.push_back(shortcut);
+    return true;
+}
+
+void Window::unregisterHotKeys()
+{
+    for (QObject* shortcut : m_shortcuts) {
+        takenHotKeys().erase(std::make_pair(shortcut->property("pelorinModifiers").toUInt(),
+                                            shortcut->property("pelorinKey").toInt()));
+        delete shortcut;
+    }
+    m_shortcuts.clear();
+}
+
+} // namespace s::gui::win

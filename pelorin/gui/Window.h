@@ -1,0 +1,158 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QIcon>
+
+#include "pelorin/gui/Box.h"
+#include "pelorin/gui/Font.h"
+#include "pelorin/gui/Peer.h"
+#include "platform/MessageBox.h"
+
+namespace s::gui {
+
+namespace drawer {
+class Skinner;
+class IWindowDrawer;
+} // namespace drawer
+
+// The window's section of the settings store, adapted by the application:
+// integers and texts by value name.
+class IWindowStore {
+public:
+    virtual ~IWindowStore() = default;
+    virtual std::optional<std::int32_t> readInt(std::u16string_view name) = 0;
+    virtual void writeInt(std::u16string_view name, std::int32_t value) = 0;
+    virtual std::optional<std::u16string> readText(std::u16string_view name) = 0;
+    virtual void writeText(std::u16string_view name, std::u16string_view value) = 0;
+};
+
+// Modifier bits of hot keys, as the settings store keeps them.
+enum HotKeyModifier : unsigned { HotKeyAlt = 1, HotKeyCtrl = 2, HotKeyShift = 4, HotKeyWin = 8 };
+
+// "HotKey " + "Alt+", "Ctrl+", "Shift+", "WinKey+" (in that order) + the
+// key's name + " has been occupied by another application."
+std::u16string hotKeyFailureMessage(unsigned modifiers, std::u16string_view keyName);
+
+} // namespace s::gui
+
+namespace s::gui::win {
+
+class MenuEx;
+
+// A top-level window: caption, icon, client size and position kept in its
+// store, maximise and minimise, keep-on-top, opacity, a content box, a menu,
+// and the text source, font and skinner its components follow.
+class Window : public Component, public IWindow, public IPeerHandler {
+public:
+    Window();
+    ~Window() override;
+    S_GUI_POOLED_CLASS(Window, u"s_gui_win_Window")
+    void reset() override;
+
+    IComponent* asComponent() override { return this; }
+    bool isContainer() const override { return true; }
+    int childCount() const override { return 1; }
+    IComponent* child(int index) const override;
+    void layout() override;
+    void onEvent(base::IObject* source, int value) override;
+
+    Box& content() { return *m_content; }
+
+    void setCaption(std::u16string_view caption);
+    void setCaptionId(std::int32_t id);
+    const std::u16string& caption() const { return m_caption; }
+    void setIcon(const QIcon& icon);
+
+    // Where the window keeps "X", "Y", "Width", "Height", "Maximized" and
+    // "Skin"; restoreGeometry reads them (the client size).
+    void setStore(IWindowStore* store) { m_store = store; }
+    void restoreGeometry(int defaultWidth, int defaultHeight);
+    void maximise();
+    void minimise();
+    void restore();
+    void setKeepOnTop(bool on);
+    bool keepOnTop() const { return m_keepOnTop; }
+    // 100 opaque; the platform gets percent x 255 / 100, clamped.
+    void setOpacity(int percent);
+    int opacity() const { return m_opacity; }
+    void show();
+    void close();
+
+    void setMenu(MenuEx* menu);
+    MenuEx* menu() const { return m_menu; }
+
+    // ---- what components follow
+    ITextSource* textSource() const override { return m_textSource; }
+    void setTextSource(ITextSource* source) { m_textSource = source; }
+    // Every component with a text id re-reads its caption.
+    void languageChanged();
+    drawer::Skinner* skinner() const override { return m_skinner; }
+    // A skinner of the application's (not owned).
+    void setSkinner(drawer::Skinner* skinner);
+    // A skinner of the window's own with the sixteen themes: the stored
+    // "Skin" when it names one, else theme.
+    void createSkinner(std::u16string_view theme);
+    // Selects and stores the theme.
+    void selectSkin(std::u16string_view name);
+    const FontSetting* fontSetting() const override { return &m_fontSetting; }
+    void setFontSetting(const FontSetting& setting);
+    base::IObject* languageEvents() override { return &m_languageEvents; }
+    base::IObject* fontEvents() override { return &m_fontEvents; }
+
+    // Application-wide shortcut standing in for a system-wide hot key (no
+    // window of this system registers one). A key combination already taken
+    // shows the failure message through messages (when given) and answers
+    // false. The window's hot-key listeners are told the identifier.
+    bool registerHotKey(unsigned modifiers, int qtKey, std::u16string_view keyName, int identifier,
+                        platform::IMessageBox* messages);
+    void unregisterHotKeys();
+    void addHotKeyListener(events::IEventListener* l) { m_hotKeyListeners.add(l); }
+    void addCloseListener(events::IEventListener* l) { m_closeListeners.add(l); }
+
+    void applySkin(drawer::ISkin* skin) override;
+    bool peerPaint(QWidget& widget) override;
+    void peerMoved() override;
+    void peerResized() override;
+    bool peerClose() override;
+
+protected:
+    QWidget* makePeer(QWidget* parentWidget) override;
+    void afterCreate() override;
+    void onResized() override;
+
+private:
+    class EventSource final : public base::IObject {
+    public:
+        const char16_t* className() const override { return u"s_gui_win_Window_EventSource"; }
+        IObject* newInstance() const override { return nullptr; }
+    };
+    void tellTree(IComponent* root, base::IObject* source);
+    void skinTree(IComponent* root, drawer::ISkin* skin);
+    void storeGeometry();
+
+    std::unique_ptr<Box> m_content;
+    std::u16string m_caption;
+    std::int32_t m_captionId = -1;
+    QIcon m_icon;
+    IWindowStore* m_store = nullptr;
+    bool m_keepOnTop = false;
+    int m_opacity = 100;
+    MenuEx* m_menu = nullptr;
+    ITextSource* m_textSource = nullptr;
+    drawer::Skinner* m_skinner = nullptr;
+    std::unique_ptr<drawer::Skinner> m_ownSkinner;
+    drawer::IWindowDrawer* m_windowDrawer = nullptr;
+    FontSetting m_fontSetting;
+    EventSource m_languageEvents;
+    EventSource m_fontEvents;
+    events::ListenerList m_hotKeyListeners;
+    events::ListenerList m_closeListeners;
+    std::vector<QObject*> m_shortcuts;
+    bool m_restoring = false;
+};
+
+} // namespace s::gui::win
