@@ -58,7 +58,7 @@ run_strimmo() {
 }
 run_mid3v2() { find "$work/tree" -name '*.mp3' -print0 | xargs -0 mid3v2 --delete-all; }
 run_eyed3() { find "$work/tree" -name '*.mp3' -print0 | sort -z | head -z -n $((files / 10 > 0 ? files / 10 : 1)) \
-                | xargs -0 eyeD3 --quiet --remove-all; }
+                | xargs -0 eyeD3 --quiet --remove-all 2>/dev/null; }
 run_copy() { cp -r "$work/tree" "$work/tree-copy"; }
 
 fresh "$work/template";    t_strimmo=$(seconds run_strimmo)

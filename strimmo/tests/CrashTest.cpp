@@ -93,12 +93,14 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped)
     std::mt19937 random(20240611);
     int partial = 0;
     int killed = 0;
-    for (int round = 0; round < 8; ++round) {
+    // Rounds go on until enough kills met a run in the middle (a run that
+    // finished first proves nothing), within a bound.
+    for (int round = 0; round < 20 && (killed < 5 || partial < 1); ++round) {
         test::TempDir dir;
         const std::vector<Song> songs = makeTree(dir);
         const pid_t pid = start(dir.path(), registry.path());
         ASSERT_GT(pid, 0);
-        std::uniform_int_distribution<long long> delay(0, fullRun.count());
+        std::uniform_int_distribution<long long> delay(0, fullRun.count() * 9 / 10);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
@@ -117,7 +119,7 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped)
     }
     // Kills must land in the middle of runs, some of them between commits;
     // otherwise the test proved nothing.
-    EXPECT_GE(killed, 4);
+    EXPECT_GE(killed, 5);
     EXPECT_GE(partial, 1);
 }
 
