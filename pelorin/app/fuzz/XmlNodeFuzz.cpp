@@ -4,10 +4,13 @@
 // To fuzz for hours, build it (it is built with clang, whatever compiler
 // builds the rest) and start it by hand from the repository root:
 //
-//   cmake --build build-app --target pelorin_app_xml_fuzz
+//   cmake --build build --target pelorin_app_xml_fuzz
 //   mkdir -p /tmp/xml-corpus
-//   build-app/pelorin/app/fuzz/xml_node_fuzz -max_total_time=14400 -rss_limit_mb=2048 \
+//   build/pelorin/app/fuzz/xml_node_fuzz -max_total_time=14400 -rss_limit_mb=2048 \
 //       -jobs=2 -workers=2 /tmp/xml-corpus pelorin/app/fuzz/seeds pelorin/app/lang
+//
+// (The language pack as a seed makes inputs of up to 80 KB; leave out
+// pelorin/app/lang, or add -max_len=4096, for many more runs per second.)
 //
 // New inputs are kept in the first folder; a crash leaves a "crash-..." file
 // to run again with `xml_node_fuzz crash-...`.
