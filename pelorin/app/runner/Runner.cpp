@@ -1,0 +1,332 @@
+#include "pelorin/app/runner/Runner.h"
+
+#include "pelorin/base/FileStreams.h"
+#include "pelorin/base/PathWin.h"
+#include "pelorin/convert/CommandBuilder.h"
+#include "pelorin/convert/FormatCatalogue.h"
+#include "pelorin/ffmpeg/MediaProbe.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace mp3conv {
+
+namespace {
+
+using pelorin::ffmpeg::TranscodeResult;
+using s::file::PathWin;
+using s::str::StrBuffer;
+
+constexpr ResultCode kCancelled = pelorin::ffmpeg::TranscodeCancelled;
+constexpr ResultCode kInputError = pelorin::ffmpeg::TranscodeInputError;
+
+// What the transcoder's progress hook needs to turn a report into an event.
+struct ProgressReceiver {
+    IStatusSink* sink = nullptr;
+    std::u16string_view outputName;
+};
+
+int reportProgress(int positionSeconds, int totalSeconds, int, void* receiver)
+{
+    const auto* progress = static_cast<const ProgressReceiver*>(receiver);
+    if (progress && progress->sink)
+        progress->sink->processStatusUpdate(std::max(totalSeconds, 1), positionSeconds, progress->outputName);
+    return 0;
+}
+
+bool isCancelRequested(const ConversionContext& context)
+{
+    return context.cancelRequested && context.cancelRequested->load(std::memory_order_relaxed) != 0;
+}
+
+std::u16string nameOf(const PathWin& path)
+{
+    StrBuffer name;
+    path.appendName(name);
+    return std::u16string(name.view());
+}
+
+// The folder without its trailing slash; the root stays "/".
+std::u16string workingFolderOf(const PathWin& path)
+{
+    std::u16string_view folder = path.folder();
+    if (folder.empty())
+        return std::u16string(u".");
+    if (folder.size() > 1 && folder.back() == u'/')
+        folder.remove_suffix(1);
+    return std::u16string(folder);
+}
+
+// A cancelled run may still hold its output open for a moment; keep trying
+// for five seconds.
+void deleteCancelledOutput(const PathWin& output)
+{
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 5000ms;
+    while (output.exists()) {
+        output.remove();
+        if (!output.exists() || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(200ms);
+    }
+}
+
+void finish(const ConversionContext& context, const FileOutcome& outcome)
+{
+    if (context.sink)
+        context.sink->fileFinished(outcome);
+}
+
+} // namespace
+
+bool transcoderAvailable()
+{
+#ifdef PELORIN_HAVE_TRANSCODER
+    return true;
+#else
+    return false;
+#endif
+}
+
+TranscodeFunction defaultTranscoder()
+{
+#ifdef PELORIN_HAVE_TRANSCODER
+    return &pelorin::ffmpeg::runTranscoder;
+#else
+    return [](std::u16string_view, std::u16string_view, int, float, std::int64_t, void*, int,
+              const std::atomic<std::uint8_t>*, pelorin::ffmpeg::TranscodeProgressFn) {
+        return pelorin::ffmpeg::TranscodeFailed;
+    };
+#endif
+}
+
+ProbeFunction defaultProber()
+{
+    return [](std::u16string_view path) { return pelorin::ffmpeg::probeMedia(path); };
+}
+
+FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& context, StrBuffer& reportText)
+{
+    FileOutcome outcome;
+    outcome.inputPath = std::u16string(inputPath);
+    const PathWin input(inputPath);
+    if (!input.usable() || !input.exists() || input.isFolder()) {
+        finish(context, outcome);
+        return outcome;
+    }
+
+    const s::video::VideoInfo media = context.probe ? context.probe(inputPath) : s::video::VideoInfo{};
+
+    // Choosing the name and creating the file in one step keeps parallel
+    // jobs apart and never touches an existing file, the input included.
+    StrBuffer wanted;
+    input.appendFolderAndTitle(wanted).append(outputExtensionFor(context.setting.formatId));
+    PathWin output(wanted.view());
+    if (!output.createUniqueEmptyFile())
+        output = output.uniquePath(); // the run will fail to open it and say so
+    outcome.outputPath = std::u16string(output.fullPath().view());
+    const std::u16string outputName = nameOf(output);
+    const std::u16string inputName = nameOf(input);
+
+    if (context.sink)
+        context.sink->processStatusUpdate(100, 0, outputName);
+
+    reportText.clear();
+    reportText.append(u"[Input Path]: ").append(inputPath).append(u"\n");
+    reportText.append(u"[Output Path]: ").append(output.fullPath().view()).append(u"\n");
+    reportText.append(u" \n");
+    reportText.append(u"[Video Info]:\n");
+    reportText.append(pelorin::ffmpeg::formatMediaReport(media));
+    reportText.append(u" \n \n");
+
+    const BuiltCommand command = buildCommand(output.fullPath().view(), context.setting, media, inputPath);
+    reportText.append(u"[FFmpeg Command]:\n").append(command.arguments).append(u" \n \n");
+
+    if (context.sink)
+        context.sink->processStatusUpdate(100, 0, outputName);
+
+    ProgressReceiver receiver{context.sink, outputName};
+    ResultCode result = pelorin::ffmpeg::TranscodeFailed;
+    if (context.transcode) {
+        result = context.transcode(command.arguments, workingFolderOf(output), 0,
+                                   static_cast<float>(command.firstPassShare), command.expectedDurationMs, &receiver,
+                                   context.jobIndex, context.cancelRequested, &reportProgress);
+    }
+    // A cancel that came as the run finished still counts: the user asked
+    // for nothing more to be written.
+    if (isCancelRequested(context))
+        result = kCancelled;
+    outcome.result = result;
+
+    if (result == 0) {
+        outcome.status = FileStatus::Converted;
+    } else if (result == kCancelled) {
+        outcome.status = FileStatus::Cancelled;
+        deleteCancelledOutput(output);
+    } else {
+        outcome.status = FileStatus::Failed;
+        outcome.reportPath = writeFailureReport(input.folder(), reportText.view());
+        if (context.sink)
+            context.sink->reportError(inputName, outputName, result);
+        if (output.exists())
+            output.remove();
+    }
+    finish(context, outcome);
+    return outcome;
+}
+
+std::string failureReportBytes(std::u16string_view reportText)
+{
+    std::u16string joined;
+    joined.reserve(reportText.size() + 64);
+    std::size_t start = 0;
+    while (start <= reportText.size()) {
+        std::size_t end = reportText.find(u'\n', start);
+        if (end == std::u16string_view::npos)
+            end = reportText.size();
+        if (end > start) {
+            if (!joined.empty())
+                joined += u"\r\n";
+            joined += reportText.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return platform::toUtf8(joined);
+}
+
+std::u16string writeFailureReport(std::u16string_view inputFolder, std::u16string_view reportText)
+{
+    StrBuffer wanted;
+    wanted.append(inputFolder).append(u"_error.txt");
+    PathWin report(wanted.view());
+    if (!report.createUniqueEmptyFile())
+        return {};
+    const std::string bytes = failureReportBytes(reportText);
+    s::file::FileOutputStream stream;
+    bool written = stream.open(report.fullPath().view(), s::file::win::OpenMode::OpenOrCreate) &&
+                   stream.write(bytes.data(), bytes.size()) == bytes.size() && stream.flush();
+    written = stream.close() && written;
+    if (!written) {
+        // A half-written report helps nobody and is ours to remove.
+        report.remove();
+        return {};
+    }
+    return std::u16string(report.fullPath().view());
+}
+
+std::u16string failureMessage(const ITextSource& texts, std::u16string_view inputName,
+                              std::u16string_view outputName, ResultCode result)
+{
+    std::u16string message;
+    message += texts.text(3001000, u"Conversion Failed!");
+    message += u"\r\n\r\n";
+    message += texts.text(3002000, u"Input File:");
+    message += u"  ";
+    message += inputName;
+    message += u"\r\n";
+    message += texts.text(3003000, u"Output File:");
+    message += u"  ";
+    message += outputName;
+    message += u"\r\n\r\n";
+    message += texts.text(3004000, u"Error:");
+    message += u"  ";
+    if (result == kInputError) {
+        message += texts.text(3007000, u"The input audio format is currently not supported.");
+        message += u"\r\n\r\n";
+        message += texts.text(3005000, u"Please contact the developers.");
+        message += u"\r\n";
+    } else {
+        message += texts.text(3008000, u"Unknown error has happened.");
+        message += u"\r\n\r\n";
+        message += texts.text(3008001, u"Please send us the \"_error.txt\" file.");
+        message += u"\r\n";
+        message += texts.text(3008002, u"E-mail: feedback@pelorin.example.org  /  "
+                                       u"Feedback form: https://pelorin.example.org/feedback/");
+        message += u"\r\n\r\n";
+    }
+    message += texts.text(3006000, u"We are sorry for the inconvenience.");
+    return message;
+}
+
+ProgressBarState progressBarFor(std::int32_t total, std::int32_t current)
+{
+    while (total > 32767) {
+        total /= 2;
+        current /= 2;
+    }
+    return ProgressBarState{total + 1, current + 1};
+}
+
+ConversionRunner::ConversionRunner(IStatusSink& sink, TranscodeFunction transcode, ProbeFunction probe)
+    : m_sink(sink), m_transcode(std::move(transcode)), m_probe(std::move(probe))
+{
+    m_worker.setPriority(s::thread::ThreadPriority::BelowNormal);
+}
+
+ConversionRunner::~ConversionRunner()
+{
+    cancelAndWait();
+}
+
+bool ConversionRunner::drop(const std::vector<std::u16string>& paths, const Setting& setting)
+{
+    std::scoped_lock lock(m_queueLock);
+    if (m_busy)
+        return false;
+    m_setting = setting;
+    for (const std::u16string& path : paths)
+        m_queue.add(path);
+    m_busy = true;
+    if (!m_worker.runOnce(this)) {
+        m_queue.clear();
+        m_busy = false;
+        return false;
+    }
+    return true;
+}
+
+void ConversionRunner::cancelAndWait()
+{
+    cancel();
+    m_worker.waitIdle();
+    m_cancelRequested.store(0, std::memory_order_relaxed);
+}
+
+void ConversionRunner::waitIdle()
+{
+    m_worker.waitIdle();
+}
+
+bool ConversionRunner::busy() const
+{
+    std::scoped_lock lock(m_queueLock);
+    return m_busy;
+}
+
+void ConversionRunner::run()
+{
+    m_sink.processStatusStart();
+    std::unique_lock lock(m_queueLock);
+    for (std::size_t i = 0; i < m_queue.count(); ++i) {
+        if (cancelRequested())
+            break;
+        const std::u16string path(m_queue.at(i).view());
+        lock.unlock();
+        m_currentIndex.store(static_cast<std::int32_t>(i + 1), std::memory_order_relaxed);
+        const ConversionContext context{m_setting, &m_sink, &m_cancelRequested, m_transcode, m_probe, 0};
+        convertFile(path, context, m_reportText);
+        lock.lock();
+    }
+    lock.unlock();
+    m_sink.processStatusEnd();
+    // What the window does once it has handled the end of the batch.
+    lock.lock();
+    m_queue.clear();
+    m_currentIndex.store(0, std::memory_order_relaxed);
+    m_busy = false;
+    m_cancelRequested.store(0, std::memory_order_relaxed);
+}
+
+} // namespace mp3conv

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "pelorin/base/StrArray.h"
+#include "pelorin/base/StrBuffer.h"
+#include "pelorin/base/Thread.h"
+#include "pelorin/base/VideoInfo.h"
+#include "pelorin/convert/Setting.h"
+#include "pelorin/ffmpeg/Transcoder.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The conversion job runner: a queue of dropped paths worked off by one
+// persistent worker, file by file (probe, output name, report text, command,
+// run, clean-up, failure report), talking to its owner only through status
+// events. Nothing here needs a window; the main window, the terminal front
+// end and the tests each implement the sink.
+namespace mp3conv {
+
+// Names of the status events, as the window's handlers know them.
+inline constexpr std::u16string_view kProcessStatusStart = u"ProcessStatusStart";
+inline constexpr std::u16string_view kProcessStatusUpdate = u"ProcessStatusUpdate";
+inline constexpr std::u16string_view kProcessStatusEnd = u"ProcessStatusEnd";
+inline constexpr std::u16string_view kReportError = u"ReportError";
+// Shown by the window when Cancel is pressed; the same in every language.
+inline constexpr std::u16string_view kCancelingText = u"Canceling..";
+
+// Result of one file: the transcoder's codes, with 2 whenever a cancel was
+// requested by the time the run returned.
+using ResultCode = std::int32_t;
+
+enum class FileStatus {
+    Skipped,   // a folder or a path that does not exist: nothing was done
+    Converted, // result 0
+    Failed,    // any result but 0 and 2
+    Cancelled, // result 2
+};
+
+struct FileOutcome {
+    FileStatus status = FileStatus::Skipped;
+    ResultCode result = 0;
+    std::u16string inputPath;
+    std::u16string outputPath; // empty for a skipped path
+    std::u16string reportPath; // the failure report, when one was written
+};
+
+// Receives the status events. Calls come on the thread that converts the
+// file and are synchronous: the converting thread waits until the call
+// returns, so the texts passed stay valid only during the call. A window
+// implementation hands each call to its own thread and blocks until it has
+// been handled; a sink shared by parallel jobs must lock.
+class IStatusSink {
+public:
+    virtual ~IStatusSink() = default;
+    virtual void processStatusStart() = 0;
+    // total and current in seconds (100 and 0 before a run starts); the
+    // output's file name without folder.
+    virtual void processStatusUpdate(std::int32_t total, std::int32_t current, std::u16string_view outputName) = 0;
+    // After a failed file (never after a cancelled one), once its report is
+    // written and before its partial output is deleted.
+    virtual void reportError(std::u16string_view inputName, std::u16string_view outputName, ResultCode result) = 0;
+    virtual void processStatusEnd() = 0;
+    // Not one of the window's events: the outcome of every queued path, for
+    // front ends that count them. The default ignores it.
+    virtual void fileFinished(const FileOutcome&) {}
+};
+
+
+// The transcoder, injectable so that tests can run the pipeline without
+// media. The real one is pelorin::ffmpeg::runTranscoder.
+using TranscodeFunction = std::function<pelorin::ffmpeg::TranscodeResult(
+    std::u16string_view command, std::u16string_view workingFolder, int pass, float firstPassShare,
+    std::int64_t inputDurationMs, void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
+    pelorin::ffmpeg::TranscodeProgressFn progress)>;
+using ProbeFunction = std::function<s::video::VideoInfo(std::u16string_view path)>;
+
+// False when this build has no transcoder yet: every run then fails.
+bool transcoderAvailable();
+// runTranscoder, or a stand-in answering TranscodeFailed when this build has
+// no transcoder.
+TranscodeFunction defaultTranscoder();
+ProbeFunction defaultProber(); // pelorin::ffmpeg::probeMedia
+
+// What converting one file needs besides its path.
+struct ConversionContext {
+    Setting setting;
+    IStatusSink* sink = nullptr;
+    const std::atomic<std::uint8_t>* cancelRequested = nullptr;
+    TranscodeFunction transcode;
+    ProbeFunction probe;
+    int jobIndex = 0;
+};
+
+// Converts one queued path, as the worker does for every entry of the
+// queue; usable on its own by front ends that run several files at once.
+// The output name is chosen and the empty output created in one step, so
+// parallel calls never share a name. reportText receives the failure report
+// of the file (rebuilt on every call).
+FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& context,
+                        s::str::StrBuffer& reportText);
+
+// The failure report as written to disk: the report text split at line
+// feeds, empty parts dropped, joined with CR LF, no line break at the end,
+// UTF-8 without byte-order mark.
+std::string failureReportBytes(std::u16string_view reportText);
+// Writes the report beside the input as "_error.txt", or the first free of
+// "_error (1).txt", "_error (2).txt", ...; never overwrites a file. Answers
+// the path written, empty when nothing could be written.
+std::u16string writeFailureReport(std::u16string_view inputFolder, std::u16string_view reportText);
+
+// Where the texts of the failure message come from: the window backs it with
+// the language pack; EnglishTexts gives the built-in English wording.
+class ITextSource {
+public:
+    virtual ~ITextSource() = default;
+    // The text of the language entry id; english is its English wording.
+    virtual std::u16string text(std::int32_t id, std::u16string_view english) const = 0;
+};
+class EnglishTexts final : public ITextSource {
+public:
+    std::u16string text(std::int32_t, std::u16string_view english) const override { return std::u16string(english); }
+};
+
+// The failure message shown for "ReportError", lines joined with CR LF.
+std::u16string failureMessage(const ITextSource& texts, std::u16string_view inputName,
+                              std::u16string_view outputName, ResultCode result);
+
+// The progress bar's range and position for a "ProcessStatusUpdate":
+// total and current are halved together while total is above 32767, then the
+// range is 0..total+1 at position current+1.
+struct ProgressBarState {
+    std::int32_t range = 0; // the upper end; the lower is 0
+    std::int32_t position = 0;
+    friend bool operator==(const ProgressBarState&, const ProgressBarState&) = default;
+};
+ProgressBarState progressBarFor(std::int32_t total, std::int32_t current);
+
+// The runner of the converter dialog: the queue, its lock, the busy and
+// cancel flags and the worker thread, which runs at below-normal priority
+// for the runner's whole life.
+//
+// A drop is ignored while a batch runs. The worker sends
+// processStatusStart, works off the queue (testing the cancel flag before
+// each file), sends processStatusEnd, and then, as the window does on that
+// event, empties the queue and clears the busy and cancel flags.
+// Destroying the runner cancels and waits for a running batch.
+class ConversionRunner final : public s::thread::ITask {
+public:
+    ConversionRunner(IStatusSink& sink, TranscodeFunction transcode = defaultTranscoder(),
+                     ProbeFunction probe = defaultProber());
+    ~ConversionRunner() override;
+    ConversionRunner(const ConversionRunner&) = delete;
+    ConversionRunner& operator=(const ConversionRunner&) = delete;
+
+    // Queues the paths in order and starts the batch with the setting;
+    // false (and nothing queued) while a batch runs.
+    bool drop(const std::vector<std::u16string>& paths, const Setting& setting);
+    // Requests the stop without waiting: the current run stops, no further
+    // file is started. Safe from any thread, also from a signal handler.
+    void cancel() { m_cancelRequested.store(1, std::memory_order_relaxed); }
+    // Cancels and waits until the worker is idle, then clears the request.
+    void cancelAndWait();
+    // Waits until the worker is idle (the batch, if any, has ended).
+    void waitIdle();
+
+    bool busy() const;
+    bool cancelRequested() const { return m_cancelRequested.load(std::memory_order_relaxed) != 0; }
+    std::int32_t currentIndex() const { return m_currentIndex.load(std::memory_order_relaxed); }
+    const std::atomic<std::uint8_t>& cancelFlag() const { return m_cancelRequested; }
+
+    // The batch loop; runs on the worker.
+    void run() override;
+
+private:
+    IStatusSink& m_sink;
+    TranscodeFunction m_transcode;
+    ProbeFunction m_probe;
+    mutable std::mutex m_queueLock; // guards m_queue and m_busy
+    s::str::StrArray m_queue;
+    bool m_busy = false;
+    std::atomic<std::uint8_t> m_cancelRequested = 0;
+    std::atomic<std::int32_t> m_currentIndex = 0;
+    s::str::StrBuffer m_reportText;
+    Setting m_setting;
+    s::thread::win::Thread m_worker; // last: stopped first, while the rest still lives
+};
+
+} // namespace mp3conv
