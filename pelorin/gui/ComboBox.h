@@ -122,6 +122,7 @@ public:
     ComboBoxItem* previousItem() const { return itemAt(m_previous); }
     void addSelectionListener(events::IEventListener* l) { m_selectionListeners.add(l); }
     void setDrawer(drawer::IComboDrawer* drawer);
+    drawer::IComboDrawer* drawer() const { return m_drawer; }
     void applySkin(drawer::ISkin* skin) override;
     // Each row drawn in the face its text value names ("Separator": the
     // default face).

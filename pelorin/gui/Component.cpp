@@ -12,6 +12,13 @@ namespace s::gui::win {
 
 Component::~Component()
 {
+    // A component that dies before its container leaves it first, so the
+    // container never holds a dangling child.
+    if (m_parent) {
+        IComponent* parent = m_parent;
+        m_parent = nullptr;
+        parent->removeChild(this);
+    }
     destroyPeer();
 }
 

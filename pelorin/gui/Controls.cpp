@@ -153,20 +153,23 @@ void TextControl::setThirdColour(int r, int g, int b)
     fontChanged();
 }
 
-Rgb TextControl::effectiveBackground() const
+Rgb backgroundBehind(const IComponent* component)
 {
-    const IComponent* c = this;
-    while (c) {
+    for (const IComponent* c = component; c; c = c->getParent()) {
         if (!c->isTransparent())
             return c->getBackgroundColour();
-        c = c->getParent();
     }
-    if (getWindow() && getWindow()->skinner() && getWindow()->skinner()->currentSkin()) {
-        auto* window = dynamic_cast<drawer::ThinWindowDrawer*>(getWindow()->skinner()->currentSkin()->window());
-        if (window)
-            return window->background();
+    const IWindow* window = component ? component->getWindow() : nullptr;
+    if (window && window->skinner() && window->skinner()->currentSkin()) {
+        if (auto* drawer = dynamic_cast<drawer::ThinWindowDrawer*>(window->skinner()->currentSkin()->window()))
+            return drawer->background();
     }
     return fromQColor(QApplication::palette().color(QPalette::Window));
+}
+
+Rgb TextControl::effectiveBackground() const
+{
+    return backgroundBehind(this);
 }
 
 // ---- Label
@@ -834,7 +837,10 @@ void GroupBox::reset()
 void GroupBox::updateMargins()
 {
     drawer::BasicText text;
-    const int h = text.measure(m_caption.empty() ? u"X" : m_caption, Font(m_setting)).prefH;
+    const drawer::IText::Measure m = text.measure(m_caption.empty() ? u"X" : m_caption, Font(m_setting));
+    const int h = m.prefH;
+    // The frame is never narrower than its caption.
+    setMinimumWidthOverride(m_caption.empty() ? -1 : m.prefW + 20);
     setLeftRightMargins(8);
     setTopMargin(h + 4);
     setBottomMargin(8);
@@ -886,13 +892,7 @@ void GroupBox::afterCreate()
 
 bool GroupBox::peerPaint(QWidget& widget)
 {
-    Rgb background = fromQColor(QApplication::palette().color(QPalette::Window));
-    for (const IComponent* c = this; c; c = c->getParent()) {
-        if (!c->isTransparent()) {
-            background = c->getBackgroundColour();
-            break;
-        }
-    }
+    const Rgb background = backgroundBehind(this);
     const Font font(m_setting);
     paintThrough(widget, background, [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
         m_drawer->paint(surface, rect, m_caption, font);

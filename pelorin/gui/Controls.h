@@ -20,6 +20,11 @@ class QTimer;
 // checked 1 / unchecked 2, radio 0, text changed 1).
 namespace s::gui::win {
 
+// The colour painted behind a component: its own, or the first ancestor's
+// that is not transparent, or the background of the window's skin, or the
+// desktop's window colour.
+Rgb backgroundBehind(const IComponent* component);
+
 // Caption (literal or by text id), font setting and measuring.
 class TextControl : public Component, public IPeerHandler {
 public:

@@ -25,8 +25,10 @@ void FontSetting::setSizeCode(int code)
     }
     m_pointSize = points;
     m_overrides |= OverrideSize;
-    if (!isOverridden(OverrideWeight) && !isOverridden(OverrideBold))
+    if (!isOverridden(OverrideWeight) && !isOverridden(OverrideBold)) {
         m_weight = weight;
+        m_weightFromSize = true;
+    }
 }
 
 void FontSetting::setFace(std::u16string_view face)
@@ -105,7 +107,7 @@ void FontSetting::fillFrom(const FontSetting& parent)
         m_second = parent.m_second;
     if (!isOverridden(OverrideThirdColour))
         m_third = parent.m_third;
-    if (!isOverridden(OverrideWeight) && !isOverridden(OverrideBold))
+    if (!isOverridden(OverrideWeight) && !isOverridden(OverrideBold) && !m_weightFromSize)
         m_weight = parent.m_weight;
     if (!isOverridden(OverrideSize))
         m_pointSize = parent.m_pointSize;

@@ -101,6 +101,9 @@ private:
     bool m_ellipsis = false;
     int m_effect = 0;
     int m_sizeCode = 0;
+    // The weight came with a size code the control was given, so a parent's
+    // weight does not replace it.
+    bool m_weightFromSize = false;
     std::uint32_t m_overrides = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "pelorin/gui/Indicators.h"
 
+#include "pelorin/gui/Controls.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -16,13 +18,7 @@ namespace {
 
 Rgb backgroundOf(const IComponent* c)
 {
-    for (; c; c = c->getParent()) {
-        if (!c->isTransparent())
-            return c->getBackgroundColour();
-    }
-    const QColor window = QApplication::palette().color(QPalette::Window);
-    return Rgb{static_cast<std::uint8_t>(window.red()), static_cast<std::uint8_t>(window.green()),
-               static_cast<std::uint8_t>(window.blue())};
+    return backgroundBehind(c);
 }
 
 } // namespace

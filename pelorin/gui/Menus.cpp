@@ -163,6 +163,7 @@ void MenuEx::applySkin(drawer::ISkin* skin)
         return;
     if (!skin || !skin->menu()) {
         bar->setPalette(QPalette());
+        bar->setAutoFillBackground(false);
         return;
     }
     drawer::BasicMenu* menu = skin->menu();
@@ -170,6 +171,12 @@ void MenuEx::applySkin(drawer::ISkin* skin)
     const Rgb line = menu->colour();
     const Rgb highlightText = menu->secondSetting().textColour();
     QPalette palette = bar->palette();
+    if (auto* window = dynamic_cast<drawer::ThinWindowDrawer*>(skin->window())) {
+        const Rgb back = window->background();
+        palette.setColor(QPalette::Window, QColor(back.r, back.g, back.b));
+        palette.setColor(QPalette::Button, QColor(back.r, back.g, back.b));
+        bar->setAutoFillBackground(true);
+    }
     palette.setColor(QPalette::WindowText, QColor(text.r, text.g, text.b));
     palette.setColor(QPalette::ButtonText, QColor(text.r, text.g, text.b));
     palette.setColor(QPalette::Highlight, QColor(line.r, line.g, line.b));
