@@ -175,6 +175,7 @@ void Box::layout()
     if (m_depth >= 2)
         return;
     ++m_depth;
+    const layout::Hints before = m_computed;
     m_computed = {};
     if (!m_children.empty()) {
         if (m_manager)
@@ -183,6 +184,10 @@ void Box::layout()
             arrange(m_mode, m_hAlign, m_vAlign, m_hGap, m_vGap);
     }
     m_layoutListeners.raise(this, 3);
+    // New content hints change this box's own: its container must make room
+    // (the depth cut ends any back and forth).
+    if (!(m_computed == before))
+        hintsChanged();
     --m_depth;
 }
 

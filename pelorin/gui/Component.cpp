@@ -10,6 +10,17 @@
 
 namespace s::gui::win {
 
+namespace {
+
+platform::IMessageBox* g_failureMessages = nullptr;
+
+} // namespace
+
+void setFailureMessages(platform::IMessageBox* messages)
+{
+    g_failureMessages = messages;
+}
+
 Component::~Component()
 {
     // A component that dies before its container leaves it first, so the
@@ -369,8 +380,16 @@ bool Component::create()
     if (m_parent)
         m_window = m_parent->getWindow();
     QWidget* widget = makePeer(parentWidget);
-    if (!widget)
+    if (!widget) {
+        if (g_failureMessages) {
+            platform::MessageRequest request;
+            request.title = u"Error!";
+            request.text = u"Window Creation Failed!";
+            request.icon = platform::MessageIcon::Warning;
+            g_failureMessages->show(request);
+        }
         return false;
+    }
     m_peer = widget;
     widget->setEnabled(m_enabled);
     applyBackground();

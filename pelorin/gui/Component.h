@@ -10,6 +10,7 @@
 
 #include "pelorin/base/Object.h"
 #include "pelorin/gui/Events.h"
+#include "platform/MessageBox.h"
 
 // The toolkit's component model. A component keeps its own geometry, size
 // hints and state, and owns at most one QWidget peer: the peer is created
@@ -166,6 +167,10 @@ public:
 } // namespace s::gui
 
 namespace s::gui::win {
+
+// Where "Window Creation Failed!" goes when a peer cannot be made (none:
+// nowhere). Set once by the application.
+void setFailureMessages(platform::IMessageBox* messages);
 
 // The state and common behaviour of every component. Concrete controls
 // override makePeer (the QWidget they wrap), afterCreate (apply stored state

@@ -133,6 +133,8 @@ void Window::layout()
 void Window::onResized()
 {
     layout();
+    if (m_windowDrawer)
+        applySkin(m_skinner ? m_skinner->currentSkin() : nullptr);
 }
 
 void Window::onEvent(base::IObject* source, int value)
@@ -344,8 +346,17 @@ void Window::selectSkin(std::u16string_view name)
 void Window::applySkin(drawer::ISkin* skin)
 {
     m_windowDrawer = skin ? skin->window() : nullptr;
-    if (peer())
-        peer()->update();
+    if (!peer())
+        return;
+    // The window's shape follows its drawer's corners; a square one needs
+    // no mask.
+    const QRegion region = m_windowDrawer ? m_windowDrawer->createRegion(drawer::Rect{0, 0, getWidth(), getHeight()})
+                                          : QRegion();
+    if (region.isEmpty() || region == QRegion(0, 0, getWidth(), getHeight()))
+        peer()->clearMask();
+    else
+        peer()->setMask(region);
+    peer()->update();
 }
 
 bool Window::peerPaint(QWidget& widget)

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QStyle>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -354,6 +356,77 @@ TEST(Label, TextFromAnotherThreadIsAppliedOnTheWindowThread)
     worker.join();
     EXPECT_EQ(label.getText(), u"From the worker");
     root.removeAllChildren();
+}
+
+} // namespace
+} // namespace s::gui
+
+namespace s::gui {
+namespace {
+
+TEST(ComboBox, FortyRowsOpenWiderByAScrollBar)
+{
+    win::ComboBox thirty;
+    win::ComboBox forty;
+    for (int i = 0; i < 40; ++i) {
+        if (i < 30)
+            thirty.addItem(ComboBoxItem::make(u"Same text", i));
+        forty.addItem(ComboBoxItem::make(u"Same text", i));
+    }
+    const int scrollBar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    ASSERT_GT(scrollBar, 0);
+    EXPECT_EQ(forty.measureDropDownWidth() - thirty.measureDropDownWidth(), scrollBar);
+}
+
+class NoPeer final : public win::Component {
+public:
+    const char16_t* className() const override { return u"test_NoPeer"; }
+    IObject* newInstance() const override { return nullptr; }
+    void release() override { delete this; }
+
+protected:
+    QWidget* makePeer(QWidget*) override { return nullptr; }
+};
+
+class Answering final : public platform::IMessageBox {
+public:
+    platform::MessageAnswer show(const platform::MessageRequest& request) override
+    {
+        requests.push_back(request);
+        return platform::MessageAnswer::Ok;
+    }
+    std::vector<platform::MessageRequest> requests;
+};
+
+TEST(ComponentCreation, FailureIsReportedAndTheComponentStaysWithoutPeer)
+{
+    Answering messages;
+    win::setFailureMessages(&messages);
+    win::Box root;
+    root.create();
+    NoPeer broken;
+    root.addChild(&broken);
+    win::setFailureMessages(nullptr);
+    EXPECT_EQ(broken.peer(), nullptr);
+    ASSERT_EQ(messages.requests.size(), 1u);
+    EXPECT_EQ(messages.requests[0].text, u"Window Creation Failed!");
+    EXPECT_EQ(messages.requests[0].title, u"Error!");
+    broken.setPosition(4, 5); // geometry without a peer is only stored
+    EXPECT_EQ(broken.getX(), 4);
+}
+
+TEST(BoxLayout, ContentChangeMakesTheContainerLayOutAgain)
+{
+    win::Box outer;
+    outer.setModeColumn();
+    outer.setSize(300, 100);
+    win::Box inner;
+    outer.addChild(&inner);
+    win::Label label;
+    inner.addChild(&label);
+    label.setText(u"A longer text than before");
+    EXPECT_EQ(inner.getWidth(), label.getWidth());
+    EXPECT_GT(inner.getWidth(), 0);
 }
 
 } // namespace
