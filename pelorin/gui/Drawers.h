@@ -36,10 +36,9 @@ bool isGlyphName(std::u16string_view name);
 // Six pairs of dots on a staircase in the bottom-right corner.
 void paintSizeGrip(ISurface& surface, const Rect& rect);
 
-class IDrawer : public base::IObject {
-public:
-    IObject* newInstance() const override { return nullptr; }
-};
+// Drawers are small value-like objects owned by skins or components;
+// newInstance gives a new drawer of the same class with default settings.
+class IDrawer : public base::IObject {};
 
 // ---- border
 
@@ -51,6 +50,7 @@ public:
 class ThinBorder final : public IBorder {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_border_win_Thin"; }
+    IObject* newInstance() const override { return new ThinBorder(); }
     void paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour) override;
     void setShaded(bool on) { m_shaded = on; }
     bool shaded() const { return m_shaded; }
@@ -62,6 +62,7 @@ private:
 class PlainBorder final : public IBorder {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_border_win_Plain"; }
+    IObject* newInstance() const override { return new PlainBorder(); }
     // A one-pixel frame in the drawer's own colour.
     void paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour) override;
     void setColour(Rgb c) { m_colour = c; }
@@ -74,6 +75,7 @@ private:
 class UnderWindowMenuBorder final : public IBorder {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_border_win_UnderWindowMenu"; }
+    IObject* newInstance() const override { return new UnderWindowMenuBorder(); }
     void paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour) override;
 };
 
@@ -101,6 +103,7 @@ public:
     enum Slot { Own = 0, Disabled = 1, ClickNormal = 2, ClickOver = 3, ClickPressed = 4 };
 
     const char16_t* className() const override { return u"s_gui_drawer_text_win_Basic"; }
+    IObject* newInstance() const override { return new BasicText(); }
     void paint(ISurface& surface, const Rect& rect, std::u16string_view text, const Font& font) override;
     Measure measure(std::u16string_view text, const Font& font, int wrapWidth = 0) const override;
     void apply(FontSetting* own, FontSetting* disabled, FontSetting* clickNormal, FontSetting* clickOver,
@@ -128,6 +131,7 @@ public:
 class ThinWindowDrawer final : public IWindowDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_window_win_Thin"; }
+    IObject* newInstance() const override { return new ThinWindowDrawer(); }
     void paint(ISurface& surface, const Rect& rect) override;
     QRegion createRegion(const Rect& rect) const override;
     // 0 square, 1 small rounding, 2 large rounding.
@@ -175,6 +179,7 @@ class ThinButton final : public IButtonDrawer {
 public:
     ThinButton();
     const char16_t* className() const override { return u"s_gui_drawer_button_win_Thin"; }
+    IObject* newInstance() const override { return new ThinButton(); }
     void paint(ISurface& surface, const Rect& rect, const ButtonState& state, std::u16string_view caption,
                const Font* font) override;
 
@@ -215,6 +220,7 @@ public:
 class ThinCheckBox final : public ICheckBoxDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_checkbox_win_Thin"; }
+    IObject* newInstance() const override { return new ThinCheckBox(); }
     void paint(ISurface& surface, const Rect& rect, bool checked, std::u16string_view caption, const Font& font,
                bool enabled) override;
     void setFrameColour(Rgb c) { m_frame = c; }
@@ -240,6 +246,7 @@ public:
 class ThinRadioButton final : public IRadioButtonDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_radiobutton_win_Thin"; }
+    IObject* newInstance() const override { return new ThinRadioButton(); }
     void paint(ISurface& surface, ISurface& scratch, const Rect& rect, bool checked, std::u16string_view caption,
                const Font& font, Rgb background, bool enabled) override;
     void setFrameColour(Rgb c) { m_frame = c; }
@@ -267,6 +274,7 @@ class ThinCombo final : public IComboDrawer {
 public:
     ThinCombo();
     const char16_t* className() const override { return u"s_gui_drawer_combo_win_Thin"; }
+    IObject* newInstance() const override { return new ThinCombo(); }
     void paint(ISurface& surface, const Rect& rect, int pointer, std::u16string_view text, const Font& font,
                bool enabled) override;
     void setArrowColour(Rgb c);
@@ -294,6 +302,7 @@ public:
 class ThinSlider final : public ISliderDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_slider_win_Thin"; }
+    IObject* newInstance() const override { return new ThinSlider(); }
     void paint(ISurface& surface, const Rect& rect, int low, int high, int position, bool enabled) override;
     void setColours(Rgb first, Rgb second)
     {
@@ -316,6 +325,7 @@ public:
 class ThinGroupBox final : public IGroupBoxDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_groupbox_win_Thin"; }
+    IObject* newInstance() const override { return new ThinGroupBox(); }
     void paint(ISurface& surface, const Rect& rect, std::u16string_view caption, const Font& font) override;
     void setFrameColour(Rgb c) { m_frame = c; }
     void setTextColours(Rgb first, Rgb second)
@@ -340,6 +350,7 @@ public:
 class ThinStatusBar final : public IStatusBarDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_statusbar_win_Thin"; }
+    IObject* newInstance() const override { return new ThinStatusBar(); }
     void paint(ISurface&, const Rect&) override {}
     void setColour(Rgb c) { m_colour = c; }
     Rgb colour() const { return m_colour; }
@@ -353,6 +364,7 @@ private:
 class BasicStatusBar final : public IStatusBarDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_statusbar_win_Basic"; }
+    IObject* newInstance() const override { return new BasicStatusBar(); }
     void paint(ISurface& surface, const Rect& rect) override;
     void setGradient(bool on) { m_gradient = on; }
     void setGrip(bool on) { m_grip = on; }
@@ -365,6 +377,7 @@ private:
 class BasicResizer final : public IStatusBarDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_statusbar_win_BasicResizer"; }
+    IObject* newInstance() const override { return new BasicResizer(); }
     void paint(ISurface& surface, const Rect& rect) override { paintSizeGrip(surface, rect); }
 };
 
@@ -372,6 +385,7 @@ public:
 class BasicMenu final : public IDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_menu_win_Basic"; }
+    IObject* newInstance() const override { return new BasicMenu(); }
     FontSetting& firstSetting() { return m_first; }
     FontSetting& secondSetting() { return m_second; }
     void setColour(Rgb c) { m_colour = c; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QTimer>
 
@@ -169,6 +170,14 @@ void build(Gallery& g)
     ProgressBar& progress = g.make<ProgressBar>();
     progress.setPosition(65);
     group.addChild(&progress);
+
+    Image& picture = g.make<Image>();
+    QImage gradient(48, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            gradient.setPixel(x, y, qRgb(x * 5, y * 5, 160));
+    picture.setPicture(gradient);
+    middle.addChild(&picture);
 
     GroupBox& effects = g.make<GroupBox>();
     effects.setCaption(u"Text effects");
