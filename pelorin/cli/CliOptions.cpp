@@ -1,50 +1,242 @@
 #include "pelorin/cli/CliOptions.h"
 
+#include <cctype>
+#include <charconv>
+#include <limits>
+
 namespace pelorin::cli {
 
 const char* const kUsage =
-    "Usage: pelorin-cli --probe FILE...\n"
-    "       pelorin-cli --help\n"
+    "Usage: pelorin-cli [OPTION]... FILE...\n"
+    "       pelorin-cli --probe FILE...\n"
+    "       pelorin-cli --list-formats\n"
     "\n"
-    "  --probe FILE...  print the media information of each file\n"
-    "  --help           show this text\n"
-    "  --               end of options: the following arguments are files\n"
+    "Converts the sound of each FILE into an audio file beside it, as the\n"
+    "pelorin window does: the output keeps the input's name with the format's\n"
+    "extension, \" (1)\", \" (2)\", ... added when that name is taken. A file that\n"
+    "cannot be converted leaves a report \"_error.txt\" beside it.\n"
     "\n"
-    "Exit status: 0 when every file could be read, 1 when some file is\n"
-    "missing or not readable media, 2 for a usage error, 3 when the FFmpeg\n"
-    "libraries cannot be loaded.\n";
+    "  -f, --format FORMAT    output format: its id, its key or its extension\n"
+    "                         (see --list-formats); default 18, \".MP3\"\n"
+    "  -q, --quality VALUE    quality level 1..9, 100 (similar to the input) or\n"
+    "                         a bit rate such as 192k; AMR: 12.2k, 10.2k, ...\n"
+    "  -r, --rate HZ          sample rate, or \"same\" for the input's own\n"
+    "  -c, --channels N       1, 2 or 6 channels, or \"same\"\n"
+    "  -b, --bits CODE        sample size: 8, 16, 24, 32 signed; 108..132\n"
+    "                         unsigned; 1032 float; 1064 double; or \"same\"\n"
+    "  -v, --volume PERCENT   10 to 200 in steps of 10; 100 leaves it unchanged\n"
+    "  -j, --jobs N           convert N files at once; 0: one per processor\n"
+    "  -n, --dry-run          print each output path and conversion command;\n"
+    "                         change nothing\n"
+    "      --probe            print the media information of each FILE\n"
+    "      --list-formats     print the formats: id, key, list text,\n"
+    "                         extension and encoder, separated by tabs\n"
+    "      --quiet            print no progress and no result lines\n"
+    "  -h, --help             show this text\n"
+    "      --version          show the version\n"
+    "  --                     end of options: the following arguments are files\n"
+    "\n"
+    "Values a format does not offer are refused; each format's defaults are\n"
+    "those of its option lists.\n"
+    "\n"
+    "Exit status: 0 when every file was converted (or read, for --probe), 1 when\n"
+    "some file failed or was missing, 2 for a usage error, 3 when the FFmpeg\n"
+    "libraries cannot be loaded, 130 when interrupted (partial outputs are\n"
+    "deleted).\n";
+
+const char* const kVersionText = "pelorin-cli 0.1.0\n";
+
+namespace {
+
+enum class ValueOption { None, Format, Quality, Rate, Channels, Bits, Volume, Jobs };
+
+struct OptionName {
+    const char* shortName; // null when there is none
+    const char* longName;
+    ValueOption value;
+};
+
+constexpr OptionName kValueOptions[] = {
+    {"-f", "--format", ValueOption::Format},     {"-q", "--quality", ValueOption::Quality},
+    {"-r", "--rate", ValueOption::Rate},         {"-c", "--channels", ValueOption::Channels},
+    {"-b", "--bits", ValueOption::Bits},         {"-v", "--volume", ValueOption::Volume},
+    {"-j", "--jobs", ValueOption::Jobs},
+};
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Applies one option with its value; an error text when the value is bad.
+std::string applyValue(CliOptions& options, const OptionName& option, const std::string& value)
+{
+    const std::string name = option.longName;
+    if (option.value == ValueOption::Format) {
+        if (value.empty())
+            return "option '" + name + "' needs a format";
+        options.format = value;
+        return {};
+    }
+    if (option.value == ValueOption::Jobs) {
+        unsigned jobs = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+        if (value.empty() || error != std::errc() || end != value.data() + value.size() || jobs > 256)
+            return "option '" + name + "' needs a number of jobs from 0 to 256, not '" + value + "'";
+        options.jobs = jobs;
+        return {};
+    }
+    const std::optional<std::int32_t> number = parseOptionValue(value);
+    if (!number)
+        return "option '" + name + "': '" + value + "' is not a value";
+    switch (option.value) {
+    case ValueOption::Quality: options.quality = number; break;
+    case ValueOption::Rate: options.rate = number; break;
+    case ValueOption::Channels: options.channels = number; break;
+    case ValueOption::Bits: options.bits = number; break;
+    case ValueOption::Volume: options.volume = number; break;
+    default: break;
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<std::int32_t> parseOptionValue(const std::string& text)
+{
+    const std::string value = lower(text);
+    if (value == "same")
+        return 0;
+    std::string digits = value;
+    std::int64_t scale = 1;
+    if (!digits.empty() && (digits.back() == 'k' || digits.back() == '%')) {
+        scale = digits.back() == 'k' ? 1000 : 1;
+        digits.pop_back();
+    }
+    std::string whole = digits;
+    std::string fraction;
+    if (const std::size_t dot = digits.find('.'); dot != std::string::npos) {
+        whole = digits.substr(0, dot);
+        fraction = digits.substr(dot + 1);
+        // Only thousands may have a fraction, and no finer than one unit.
+        if (scale != 1000 || fraction.empty() || fraction.size() > 3)
+            return std::nullopt;
+    }
+    if (whole.empty() || whole.size() > 9)
+        return std::nullopt;
+    for (char c : whole + fraction) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    std::int64_t result = std::stoll(whole) * scale;
+    if (!fraction.empty()) {
+        fraction.resize(3, '0');
+        result += std::stoll(fraction);
+    }
+    if (result > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(result);
+}
 
 CliParseResult parseCliArguments(const std::vector<std::string>& arguments)
 {
     CliParseResult result;
-    bool sawAction = false;
+    CliOptions& options = result.options;
+    bool sawProbe = false;
+    bool sawList = false;
     bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
-        if (!optionsEnded && argument == "--") {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            options.files.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            if (argument == "--help" || argument == "-h") {
-                result.options.action = CliAction::Help;
-                result.ok = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") {
+            options.action = CliAction::Help;
+            result.ok = true;
+            return result;
+        }
+        if (argument == "--version") {
+            options.action = CliAction::Version;
+            result.ok = true;
+            return result;
+        }
+        if (argument == "--probe") {
+            sawProbe = true;
+            continue;
+        }
+        if (argument == "--list-formats") {
+            sawList = true;
+            continue;
+        }
+        if (argument == "-n" || argument == "--dry-run") {
+            options.dryRun = true;
+            continue;
+        }
+        if (argument == "--quiet") {
+            options.quiet = true;
+            continue;
+        }
+        const OptionName* matched = nullptr;
+        std::string value;
+        bool attached = false;
+        for (const OptionName& option : kValueOptions) {
+            const std::string longName = option.longName;
+            if (argument == option.shortName || argument == longName) {
+                matched = &option;
+            } else if (argument.starts_with(longName + "=")) {
+                matched = &option;
+                value = argument.substr(longName.size() + 1);
+                attached = true;
+            } else if (argument.size() > 2 && argument.starts_with(option.shortName)) {
+                matched = &option;
+                value = argument.substr(2);
+                attached = true;
+            }
+            if (matched)
+                break;
+        }
+        if (!matched) {
+            result.error = "unknown option '" + argument + "'";
+            return result;
+        }
+        if (!attached) {
+            if (i + 1 >= arguments.size()) {
+                result.error = "option '" + argument + "' needs a value";
                 return result;
             }
-            if (argument == "--probe") {
-                result.options.action = CliAction::Probe;
-                sawAction = true;
-            } else {
-                result.error = "unknown option '" + argument + "'";
-                return result;
-            }
-        } else {
-            result.options.files.push_back(argument);
+            value = arguments[++i];
+        }
+        if (std::string error = applyValue(options, *matched, value); !error.empty()) {
+            result.error = error;
+            return result;
         }
     }
-    if (!sawAction) {
-        result.error = arguments.empty() ? "no action given" : "files need an action such as --probe";
+
+    if (sawProbe && sawList) {
+        result.error = "--probe and --list-formats cannot be combined";
         return result;
     }
-    if (result.options.files.empty()) {
-        result.error = "--probe needs at least one file";
+    if (sawList) {
+        options.action = CliAction::ListFormats;
+        if (!options.files.empty()) {
+            result.error = "--list-formats takes no files";
+            return result;
+        }
+    } else if (sawProbe) {
+        options.action = CliAction::Probe;
+        if (options.files.empty()) {
+            result.error = "--probe needs at least one file";
+            return result;
+        }
+    } else if (options.files.empty()) {
+        result.error = "no files given";
         return result;
     }
     result.ok = true;

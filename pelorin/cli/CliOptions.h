@@ -1,15 +1,30 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pelorin::cli {
 
-enum class CliAction { Help, Probe };
+enum class CliAction { Convert, Help, Version, Probe, ListFormats };
 
+// The command line as the user wrote it, checked for form only: whether a
+// format or a value exists is decided against the catalogue later
+// (CliSetting.h).
 struct CliOptions {
-    CliAction action = CliAction::Help;
+    CliAction action = CliAction::Convert;
     std::vector<std::string> files; // as the system spells them
+    std::string format = "18";      // id, key or extension; ".MP3" unless given
+    // Option values, parsed into the numbers the option lists hold.
+    std::optional<std::int32_t> quality;
+    std::optional<std::int32_t> rate;
+    std::optional<std::int32_t> channels;
+    std::optional<std::int32_t> bits;
+    std::optional<std::int32_t> volume;
+    bool dryRun = false;
+    bool quiet = false;
+    unsigned jobs = 1; // 0: one per processor
 };
 
 struct CliParseResult {
@@ -18,10 +33,17 @@ struct CliParseResult {
     std::string error; // for the user when !ok
 };
 
-// Reads the arguments after the program name. "--" ends the options, so
-// that files whose names begin with "-" can be given.
+// Reads the arguments after the program name. Options take their value as
+// the next argument, or attached ("-j4", "--jobs=4"). "--" ends the
+// options, so that files whose names begin with "-" can be given.
 CliParseResult parseCliArguments(const std::vector<std::string>& arguments);
 
+// A number as the option lists hold it: digits, or a number of thousands
+// with "k" ("192k" -> 192000, "12.2k" -> 12200), or a percentage ("150%");
+// "same" is 0, the input's own value. Empty for anything else.
+std::optional<std::int32_t> parseOptionValue(const std::string& text);
+
 extern const char* const kUsage;
+extern const char* const kVersionText;
 
 } // namespace pelorin::cli

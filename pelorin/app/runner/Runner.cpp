@@ -5,6 +5,11 @@
 #include "pelorin/convert/CommandBuilder.h"
 #include "pelorin/convert/FormatCatalogue.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
+#ifdef PELORIN_HAVE_TRANSCODER_RUN
+#include "pelorin/ffmpeg/CommandLine.h"
+#include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "pelorin/ffmpeg/TranscoderRun.h"
+#endif
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -99,6 +104,33 @@ TranscodeFunction defaultTranscoder()
               const std::atomic<std::uint8_t>*, pelorin::ffmpeg::TranscodeProgressFn) {
         return pelorin::ffmpeg::TranscodeFailed;
     };
+#endif
+}
+
+TranscodeFunction concurrentTranscoder()
+{
+#ifdef PELORIN_HAVE_TRANSCODER_RUN
+    return [](std::u16string_view command, std::u16string_view, int pass, float firstPassShare,
+              std::int64_t inputDurationMs, void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
+              pelorin::ffmpeg::TranscodeProgressFn progress) {
+        if (!pelorin::ffmpeg::isFFmpegBound())
+            return pelorin::ffmpeg::TranscodeFailed;
+        const auto arguments = pelorin::ffmpeg::splitCommandLine(command);
+        if (!arguments)
+            return pelorin::ffmpeg::TranscodeFailed;
+        pelorin::ffmpeg::TranscodeJob job;
+        job.pass = pass;
+        job.firstPassShare = firstPassShare;
+        job.inputDurationMs = inputDurationMs;
+        job.receiver = receiver;
+        job.jobIndex = jobIndex;
+        job.cancelFlag = cancelFlag;
+        job.progress = progress;
+        pelorin::ffmpeg::TranscoderRun run(job);
+        return run.run(*arguments);
+    };
+#else
+    return defaultTranscoder();
 #endif
 }
 

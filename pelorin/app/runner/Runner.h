@@ -85,6 +85,11 @@ bool transcoderAvailable();
 // no transcoder.
 TranscodeFunction defaultTranscoder();
 ProbeFunction defaultProber(); // pelorin::ffmpeg::probeMedia
+// A transcoder for several runs at once: each run in its own run object,
+// leaving the process's current folder alone, so the paths in the command
+// must be absolute (the command builder makes them so). Where this build has
+// no run objects, the facade, which runs one conversion at a time.
+TranscodeFunction concurrentTranscoder();
 
 // What converting one file needs besides its path.
 struct ConversionContext {

@@ -1,110 +1,177 @@
+#include "pelorin/base/tests/CaseName.h"
+#include "pelorin/cli/tests/CliRun.h"
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
+#include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace pelorin::cli {
 namespace {
 
 using ffmpeg::testing::MediaFixtures;
+using testing::folderSnapshot;
+using testing::RunResult;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs pelorin-cli with the arguments as given (no shell in between) and
-// collects what it printed; stdout and stderr go to files in the folder.
-RunResult runCli(const MediaFixtures& fixtures, const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    std::string program = PELORIN_CLI;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    const std::string outFile = fixtures.path("cli.out");
-    const std::string errFile = fixtures.path("cli.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    RunResult result;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = MediaFixtures::readFile(outFile);
-    result.err = MediaFixtures::readFile(errFile);
-    return result;
-}
-
 class PelorinCli : public ::testing::Test {
 protected:
+    RunResult run(const std::vector<std::string>& arguments) { return testing::runCli(fixtures.folder(), arguments); }
+
     MediaFixtures fixtures;
 };
 
-TEST_F(PelorinCli, HelpDescribesTheOptions)
+TEST_F(PelorinCli, HelpAndVersion)
 {
-    const RunResult run = runCli(fixtures, {"--help"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_THAT(run.out, StartsWith("Usage: pelorin-cli --probe FILE..."));
-    EXPECT_THAT(run.err, IsEmpty());
+    const RunResult help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.out, StartsWith("Usage: pelorin-cli [OPTION]... FILE...\n"));
+    EXPECT_THAT(help.out, HasSubstr("--dry-run"));
+    EXPECT_THAT(help.err, IsEmpty());
+
+    const RunResult version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_THAT(version.out, StartsWith("pelorin-cli "));
 }
 
 TEST_F(PelorinCli, UsageErrorsExitWithTwo)
 {
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"--probe"}, {"--frobnicate"}, {"file.wav"}, {"--probe", "-x.wav"}}) {
-        const RunResult run = runCli(fixtures, arguments);
-        EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(arguments);
-        EXPECT_THAT(run.err, HasSubstr("Try 'pelorin-cli --help'."));
-        EXPECT_THAT(run.out, IsEmpty());
+             {}, {"--probe"}, {"--frobnicate"}, {"--probe", "-x.wav"}, {"-j"}, {"-j", "many", "a.wav"},
+             {"--jobs=-1", "a.wav"}, {"-q", "loud", "a.wav"}, {"--list-formats", "a.wav"}, {"-n"}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(arguments);
+        EXPECT_THAT(result.err, HasSubstr("Try 'pelorin-cli --help'."));
+        EXPECT_THAT(result.out, IsEmpty());
     }
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+using s::test::PrintTo;
+
+class RefusedChoice : public PelorinCli, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedChoice, ExitsWithTwoAndSaysWhatIsOffered)
+{
+    const std::string input = fixtures.pcmWav();
+    const std::string before = folderSnapshot(fixtures.folder());
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.push_back(input);
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+    EXPECT_THAT(result.out, IsEmpty());
+    EXPECT_EQ(folderSnapshot(fixtures.folder()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedChoice, ::testing::Values(
+    RefusedCase{"AmbiguousExtension", {"-f", ".wav"}, "'.wav' is written by several formats"},
+    RefusedCase{"UnknownId", {"--format=35"}, "no format has the id 35"},
+    RefusedCase{"UnknownName", {"-f", "mp5"}, "unknown format 'mp5'"},
+    RefusedCase{"RateNotInTheList", {"-f", "mp3", "-r", "12345"},
+                "--rate 12345 is not offered for .MP3; choose one of: same, 48000"},
+    RefusedCase{"SeparatorIsNoChoice", {"-f", "mp3", "-r", "100"}, "--rate 100 is not offered"},
+    RefusedCase{"FixedRate", {"-f", "amr", "-r", "44100"}, ".AMR always uses the sample rate 8,000 Hz"},
+    RefusedCase{"NoQualityRow", {"-f", "28", "-q", "6"}, "offers no choice of quality"},
+    RefusedCase{"DryRunToo", {"-n", "-f", "Mp3", "-v", "105"}, "--volume 105 is not offered"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PelorinCli, ListFormatsPrintsTheCatalogue)
+{
+    const RunResult result = run({"--list-formats"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_THAT(result.err, IsEmpty());
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 34);
+    EXPECT_THAT(result.out, StartsWith("3\t3g2_Aac\t.3G2\t.3g2\taac\n"));
+    EXPECT_THAT(result.out, HasSubstr("\n18\tMp3\t.MP3\t.mp3\tlibmp3lame\n"));
+    EXPECT_THAT(result.out, HasSubstr("\n28\tWav\t.WAV                  ::Lossless::\t.wav\tpcm_s16le\n"));
+    EXPECT_THAT(result.out, HasSubstr("\n23\tPcm_Be\t.RAW  (Big-Endian)\t.raw\tpcm_s16be\n"));
+}
+
+struct DryRunCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* output;  // file name in the fixtures' folder
+    const char* command; // between the input and the output
+};
+
+class DryRun : public PelorinCli, public ::testing::WithParamInterface<DryRunCase> {};
+
+TEST_P(DryRun, PrintsOutputAndCommandAndChangesNothing)
+{
+    const std::string input = fixtures.pcmWav();
+    // A name clash: the output would get " (1)"; the folder must stay as it is.
+    std::filesystem::copy_file(input, fixtures.path("pcm.mp3"));
+    const std::string before = folderSnapshot(fixtures.folder());
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.insert(arguments.begin(), "--dry-run");
+    arguments.push_back(input);
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, IsEmpty());
+    const std::string output = fixtures.path(GetParam().output);
+    const std::string quoted = output.find(' ') == std::string::npos ? output : "'" + output + "'";
+    EXPECT_EQ(result.out, output + "\nffmpeg -i " + input + " -y -vn " + GetParam().command + " " + quoted + "\n");
+    EXPECT_EQ(folderSnapshot(fixtures.folder()), before);
+}
+
+// The input is 16-bit stereo PCM at 44.1 kHz.
+INSTANTIATE_TEST_SUITE_P(Cases, DryRun, ::testing::Values(
+    DryRunCase{"Mp3SimilarQualityOfLossless", {}, "pcm (1).mp3", "-acodec libmp3lame -ar 44100 -ac 2 -ab 192000"},
+    DryRunCase{"Mp3BitRateRateAndVolume", {"-q", "128k", "-r", "22050", "-c", "1", "-v", "150%"}, "pcm (1).mp3",
+               "-acodec libmp3lame -ar 22050 -ac 1 -ab 128000 -vol 384"},
+    DryRunCase{"AmrFixedRateAndChannels", {"-f", "amr", "-q", "7.95k"}, "pcm.amr",
+               "-acodec libopencore_amrnb -ar 8000 -ac 1 -ab 7950"},
+    DryRunCase{"ThreeGpAmrFixedValues", {"-f", "2"}, "pcm.3gp", "-acodec libopencore_amrnb -ar 8000 -ac 1 -ab 12200"},
+    DryRunCase{"WavForAudioCd", {"-f", "wav_audiocd"}, "pcm (1).wav",
+               "-acodec pcm_s16le -ar 44100 -ac 2 -ab 1411200"},
+    DryRunCase{"WavGsmFixedBitRate", {"-f", "30"}, "pcm (1).wav", "-acodec libgsm_ms -ar 8000 -ac 1 -ab 13000"},
+    DryRunCase{"FlacByKey", {"-f", "flac"}, "pcm.flac", "-acodec flac -ar 44100 -ac 2 -ab 1411200 -f flac"}),
+    [](const ::testing::TestParamInfo<DryRunCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PelorinCli, DryRunTakesDashedNamesAfterTheEndOfOptions)
+{
+    const std::string dashed = fixtures.writeFile("-x.wav", MediaFixtures::readFile(fixtures.pcmWav()));
+    const std::string folder = fixtures.folder();
+    const RunResult result = run({"-n", "--", dashed, fixtures.path("missing.wav")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.out, StartsWith(folder + "/-x.mp3\nffmpeg -i " + dashed + " -y -vn "));
+    EXPECT_THAT(result.err, HasSubstr("missing.wav: no such file"));
 }
 
 TEST_F(PelorinCli, ProbePrintsTheReportOfEachFile)
 {
     const std::string wav = fixtures.pcmWav();
     const std::string dashed = fixtures.writeFile("-dashed name.wav", MediaFixtures::readFile(wav));
-    const RunResult run = runCli(fixtures, {"--probe", wav, "--", dashed});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_THAT(run.err, IsEmpty()) << "FFmpeg's own log stays quiet";
-    EXPECT_THAT(run.out, StartsWith("File Name: pcm.wav\nFile Size (Bytes): 176,444\n"));
-    EXPECT_THAT(run.out, HasSubstr("Sample Data Format: 16 bits (Integer) \n\nFile Name: -dashed name.wav\n"));
+    const RunResult result = run({"--probe", wav, "--", dashed});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_THAT(result.err, IsEmpty()) << "FFmpeg's own log stays quiet";
+    EXPECT_THAT(result.out, StartsWith("File Name: pcm.wav\nFile Size (Bytes): 176,444\n"));
+    EXPECT_THAT(result.out, HasSubstr("Sample Data Format: 16 bits (Integer) \n\nFile Name: -dashed name.wav\n"));
 }
 
 TEST_F(PelorinCli, ProbeOfUnreadableFilesExitsWithOne)
 {
     const std::string text = fixtures.writeFile("notes.avi", "just text\n");
-    const RunResult run = runCli(fixtures, {"--probe", fixtures.path("missing.mp3"), text, fixtures.pcmWav()});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.err, HasSubstr("missing.mp3: no such file"));
-    EXPECT_THAT(run.err, HasSubstr("notes.avi: not a media file FFmpeg can read"));
+    const RunResult result = run({"--probe", fixtures.path("missing.mp3"), text, fixtures.pcmWav()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("missing.mp3: no such file"));
+    EXPECT_THAT(result.err, HasSubstr("notes.avi: not a media file FFmpeg can read"));
     // Every file still gets its report, in order.
-    EXPECT_THAT(run.out, StartsWith("File Name: \n"));
-    EXPECT_THAT(run.out, HasSubstr("\n\nFile Name: notes.avi\n"));
-    EXPECT_THAT(run.out, HasSubstr("Number of Streams: 0\n\nFile Name: pcm.wav\n"));
+    EXPECT_THAT(result.out, StartsWith("File Name: \n"));
+    EXPECT_THAT(result.out, HasSubstr("\n\nFile Name: notes.avi\n"));
+    EXPECT_THAT(result.out, HasSubstr("Number of Streams: 0\n\nFile Name: pcm.wav\n"));
 }
 
 TEST(PelorinCliBinary, LinksNoFFmpegLibrary)

@@ -1,0 +1,234 @@
+#include "pelorin/cli/CliCommands.h"
+
+#include "pelorin/app/runner/ParallelBatch.h"
+#include "pelorin/app/runner/Runner.h"
+#include "pelorin/base/PathWin.h"
+#include "pelorin/cli/CliSetting.h"
+#include "pelorin/cli/TerminalMessageBox.h"
+#include "pelorin/cli/TerminalSink.h"
+#include "pelorin/convert/CommandBuilder.h"
+#include "pelorin/convert/FormatCatalogue.h"
+#include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "pelorin/ffmpeg/MediaProbe.h"
+#include "platform/Text.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace pelorin::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whoever must hear of an interruption; set while a conversion runs.
+std::atomic<std::uint8_t> g_cancel = 0;
+std::atomic<mp3conv::ConversionRunner*> g_runner = nullptr;
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted = 1;
+    g_cancel.store(1, std::memory_order_relaxed);
+    if (mp3conv::ConversionRunner* runner = g_runner.load(std::memory_order_relaxed))
+        runner->cancel();
+}
+
+void catchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The working folder of the facade changes during a run, and parallel jobs
+// share the process: every path is made absolute before anything starts.
+std::u16string absoluteInput(const std::string& file)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(file), error);
+    return platform::toUtf16(error ? file : absolute.lexically_normal().string());
+}
+
+bool isPlainToken(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (unsigned char c : text) {
+        if (c <= ' ' || c >= 0x7f || c == '\'' || c == '"' || c == '\\' || c == '$' || c == '`')
+            return false;
+    }
+    return true;
+}
+
+// A path as a shell would need it, so that a dry run can be pasted.
+std::string shellWord(const std::string& text)
+{
+    if (isPlainToken(text))
+        return text;
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+int reportUnconvertible(const std::string& file, const s::file::PathWin& input)
+{
+    std::fprintf(stderr, "pelorin-cli: %s: %s\n", file.c_str(),
+                 input.exists() ? "is a folder" : "no such file");
+    return ExitSomeFileFailed;
+}
+
+} // namespace
+
+bool bindForCli()
+{
+    TerminalMessageBox messages;
+    if (!ffmpeg::bindFFmpeg(messages))
+        return false;
+    ffmpeg::ffmpegFunctions().av_log_set_level(AV_LOG_QUIET);
+    return true;
+}
+
+void releaseForCli()
+{
+    ffmpeg::releaseFFmpeg();
+}
+
+int listFormats()
+{
+    std::fputs(formatListText().c_str(), stdout);
+    return ExitOk;
+}
+
+int probeFiles(const CliOptions& options)
+{
+    int status = ExitOk;
+    bool first = true;
+    for (const std::string& file : options.files) {
+        const s::video::VideoInfo info = ffmpeg::probeMediaNative(file);
+        if (!info.exists) {
+            std::fprintf(stderr, "pelorin-cli: %s: no such file\n", file.c_str());
+            status = ExitSomeFileFailed;
+        } else if (!info.analysed) {
+            std::fprintf(stderr, "pelorin-cli: %s: not a media file FFmpeg can read\n", file.c_str());
+            status = ExitSomeFileFailed;
+        }
+        if (!first)
+            std::fputs("\n", stdout);
+        first = false;
+        std::fputs(platform::toUtf8(ffmpeg::formatMediaReport(info)).c_str(), stdout);
+    }
+    return status;
+}
+
+int dryRun(const CliOptions& options)
+{
+    const std::expected<mp3conv::Setting, std::string> setting = settingFor(options);
+    if (!setting) {
+        std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
+        return ExitUsage;
+    }
+    // The command builder creates the output it names; a dry run lets it
+    // create a stand-in in a private folder and prints the real path instead.
+    std::string scratch = (fs::temp_directory_path() / "pelorin-dry-run-XXXXXX").string();
+    if (!mkdtemp(scratch.data())) {
+        std::fprintf(stderr, "pelorin-cli: cannot make a temporary folder\n");
+        return ExitSomeFileFailed;
+    }
+    int status = ExitOk;
+    for (const std::string& file : options.files) {
+        const std::u16string inputPath = absoluteInput(file);
+        const s::file::PathWin input(inputPath);
+        if (!input.usable() || !input.exists() || input.isFolder()) {
+            status = reportUnconvertible(file, input);
+            continue;
+        }
+        const s::video::VideoInfo media = ffmpeg::probeMedia(inputPath);
+        s::str::StrBuffer wanted;
+        input.appendFolderAndTitle(wanted).append(mp3conv::outputExtensionFor(setting->formatId));
+        const s::file::PathWin output = s::file::PathWin(wanted.view()).uniquePath();
+        s::str::StrBuffer name;
+        output.appendName(name);
+        const std::string standIn = scratch + "/" + platform::toUtf8(name.view());
+        const std::string outputPath = output.systemPath();
+        // The builder wants blank-free tokens; the real paths, quoted for a
+        // shell where needed, replace them afterwards.
+        constexpr std::string_view kInputToken = "/<pelorin-dry-run-input>";
+        constexpr std::string_view kOutputToken = "/<pelorin-dry-run-output>";
+        const mp3conv::BuiltCommand command = mp3conv::buildCommand(
+            platform::toUtf16(standIn), *setting, media, inputPath,
+            [&](std::string_view path) { return std::string(path == standIn ? kOutputToken : kInputToken); });
+        fs::remove(standIn);
+        std::string text = platform::toUtf8(command.arguments);
+        for (const auto& [token, path] : {std::pair{kInputToken, input.systemPath()}, std::pair{kOutputToken, outputPath}}) {
+            if (const std::size_t at = text.find(token); at != std::string::npos)
+                text.replace(at, token.size(), shellWord(path));
+        }
+        std::printf("%s\n%s\n", outputPath.c_str(), text.c_str());
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return status;
+}
+
+int convertFiles(const CliOptions& options)
+{
+    const std::expected<mp3conv::Setting, std::string> setting = settingFor(options);
+    if (!setting) {
+        std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
+        return ExitUsage;
+    }
+    if (!mp3conv::transcoderAvailable()) {
+        std::fprintf(stderr, "pelorin-cli: this build cannot convert yet (it has no transcoder); "
+                             "--probe, --dry-run and --list-formats work\n");
+        return ExitSomeFileFailed;
+    }
+    std::vector<std::u16string> paths;
+    for (const std::string& file : options.files)
+        paths.push_back(absoluteInput(file));
+
+    const ProgressDisplay display = options.quiet            ? ProgressDisplay::Quiet
+                                    : ::isatty(STDOUT_FILENO) ? ProgressDisplay::Bar
+                                                              : ProgressDisplay::Lines;
+    TerminalSink sink(display, paths.size());
+    catchInterrupts();
+
+    const unsigned jobs = mp3conv::effectiveJobCount(options.jobs);
+    if (jobs == 1) {
+        // One file after another on the runner's worker, exactly as the
+        // window converts a drop.
+        mp3conv::ConversionRunner runner(sink);
+        g_runner.store(&runner);
+        if (g_interrupted)
+            runner.cancel();
+        if (!runner.drop(paths, *setting)) {
+            g_runner.store(nullptr);
+            std::fprintf(stderr, "pelorin-cli: cannot start the conversion thread\n");
+            return ExitSomeFileFailed;
+        }
+        runner.waitIdle();
+        g_runner.store(nullptr);
+    } else {
+        mp3conv::runParallelBatch(paths, *setting, jobs, sink, g_cancel, mp3conv::concurrentTranscoder());
+    }
+
+    if (g_interrupted)
+        return ExitInterrupted;
+    return sink.unfinished() == 0 && sink.converted() == paths.size() ? ExitOk : ExitSomeFileFailed;
+}
+
+} // namespace pelorin::cli

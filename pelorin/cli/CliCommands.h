@@ -1,0 +1,32 @@
+#pragma once
+
+#include "pelorin/cli/CliOptions.h"
+
+namespace pelorin::cli {
+
+enum ExitCode {
+    ExitOk = 0,
+    ExitSomeFileFailed = 1,
+    ExitUsage = 2,
+    ExitNoFFmpeg = 3,
+    ExitInterrupted = 130,
+};
+
+// Each runs one action of the command line and answers the exit status.
+// Probing and converting need a bound FFmpeg (bindForCli()).
+int listFormats();
+int probeFiles(const CliOptions& options);
+// Prints, per input, the output path it would get and the command that
+// would convert it; creates, changes and deletes nothing of the user's.
+int dryRun(const CliOptions& options);
+// Converts every file; SIGINT and SIGTERM cancel like the window's Cancel
+// button: the running conversions stop, their partial outputs are deleted,
+// no other file is started, and the status is 130.
+int convertFiles(const CliOptions& options);
+
+// Binds FFmpeg quietly: its own log would drown the reports. False (after
+// telling the user on stderr) when the libraries cannot be loaded.
+bool bindForCli();
+void releaseForCli();
+
+} // namespace pelorin::cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "pelorin/cli/CliOptions.h"
+#include "pelorin/convert/Setting.h"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace pelorin::cli {
+
+// The format a name stands for: an id 1..34, a format key (ignoring case,
+// "mp3", "wav_Cd"), or an extension with or without its dot (".flac") when
+// only one format writes it. The error names the candidates of an
+// ambiguous extension.
+std::expected<std::int32_t, std::string> resolveFormat(const std::string& name);
+
+// The Setting the window would hand to the command builder for this format
+// and these choices: each of the format's lists at the value given or at its
+// default, then the format's fixed values. A value the format's list does
+// not offer, or an option the format has no list for, is refused with a
+// text that says what is offered.
+std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& options);
+
+// The catalogue, one format a line in list order: id, key, list text
+// (English), extension and encoder of the default choices, separated by
+// tabs.
+std::string formatListText();
+
+} // namespace pelorin::cli

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "pelorin/app/runner/Runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace pelorin::cli {
+
+enum class ProgressDisplay {
+    Bar,   // a terminal: one line redrawn in place, result lines above it
+    Lines, // a pipe or file: one result line per converted file
+    Quiet, // results only through the exit status; failures still on stderr
+};
+
+// The runner's status events for a terminal: progress of each running file
+// and of the whole batch, a result line per converted file on stdout, and
+// the failure message, the report's path and skipped paths on stderr.
+// Parallel jobs may call it at once.
+class TerminalSink final : public mp3conv::IStatusSink {
+public:
+    TerminalSink(ProgressDisplay display, std::size_t fileCount, std::FILE* out = stdout, std::FILE* err = stderr);
+
+    void processStatusStart() override {}
+    void processStatusUpdate(std::int32_t total, std::int32_t current, std::u16string_view outputName) override;
+    void reportError(std::u16string_view inputName, std::u16string_view outputName,
+                     mp3conv::ResultCode result) override;
+    void processStatusEnd() override;
+    void fileFinished(const mp3conv::FileOutcome& outcome) override;
+
+    std::size_t converted() const;
+    std::size_t unfinished() const; // failed or skipped
+
+private:
+    // Must be called with m_lock held.
+    void clearBar();
+    void drawBar();
+
+    const ProgressDisplay m_display;
+    const std::size_t m_fileCount;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    mutable std::mutex m_lock;
+    std::size_t m_finished = 0;
+    std::size_t m_converted = 0;
+    std::size_t m_unfinished = 0;
+    struct Running {
+        std::int32_t total = 1;
+        std::int32_t current = 0;
+    };
+    std::map<std::u16string, Running> m_running; // by output name
+    std::u16string m_latest;                     // the file the bar names
+    bool m_barShown = false;
+    std::chrono::steady_clock::time_point m_lastDraw;
+};
+
+} // namespace pelorin::cli

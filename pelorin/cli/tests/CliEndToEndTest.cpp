@@ -1,0 +1,219 @@
+#include "pelorin/app/runner/Runner.h"
+#include "pelorin/cli/tests/CliRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdlib.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+// pelorin-cli converting generated media with the real transcoder: what a
+// user sees in the folder, on the terminal and in the exit status.
+namespace pelorin::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RunResult;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> folderNames(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class CliEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!mp3conv::transcoderAvailable())
+            GTEST_SKIP() << "this build has no transcoder yet";
+        std::string pattern = (fs::temp_directory_path() / "pelorin-cli-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        fs::create_directory(m_root / "media");
+        fs::create_directory(m_root / "logs");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!m_root.empty())
+            fs::remove_all(m_root, ignored);
+    }
+
+    std::string media(const std::string& name) const { return (m_root / "media" / name).string(); }
+    fs::path folder() const { return m_root / "media"; }
+    RunResult run(const std::vector<std::string>& arguments) const
+    {
+        return testing::runCli((m_root / "logs").string(), arguments);
+    }
+
+    // A sine tone made by the ffmpeg tool.
+    std::string tone(const std::string& name, double seconds, const std::string& options = "-ac 2")
+    {
+        const std::string path = media(name);
+        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i sine=frequency=440:"
+                                    "sample_rate=44100:duration=" +
+                                    std::to_string(seconds) + " " + options + " -fflags +bitexact '" + path + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return path;
+    }
+    std::string text(const std::string& name, const std::string& bytes = "just text, no media\n")
+    {
+        std::ofstream(media(name), std::ios::binary) << bytes;
+        return media(name);
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(CliEndToEnd, BatchWithAFailureAFolderAndAVanishedPath)
+{
+    const std::string a = tone("a.wav", 1);
+    const std::string b = tone("b.wav", 0.5, "-ac 1");
+    const std::string bad = text("clip.avi");
+    fs::create_directory(media("folder.wav"));
+    const RunResult result = run({"-f", "mp3", a, bad, media("folder.wav"), media("gone.wav"), b});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, a + " -> " + media("a.mp3") + "\n" + b + " -> " + media("b.mp3") + "\n");
+    EXPECT_THAT(result.err, HasSubstr("pelorin-cli: Conversion Failed!\n"));
+    EXPECT_THAT(result.err, HasSubstr("pelorin-cli: Input File:  clip.avi\npelorin-cli: Output File:  clip.mp3\n"));
+    EXPECT_THAT(result.err, HasSubstr("report written to " + media("_error.txt")));
+    EXPECT_THAT(result.err, HasSubstr("folder.wav: no such file, or a folder; skipped"));
+    EXPECT_THAT(result.err, HasSubstr("gone.wav: no such file, or a folder; skipped"));
+    EXPECT_THAT(folderNames(folder()),
+                ElementsAre("_error.txt", "a.mp3", "a.wav", "b.mp3", "b.wav", "clip.avi", "folder.wav"));
+
+    // The outputs are real MP3 files of the input's length.
+    const RunResult probe = run({"--probe", media("a.mp3")});
+    EXPECT_EQ(probe.exitCode, 0);
+    EXPECT_THAT(probe.out, HasSubstr("Codec (Short Name): mp3"));
+    EXPECT_THAT(probe.out, HasSubstr("Channels: 2\n"));
+}
+
+TEST_F(CliEndToEnd, NameClashesGetNumbers)
+{
+    const std::string input = tone("a.mp3", 0.5);
+    const std::string original = readFile(input);
+    EXPECT_EQ(run({input}).exitCode, 0);
+    EXPECT_EQ(run({input}).exitCode, 0);
+    EXPECT_EQ(readFile(input), original);
+    EXPECT_THAT(folderNames(folder()), ElementsAre("a (1).mp3", "a (2).mp3", "a.mp3"));
+}
+
+TEST_F(CliEndToEnd, TwoFailuresLeaveTwoReportsWithTheCommandThatRan)
+{
+    const std::string first = text("x.avi");
+    const std::string second = text("y.avi", "other text\n");
+    const RunResult dry = run({"-n", first});
+    ASSERT_EQ(dry.exitCode, 0);
+    const std::string command = dry.out.substr(dry.out.find('\n') + 1, dry.out.size() - dry.out.find('\n') - 2);
+
+    const RunResult result = run({first, second});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.out, IsEmpty());
+    EXPECT_THAT(folderNames(folder()), ElementsAre("_error (1).txt", "_error.txt", "x.avi", "y.avi"));
+
+    const std::string report = readFile(media("_error.txt"));
+    EXPECT_THAT(report, StartsWith("[Input Path]: " + first + "\r\n[Output Path]: " + media("x.mp3") +
+                                   "\r\n \r\n[Video Info]:\r\nFile Name: x.avi\r\nFile Size (Bytes): 0\r\n \r\n"
+                                   "[Format]\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nNumber of Streams: 0\r\n \r\n \r\n[FFmpeg Command]:\r\n" + command + " \r\n "));
+    EXPECT_EQ(report.substr(report.size() - 3), "\r\n ") << "no line break after the last line";
+    EXPECT_THAT(report, Not(HasSubstr("\r\n\r\n")));
+    EXPECT_THAT(readFile(media("_error (1).txt")), StartsWith("[Input Path]: " + second + "\r\n"));
+    // A text file cannot be opened as media: the specific message.
+    EXPECT_THAT(result.err, HasSubstr("Error:  The input audio format is currently not supported."));
+}
+
+TEST_F(CliEndToEnd, InterruptDuringTheSecondOfThreeFiles)
+{
+    const std::string first = tone("1.wav", 0.5);
+    // Long enough that the interrupt comes while it is converted.
+    const std::string second = tone("2.wav", 600, "-ac 2");
+    const std::string third = tone("3.wav", 0.5);
+    const std::string logs = (m_root / "logs").string();
+    const pid_t pid = testing::startCli(logs, {"-f", "mp3", first, second, third});
+    ASSERT_GT(pid, 0);
+    // The second output is made once the first file is done; wait until the
+    // second conversion has written into it.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::error_code error;
+    const auto written = [&] {
+        const std::uintmax_t size = fs::file_size(media("2.mp3"), error);
+        return !error && size > 0;
+    };
+    while (std::chrono::steady_clock::now() < deadline && !written())
+        std::this_thread::sleep_for(10ms);
+    ::kill(pid, SIGINT);
+    const RunResult result = testing::finishCli(logs, pid);
+
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_EQ(result.out, first + " -> " + media("1.mp3") + "\n");
+    EXPECT_THAT(result.err, IsEmpty()) << "a cancel is no failure";
+    EXPECT_THAT(folderNames(folder()), ElementsAre("1.mp3", "1.wav", "2.wav", "3.wav"));
+}
+
+TEST_F(CliEndToEnd, ParallelJobsWriteWhatOneJobWrites)
+{
+    std::vector<std::string> inputs;
+    for (const char* name : {"p.wav", "q.flac", "r.wav", "s.wav"})
+        inputs.push_back(tone(name, 1));
+    // The same name four times over, as parallel jobs would race for it.
+    std::vector<std::string> arguments = {"-j", "3", "-q", "128k"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const RunResult parallel = run(arguments);
+    ASSERT_EQ(parallel.exitCode, 0) << parallel.err;
+    std::vector<std::string> parallelBytes;
+    for (const char* name : {"p.mp3", "q.mp3", "r.mp3", "s.mp3"})
+        parallelBytes.push_back(readFile(media(name)));
+
+    for (const char* name : {"p.mp3", "q.mp3", "r.mp3", "s.mp3"})
+        fs::remove(media(name));
+    arguments[1] = "1";
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    int i = 0;
+    for (const char* name : {"p.mp3", "q.mp3", "r.mp3", "s.mp3"}) {
+        EXPECT_FALSE(parallelBytes[i].empty());
+        // Compared as a whole, not printed: the bytes are binary.
+        EXPECT_TRUE(readFile(media(name)) == parallelBytes[i++]) << name;
+    }
+}
+
+TEST_F(CliEndToEnd, ParallelJobsNeverShareAName)
+{
+    std::vector<std::string> arguments = {"-j", "0", "--quiet"};
+    for (const char* name : {"t.wav", "t.flac", "t.aiff", "t.mp3"})
+        arguments.push_back(tone(name, 0.5));
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, IsEmpty()) << "--quiet";
+    EXPECT_THAT(folderNames(folder()), ElementsAre("t (1).mp3", "t (2).mp3", "t (3).mp3", "t (4).mp3", "t.aiff",
+                                                   "t.flac", "t.mp3", "t.wav"));
+}
+
+} // namespace
+} // namespace pelorin::cli
