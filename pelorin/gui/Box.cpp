@@ -126,6 +126,9 @@ void Box::addChild(IComponent* child)
 {
     if (!child || std::ranges::find(m_children, child) != m_children.end())
         return;
+    // A component lives in one container at a time.
+    if (IComponent* previous = child->getParent())
+        previous->removeChild(child);
     m_children.push_back(child);
     child->setParent(this);
     if (peer())

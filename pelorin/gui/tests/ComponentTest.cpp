@@ -256,6 +256,30 @@ TEST(BoxLayout, LayoutManagerReplacesTheMode)
     box.removeAllChildren();
 }
 
+TEST(BoxLayout, MovingAChildLeavesItsFormerContainer)
+{
+    Box first;
+    Box second;
+    Plain child(10, 10, 10, 10);
+    first.addChild(&child);
+    second.addChild(&child);
+    EXPECT_EQ(first.childCount(), 0);
+    EXPECT_EQ(second.childCount(), 1);
+    EXPECT_EQ(child.getParent(), &second);
+}
+
+TEST(BoxLayout, ADestroyedChildLeavesItsContainer)
+{
+    Box box;
+    {
+        Plain child(10, 10, 10, 10);
+        box.addChild(&child);
+        EXPECT_EQ(box.childCount(), 1);
+    }
+    EXPECT_EQ(box.childCount(), 0);
+    box.layout();
+}
+
 TEST(ComponentEvents, ReadyMadeListenersActOnlyForTheirSource)
 {
     Plain target(0, 0, 0, 0);

@@ -303,6 +303,24 @@ TEST(SizeGrip, SixPairsOfDotsInTheCorner)
     EXPECT_NE(surface.pixel(19, 19), kWhite);
 }
 
+TEST(ThinCheckBox, SquareAsTallAsTheRectangle)
+{
+    ThinCheckBox box;
+    box.setFrameColour(Rgb{0, 0, 200});
+    const Font font = plainFont(Rgb{});
+    ImageSurface unchecked(60, 13, Rgb{9, 9, 9});
+    box.paint(unchecked, Rect{0, 0, 60, 13}, false, u"", font, true);
+    EXPECT_EQ(str(unchecked.pixel(0, 0)), "0,0,200");
+    EXPECT_EQ(str(unchecked.pixel(1, 1)), "0,0,200");
+    EXPECT_EQ(str(unchecked.pixel(12, 12)), "0,0,200");
+    EXPECT_EQ(unchecked.pixel(2, 2), kWhite);
+    EXPECT_EQ(unchecked.pixel(10, 10), kWhite);
+    EXPECT_EQ(str(unchecked.pixel(13, 6)), "9,9,9");
+    ImageSurface checked(60, 13, Rgb{9, 9, 9});
+    box.paint(checked, Rect{0, 0, 60, 13}, true, u"", font, true);
+    EXPECT_GT(countPixels(checked, Rgb{0, 0, 0}), 10); // the check mark inside the frame
+}
+
 TEST(ThinRadioButton, DrawnLargeAndReduced)
 {
     ThinRadioButton radio;
