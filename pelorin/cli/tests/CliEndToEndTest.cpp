@@ -153,7 +153,7 @@ TEST_F(CliEndToEnd, InterruptDuringTheSecondOfThreeFiles)
 {
     const std::string first = tone("1.wav", 0.5);
     // Long enough that the interrupt comes while it is converted.
-    const std::string second = tone("2.wav", 600, "-ac 2");
+    const std::string second = tone("2.wav", 300, "-ac 1");
     const std::string third = tone("3.wav", 0.5);
     const std::string logs = (m_root / "logs").string();
     const pid_t pid = testing::startCli(logs, {"-f", "mp3", first, second, third});
@@ -175,6 +175,30 @@ TEST_F(CliEndToEnd, InterruptDuringTheSecondOfThreeFiles)
     EXPECT_EQ(result.out, first + " -> " + media("1.mp3") + "\n");
     EXPECT_THAT(result.err, IsEmpty()) << "a cancel is no failure";
     EXPECT_THAT(folderNames(folder()), ElementsAre("1.mp3", "1.wav", "2.wav", "3.wav"));
+}
+
+TEST_F(CliEndToEnd, InterruptStopsEveryParallelJob)
+{
+    const std::string first = tone("long1.wav", 300, "-ac 1");
+    const std::string second = tone("long2.wav", 300, "-ac 1");
+    const std::string third = tone("short.wav", 0.5);
+    const std::string logs = (m_root / "logs").string();
+    const pid_t pid = testing::startCli(logs, {"-j", "2", first, second, third});
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto written = [&](const char* name) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(media(name), error);
+        return !error && size > 0;
+    };
+    while (std::chrono::steady_clock::now() < deadline && !(written("long1.mp3") && written("long2.mp3")))
+        std::this_thread::sleep_for(10ms);
+    ::kill(pid, SIGTERM);
+    const RunResult result = testing::finishCli(logs, pid);
+
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_THAT(result.err, IsEmpty());
+    EXPECT_THAT(folderNames(folder()), ElementsAre("long1.wav", "long2.wav", "short.wav"));
 }
 
 TEST_F(CliEndToEnd, ParallelJobsWriteWhatOneJobWrites)
