@@ -42,9 +42,11 @@ fresh() { # a folder of links to the inputs, so outputs never collide with a pre
   cat "$work/run/"*.wav >/dev/null
 }
 
-# CPU seconds of all children of this shell so far (user + system).
+# CPU seconds of all children of this shell so far (user + system). The
+# builtin must run in this shell, not in a subshell, to see them.
 children_cpu() {
-  times | sed -n 2p | awk '{
+  times >"$work/times"
+  sed -n 2p "$work/times" | awk '{
     split($1, u, "m"); split($2, s, "m");
     sub("s", "", u[2]); sub("s", "", s[2]);
     printf "%.3f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
@@ -55,11 +57,13 @@ run_timed() { # label, command...: prints the label, wall and CPU seconds
   shift
   fresh
   local cpu0 start end cpu1
-  cpu0=$(children_cpu)
+  children_cpu >"$work/cpu0"
   start=$(date +%s%N)
   "$@"
   end=$(date +%s%N)
-  cpu1=$(children_cpu)
+  children_cpu >"$work/cpu1"
+  cpu0=$(<"$work/cpu0")
+  cpu1=$(<"$work/cpu1")
   local wall
   wall=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')
   local cpu

@@ -212,6 +212,7 @@ int convertFiles(const CliOptions& options)
         // One file after another on the runner's worker, exactly as the
         // window converts a drop.
         mp3conv::ConversionRunner runner(sink);
+        runner.setWorkerPriority(s::thread::ThreadPriority::Normal);
         g_runner.store(&runner);
         if (g_interrupted)
             runner.cancel();

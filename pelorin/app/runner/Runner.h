@@ -172,6 +172,9 @@ public:
     void cancelAndWait();
     // Waits until the worker is idle (the batch, if any, has ended).
     void waitIdle();
+    // The worker starts below normal priority, so that the window stays
+    // responsive; a terminal front end leaves the choice to nice(1).
+    void setWorkerPriority(s::thread::ThreadPriority priority) { m_worker.setPriority(priority); }
 
     bool busy() const;
     bool cancelRequested() const { return m_cancelRequested.load(std::memory_order_relaxed) != 0; }

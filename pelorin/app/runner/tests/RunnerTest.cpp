@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdlib.h>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -243,6 +245,24 @@ TEST_F(RunnerTest, SendsTheEventsOfEachFileInOrder)
     EXPECT_THAT(m_workingFolders, ElementsAre(m_folder.string())) << "the output's folder, no trailing slash";
     ASSERT_EQ(sink.outcomes.size(), 1u);
     EXPECT_EQ(sink.outcomes[0].status, FileStatus::Converted);
+}
+
+TEST_F(RunnerTest, ConvertsOnAWorkerBelowNormalPriority)
+{
+    const int processNice = getpriority(PRIO_PROCESS, 0);
+    int workerNice = processNice;
+    pid_t workerId = 0;
+    TranscodeFunction recordThread = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t, void*,
+                                         int, const std::atomic<std::uint8_t>*, TranscodeProgressFn) {
+        workerId = gettid();
+        workerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(workerId));
+        return pelorin::ffmpeg::TranscodeOk;
+    };
+    ConversionRunner runner(sink, recordThread, &fakeProbe);
+    ASSERT_TRUE(runner.drop({platform::toUtf16(touch("a.wav"))}, mp3Setting()));
+    runner.waitIdle();
+    EXPECT_NE(workerId, gettid());
+    EXPECT_EQ(workerNice, std::min(processNice + 5, 19));
 }
 
 TEST_F(RunnerTest, SkipsFoldersAndVanishedPathsSilently)
