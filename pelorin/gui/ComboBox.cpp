@@ -455,6 +455,8 @@ void ComboBox::afterCreate()
     if (m_current < 0 && !m_items.empty())
         m_current = 0;
     TextControl::afterCreate();
+    // Rows added before the box knew its window get their texts now.
+    onLanguageChanged();
     syncPeer();
 }
 

@@ -25,8 +25,6 @@ public:
     virtual bool peerMouseMove(QMouseEvent&) { return false; }
     virtual void peerEnter() {}
     virtual void peerLeave() {}
-    // The widget is about to be destroyed by Qt.
-    virtual void peerGone() {}
     // The platform moved or resized the widget (top-level windows).
     virtual void peerMoved() {}
     virtual void peerResized() {}
@@ -42,13 +40,8 @@ public:
     {
         this->setMouseTracking(true);
     }
-    ~Peer() override
-    {
-        if (m_handler)
-            m_handler->peerGone();
-    }
-    // The component forgets its peer before deleting it itself.
-    void detachHandler() { m_handler = nullptr; }
+    // No call reaches the handler from the destructor: a component deletes
+    // its peer while it is itself being destroyed.
 
 protected:
     void paintEvent(QPaintEvent* event) override

@@ -98,6 +98,15 @@ IComponent* Window::child(int index) const
     return index == 0 ? m_content.get() : nullptr;
 }
 
+void Window::removeChild(IComponent* child)
+{
+    if (child && child == m_menu) {
+        m_menu = nullptr;
+        child->setParent(nullptr);
+        layout();
+    }
+}
+
 QWidget* Window::makePeer(QWidget*)
 {
     auto* widget = new Peer<QWidget>(this, nullptr);

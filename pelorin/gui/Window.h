@@ -57,6 +57,8 @@ public:
     bool isContainer() const override { return true; }
     int childCount() const override { return 1; }
     IComponent* child(int index) const override;
+    // Forgets the menu (a menu destroyed before its window leaves it).
+    void removeChild(IComponent* child) override;
     void layout() override;
     void onEvent(base::IObject* source, int value) override;
 

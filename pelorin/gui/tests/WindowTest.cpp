@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "pelorin/gui/ComboBox.h"
 #include "pelorin/gui/Controls.h"
 #include "pelorin/gui/Indicators.h"
 #include "pelorin/gui/Menus.h"
@@ -119,6 +120,14 @@ TEST(WindowLanguage, CaptionsByIdFollowTheLanguage)
     window.languageChanged();
     EXPECT_EQ(byId.getCaption(), u"ita:3");
     EXPECT_EQ(literal.getCaption(), u"Fixed");
+
+    win::ComboBox combo;
+    combo.addItem(ComboBoxItem::makeById(4, 1)); // before the box knows its window
+    window.content().addChild(&combo);
+    EXPECT_EQ(combo.itemAt(0)->text(), u"ita:4");
+    texts.language = u"fra";
+    window.languageChanged();
+    EXPECT_EQ(combo.itemAt(0)->text(), u"fra:4");
     window.content().removeAllChildren();
 }
 
