@@ -431,3 +431,70 @@ TEST(BoxLayout, ContentChangeMakesTheContainerLayOutAgain)
 
 } // namespace
 } // namespace s::gui
+
+#include <QTest>
+
+#include "pelorin/gui/Skin.h"
+
+namespace s::gui {
+namespace {
+
+TEST(PointerInput, ClickableLabelAndButtonRaiseTheirEvents)
+{
+    win::Box root;
+    root.setSize(300, 60);
+    root.create();
+    root.peer()->show();
+    win::Label label;
+    label.setText(u"Click me");
+    label.setClickable(true);
+    win::Button button;
+    button.setCaption(u"Press");
+    root.addChild(&label);
+    root.addChild(&button);
+    Recorder labelEvents;
+    label.addClickListener(&labelEvents);
+    Recorder buttonEvents;
+    button.addPressListener(&buttonEvents);
+    button.addClickListener(&buttonEvents);
+    button.addAfterClickListener(&buttonEvents);
+
+    QTest::mouseClick(label.peer(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(labelEvents.values, (std::vector<int>{1}));
+    EXPECT_EQ(label.pointerState(), 0);
+    QTest::mouseClick(button.peer(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(buttonEvents.values, (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(button.pointerState(), 0);
+}
+
+TEST(ButtonPainting, CheckedToggleIgnoresThePointerAndInvertedPaintsUnchecked)
+{
+    auto skinner = drawer::Skinner::createThinWindow();
+    skinner->selectByName(u"White");
+    win::Box root;
+    root.setSize(200, 40);
+    root.create();
+    win::Button button;
+    button.setCaption(u"");
+    button.setFixedWidth(40);
+    button.setFixedHeight(20);
+    button.setDrawer(skinner->currentSkin()->button());
+    root.addChild(&button);
+    const auto topEdge = [&] {
+        const QImage image = button.peer()->grab().toImage();
+        return QColor(image.pixel(20, 0));
+    };
+    const QColor flat = topEdge();
+    button.peerEnter(); // pointer over: raised
+    const QColor raised = topEdge();
+    EXPECT_NE(flat, raised);
+    button.setToggle(true, false, false, false);
+    button.click(); // checked, not uncheckable: painted as if the pointer were away
+    const QColor checkedInside = QColor(button.peer()->grab().toImage().pixel(20, 10));
+    EXPECT_EQ(checkedInside, QColor(119, 119, 119)); // White's fill colour C9
+    button.setToggle(true, false, true, false); // inverted: painted unchecked
+    EXPECT_NE(QColor(button.peer()->grab().toImage().pixel(20, 10)), QColor(119, 119, 119));
+}
+
+} // namespace
+} // namespace s::gui
