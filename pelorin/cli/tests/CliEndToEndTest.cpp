@@ -114,6 +114,23 @@ TEST_F(CliEndToEnd, BatchWithAFailureAFolderAndAVanishedPath)
     EXPECT_THAT(probe.out, HasSubstr("Channels: 2\n"));
 }
 
+TEST_F(CliEndToEnd, NamesWithBlanksAndNonAsciiLetters)
+{
+    const std::string song = tone("Grüße aus Köln.wav", 0.5);
+    const std::string broken = text("它's broken.avi");
+    const RunResult result = run({"-j", "2", song, broken});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, song + " -> " + media("Grüße aus Köln.mp3") + "\n");
+    EXPECT_THAT(result.err, HasSubstr("Input File:  它's broken.avi\n"));
+    EXPECT_THAT(folderNames(folder()),
+                ElementsAre("Grüße aus Köln.mp3", "Grüße aus Köln.wav", "_error.txt", "它's broken.avi"));
+    EXPECT_THAT(readFile(media("_error.txt")), StartsWith("[Input Path]: " + broken + "\r\n[Output Path]: " +
+                                                          media("它's broken.mp3") + "\r\n"));
+    const RunResult probe = run({"--probe", media("Grüße aus Köln.mp3")});
+    EXPECT_EQ(probe.exitCode, 0);
+    EXPECT_THAT(probe.out, HasSubstr("Codec (Short Name): mp3"));
+}
+
 TEST_F(CliEndToEnd, NameClashesGetNumbers)
 {
     const std::string input = tone("a.mp3", 0.5);

@@ -23,7 +23,8 @@ std::string readFile(const std::string& path)
 
 } // namespace
 
-pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& arguments)
+pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& arguments,
+               const std::string& workingFolder)
 {
     std::vector<char*> argv;
     std::string program = PELORIN_CLI;
@@ -39,6 +40,8 @@ pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
         pid = 0;
@@ -61,9 +64,10 @@ RunResult finishCli(const std::string& outputFolder, pid_t pid)
     return result;
 }
 
-RunResult runCli(const std::string& outputFolder, const std::vector<std::string>& arguments)
+RunResult runCli(const std::string& outputFolder, const std::vector<std::string>& arguments,
+                 const std::string& workingFolder)
 {
-    return finishCli(outputFolder, startCli(outputFolder, arguments));
+    return finishCli(outputFolder, startCli(outputFolder, arguments, workingFolder));
 }
 
 std::string folderSnapshot(const std::string& folder)

@@ -14,11 +14,14 @@ struct RunResult {
 
 // Runs pelorin-cli with the arguments as given (no shell in between) and
 // collects what it printed; stdout and stderr go to files in outputFolder,
-// so stdout is never a terminal.
-RunResult runCli(const std::string& outputFolder, const std::vector<std::string>& arguments);
+// so stdout is never a terminal. The program starts in workingFolder when
+// one is given.
+RunResult runCli(const std::string& outputFolder, const std::vector<std::string>& arguments,
+                 const std::string& workingFolder = {});
 
 // The same in two steps, for tests that signal the running program.
-pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& arguments);
+pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& arguments,
+               const std::string& workingFolder = {});
 RunResult finishCli(const std::string& outputFolder, pid_t pid);
 
 // Names, sizes and modification times of a folder's entries, one a line,

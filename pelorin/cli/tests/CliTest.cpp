@@ -150,6 +150,18 @@ TEST_F(PelorinCli, DryRunTakesDashedNamesAfterTheEndOfOptions)
     EXPECT_THAT(result.err, HasSubstr("missing.wav: no such file"));
 }
 
+TEST_F(PelorinCli, DryRunNamesRelativeInputsByTheirFullPath)
+{
+    const std::string input = fixtures.pcmWav();
+    const std::string logs = fixtures.path("logs");
+    std::filesystem::create_directory(logs);
+    const RunResult result = testing::runCli(logs, {"-n", "pcm.wav", "./pcm.wav"}, fixtures.folder());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string expected = fixtures.path("pcm.mp3") + "\nffmpeg -i " + input + " -y -vn ";
+    EXPECT_THAT(result.out, StartsWith(expected));
+    EXPECT_THAT(result.out.substr(result.out.find('\n', expected.size()) + 1), StartsWith(expected));
+}
+
 TEST_F(PelorinCli, ProbePrintsTheReportOfEachFile)
 {
     const std::string wav = fixtures.pcmWav();
