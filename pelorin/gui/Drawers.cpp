@@ -401,12 +401,14 @@ void ThinCombo::paint(ISurface& surface, const Rect& rect, int pointer, std::u16
     m_button.paint(surface, rect, state, u"", nullptr);
 
     const int fromRight = pointer == PointerOver ? 16 : pointer == PointerPressed ? 14 : 15;
+    // The content follows the pointer: one pixel up-left over, down-right pressed.
+    const int dy = pointer == PointerOver ? -1 : pointer == PointerPressed ? 1 : 0;
     const int arrow = rect.right - fromRight;
     surface.fillRect(arrow, rect.top + 2, 1, rect.height() - 4, m_arrow);
-    drawer::paintGlyph(surface, Rect{arrow + 3, rect.top, arrow + 13, rect.bottom}, u"#Down", m_arrow);
+    drawer::paintGlyph(surface, Rect{arrow + 3, rect.top + dy, arrow + 13, rect.bottom + dy}, u"#Down", m_arrow);
 
     const int inset = pointer == PointerOver ? 3 : pointer == PointerPressed ? 5 : 4;
-    const Rect area{rect.left + inset, rect.top, arrow - 1, rect.bottom};
+    const Rect area{rect.left + inset, rect.top + dy, arrow - 1, rect.bottom + dy};
     FontSetting setting = font.setting();
     setting.setTextColour(enabled ? m_text : Rgb{161, 161, 146});
     setting.setMultiLine(false);

@@ -368,3 +368,26 @@ TEST(ThinWindowDrawer, RegionRoundedOnlyWhereAsked)
 
 } // namespace
 } // namespace s::gui::drawer
+
+namespace s::gui::drawer {
+namespace {
+
+TEST(ThinCombo, ArrowAreaFollowsThePointerState)
+{
+    ThinCombo combo;
+    combo.setArrowColour(Rgb{200, 0, 0});
+    const Font font = plainFont(Rgb{0, 0, 0});
+    for (const auto& [pointer, fromRight] : {std::pair{PointerNormal, 15}, std::pair{PointerOver, 16},
+                                              std::pair{PointerPressed, 14}}) {
+        ImageSurface surface(100, 26);
+        combo.paint(surface, Rect{0, 0, 100, 26}, pointer, u"", font, true);
+        // The separating line runs from 2 below the top to 2 above the bottom.
+        EXPECT_EQ(str(surface.pixel(100 - fromRight, 2)), "200,0,0") << pointer;
+        EXPECT_EQ(str(surface.pixel(100 - fromRight, 23)), "200,0,0") << pointer;
+        EXPECT_NE(str(surface.pixel(100 - fromRight, 24)), "200,0,0") << pointer;
+        EXPECT_NE(str(surface.pixel(100 - fromRight - 1, 12)), "200,0,0") << pointer;
+    }
+}
+
+} // namespace
+} // namespace s::gui::drawer
