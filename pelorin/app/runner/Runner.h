@@ -70,7 +70,6 @@ public:
     virtual void fileFinished(const FileOutcome&) {}
 };
 
-
 // The transcoder, injectable so that tests can run the pipeline without
 // media. The real one is pelorin::ffmpeg::runTranscoder.
 using TranscodeFunction = std::function<pelorin::ffmpeg::TranscodeResult(

@@ -1,0 +1,118 @@
+#include "pelorin/cli/TerminalSink.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace pelorin::cli {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// What a sink wrote to its two streams.
+class Streams {
+public:
+    Streams() : m_out(std::tmpfile()), m_err(std::tmpfile()) {}
+    ~Streams()
+    {
+        std::fclose(m_out);
+        std::fclose(m_err);
+    }
+    std::FILE* out() const { return m_out; }
+    std::FILE* err() const { return m_err; }
+    std::string outText() const { return read(m_out); }
+    std::string errText() const { return read(m_err); }
+
+private:
+    static std::string read(std::FILE* file)
+    {
+        std::fflush(file);
+        std::rewind(file);
+        std::string text;
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            text += static_cast<char>(c);
+        return text;
+    }
+    std::FILE* m_out;
+    std::FILE* m_err;
+};
+
+mp3conv::FileOutcome outcome(mp3conv::FileStatus status, const char16_t* input, const char16_t* output,
+                             const char16_t* report = u"")
+{
+    mp3conv::FileOutcome result;
+    result.status = status;
+    result.inputPath = input;
+    result.outputPath = output;
+    result.reportPath = report;
+    return result;
+}
+
+TEST(TerminalSink, PlainLinesNameEachConvertedFile)
+{
+    Streams streams;
+    TerminalSink sink(ProgressDisplay::Lines, 3, streams.out(), streams.err());
+    sink.processStatusStart();
+    sink.processStatusUpdate(100, 0, u"a.mp3");
+    sink.processStatusUpdate(90, 45, u"a.mp3");
+    sink.fileFinished(outcome(mp3conv::FileStatus::Converted, u"/in/a.wav", u"/in/a.mp3"));
+    sink.fileFinished(outcome(mp3conv::FileStatus::Skipped, u"/in/gone.wav", u""));
+    sink.reportError(u"b.avi", u"b.mp3", 1);
+    sink.fileFinished(outcome(mp3conv::FileStatus::Failed, u"/in/b.avi", u"/in/b.mp3", u"/in/_error.txt"));
+    sink.processStatusEnd();
+
+    EXPECT_EQ(streams.outText(), "/in/a.wav -> /in/a.mp3\n");
+    EXPECT_EQ(streams.errText(), "pelorin-cli: /in/gone.wav: no such file, or a folder; skipped\n"
+                                 "pelorin-cli: Conversion Failed!\n"
+                                 "pelorin-cli: \n"
+                                 "pelorin-cli: Input File:  b.avi\n"
+                                 "pelorin-cli: Output File:  b.mp3\n"
+                                 "pelorin-cli: \n"
+                                 "pelorin-cli: Error:  Unknown error has happened.\n"
+                                 "pelorin-cli: \n"
+                                 "pelorin-cli: Please send us the \"_error.txt\" file.\n"
+                                 "pelorin-cli: E-mail: feedback@pelorin.example.org  /  "
+                                 "Feedback form: https://pelorin.example.org/feedback/\n"
+                                 "pelorin-cli: \n"
+                                 "pelorin-cli: We are sorry for the inconvenience.\n"
+                                 "pelorin-cli: report written to /in/_error.txt\n");
+    EXPECT_EQ(sink.converted(), 1u);
+    EXPECT_EQ(sink.unfinished(), 2u);
+}
+
+TEST(TerminalSink, QuietPrintsNoResultsButStillTheFailures)
+{
+    Streams streams;
+    TerminalSink sink(ProgressDisplay::Quiet, 1, streams.out(), streams.err());
+    sink.processStatusUpdate(10, 5, u"a.mp3");
+    sink.fileFinished(outcome(mp3conv::FileStatus::Converted, u"/in/a.wav", u"/in/a.mp3"));
+    sink.fileFinished(outcome(mp3conv::FileStatus::Failed, u"/in/b.avi", u"/in/b.mp3"));
+    EXPECT_THAT(streams.outText(), IsEmpty());
+    EXPECT_THAT(streams.errText(), HasSubstr("/in/b.avi: the failure report could not be written"));
+}
+
+TEST(TerminalSink, BarShowsOverallProgressAndTheRunningFile)
+{
+    Streams streams;
+    TerminalSink sink(ProgressDisplay::Bar, 2, streams.out(), streams.err());
+    sink.processStatusUpdate(100, 0, u"a.mp3");
+    EXPECT_THAT(streams.outText(), EndsWith("\r\033[K[..............................] 1/2  a.mp3 0%"));
+    sink.fileFinished(outcome(mp3conv::FileStatus::Converted, u"/in/a.wav", u"/in/a.mp3"));
+    // The bar is wiped before the result line, so the line stands alone.
+    EXPECT_THAT(streams.outText(), EndsWith("a.mp3 0%\r\033[K/in/a.wav -> /in/a.mp3\n"));
+    sink.processStatusUpdate(100, 0, u"b.mp3");
+    EXPECT_THAT(streams.outText(), EndsWith("\r\033[K[###############...............] 2/2  b.mp3 0%"));
+    sink.fileFinished(outcome(mp3conv::FileStatus::Cancelled, u"/in/b.wav", u"/in/b.mp3"));
+    sink.processStatusEnd();
+    EXPECT_THAT(streams.outText(), EndsWith("b.mp3 0%\r\033[K"));
+    EXPECT_THAT(streams.errText(), IsEmpty()) << "a cancelled file is no failure";
+    EXPECT_THAT(streams.outText(), Not(HasSubstr("/in/b.wav")));
+}
+
+} // namespace
+} // namespace pelorin::cli
