@@ -45,6 +45,7 @@
     X(av_get_exact_bits_per_sample)                                                                \
     X(av_get_audio_frame_duration2)                                                                \
     X(av_packet_alloc)                                                                             \
+    X(av_new_packet)                                                                               \
     X(av_packet_free)                                                                              \
     X(av_packet_ref)                                                                               \
     X(av_packet_unref)                                                                             \

@@ -1,0 +1,52 @@
+// Runs one command through our transcoder, as the bench script and people
+// debugging a conversion need it: the arguments after the program name are
+// the command's tokens (the first of them its program name), or with
+// --string a single argument holds the whole command text, split as the
+// converter splits it. Exits with the run's result code.
+#include "pelorin/ffmpeg/CommandLine.h"
+#include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "pelorin/ffmpeg/TranscoderRun.h"
+#include "platform/MessageBox.h"
+#include "platform/Text.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PrintingMessageBox final : public platform::IMessageBox {
+public:
+    platform::MessageAnswer show(const platform::MessageRequest& request) override
+    {
+        std::fprintf(stderr, "%s\n", platform::toUtf8(request.text).c_str());
+        return platform::MessageAnswer::Ok;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace pelorin::ffmpeg;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s ffmpeg ARGS...\n       %s --string 'ffmpeg ARGS...'\n", argv[0], argv[0]);
+        return 64;
+    }
+    PrintingMessageBox messages;
+    if (!bindFFmpeg(messages))
+        return 1;
+    ffmpegFunctions().av_log_set_level(AV_LOG_ERROR);
+    std::vector<std::string> arguments;
+    if (std::strcmp(argv[1], "--string") == 0 && argc == 3) {
+        const auto split = splitCommandLine(platform::toUtf16(argv[2]));
+        if (!split)
+            return TranscodeFailed;
+        arguments = *split;
+    } else {
+        arguments.assign(argv + 1, argv + argc);
+    }
+    TranscoderRun run{TranscodeJob{}};
+    return run.run(arguments);
+}
