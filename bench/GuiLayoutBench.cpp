@@ -1,18 +1,15 @@
-#include <benchmark/benchmark.h>
-
-#include <memory>
-#include <vector>
+#include "pelorin/gui/Box.h"
 
 #include <QApplication>
-
-#include "pelorin/gui/Box.h"
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
 class Leaf final : public s::gui::win::Component {
 public:
-    Leaf(int minW, int prefW)
-    {
+    Leaf(int minW, int prefW) {
         setMinimumSize(minW, 20);
         setPreferredSize(prefW, 24);
     }
@@ -23,8 +20,7 @@ public:
 
 // A window-like tree of 40 components: a column of 8 rows, each a row box
 // with 4 controls (8 + 32 = 40), with peers, laid out for one window size.
-void BM_LayoutFortyComponents(benchmark::State& state)
-{
+void BM_LayoutFortyComponents(benchmark::State& state) {
     s::gui::win::Box root;
     root.setModeColumn();
     root.setMargins(6);
@@ -60,8 +56,7 @@ BENCHMARK(BM_LayoutFortyComponents)->Arg(0)->Arg(1)->ArgNames({"peers"})->Unit(b
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,21 +1,18 @@
 #include "pelorin/gui/Box.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
-#include <QWidget>
-
 namespace s::gui::win {
 
-Box::~Box()
-{
+Box::~Box() {
     // Children belong to whoever made them; they only forget this box.
     for (IComponent* child : m_children)
         child->setParent(nullptr);
 }
 
-void Box::reset()
-{
+void Box::reset() {
     removeAllChildren();
     Component::reset();
     m_mode = BoxMode::Row;
@@ -32,33 +29,27 @@ void Box::reset()
     m_extraColour = {};
 }
 
-int Box::innerWidth() const
-{
+int Box::innerWidth() const {
     return getWidth() - m_left - m_right;
 }
 
-void Box::setInnerWidth(int w)
-{
+void Box::setInnerWidth(int w) {
     setWidth(w + m_left + m_right);
 }
 
-int Box::innerHeight() const
-{
+int Box::innerHeight() const {
     return getHeight() - m_top - m_bottom;
 }
 
-void Box::setInnerHeight(int h)
-{
+void Box::setInnerHeight(int h) {
     setHeight(h + m_top + m_bottom);
 }
 
-int Box::roundedPercent(int whole, int percent) const
-{
+int Box::roundedPercent(int whole, int percent) const {
     return static_cast<int>(std::lround(static_cast<double>(whole) * percent / 100.0));
 }
 
-int Box::minimumWidth() const
-{
+int Box::minimumWidth() const {
     if (m_collapseWidth)
         return 0;
     if (fixedWidth() >= 0)
@@ -67,8 +58,7 @@ int Box::minimumWidth() const
     return m_minWidthOverride >= 0 ? std::max(value, m_minWidthOverride) : value;
 }
 
-int Box::minimumHeight() const
-{
+int Box::minimumHeight() const {
     if (m_collapseHeight)
         return 0;
     if (fixedHeight() >= 0)
@@ -76,8 +66,7 @@ int Box::minimumHeight() const
     return m_top + m_bottom + m_computed.minH;
 }
 
-int Box::preferredWidth() const
-{
+int Box::preferredWidth() const {
     if (fixedWidth() >= 0)
         return fixedWidth();
     if (percentWidth() >= 0 && getParent())
@@ -85,8 +74,7 @@ int Box::preferredWidth() const
     return m_left + m_right + std::max(m_computed.minW, m_computed.prefW);
 }
 
-int Box::preferredHeight() const
-{
+int Box::preferredHeight() const {
     if (fixedHeight() >= 0)
         return fixedHeight();
     if (percentHeight() >= 0 && getParent())
@@ -94,36 +82,31 @@ int Box::preferredHeight() const
     return m_top + m_bottom + std::max(m_computed.minH, m_computed.prefH);
 }
 
-int Box::minimumWidthForLayout() const
-{
+int Box::minimumWidthForLayout() const {
     if (m_collapseWidth || fixedWidth() >= 0)
         return minimumWidth();
     return minimumWidth() - m_left - m_right;
 }
 
-int Box::minimumHeightForLayout() const
-{
+int Box::minimumHeightForLayout() const {
     if (m_collapseHeight || fixedHeight() >= 0)
         return minimumHeight();
     return minimumHeight() - m_top - m_bottom;
 }
 
-int Box::preferredWidthForLayout() const
-{
+int Box::preferredWidthForLayout() const {
     if (fixedWidth() >= 0 || (percentWidth() >= 0 && getParent()))
         return preferredWidth();
     return preferredWidth() - m_left - m_right;
 }
 
-int Box::preferredHeightForLayout() const
-{
+int Box::preferredHeightForLayout() const {
     if (fixedHeight() >= 0 || (percentHeight() >= 0 && getParent()))
         return preferredHeight();
     return preferredHeight() - m_top - m_bottom;
 }
 
-void Box::addChild(IComponent* child)
-{
+void Box::addChild(IComponent* child) {
     if (!child || std::ranges::find(m_children, child) != m_children.end())
         return;
     // A component lives in one container at a time.
@@ -135,8 +118,7 @@ void Box::addChild(IComponent* child)
         layout();
 }
 
-void Box::removeChild(IComponent* child)
-{
+void Box::removeChild(IComponent* child) {
     const auto it = std::ranges::find(m_children, child);
     if (it == m_children.end())
         return;
@@ -145,8 +127,7 @@ void Box::removeChild(IComponent* child)
     layout();
 }
 
-void Box::removeAllChildren()
-{
+void Box::removeAllChildren() {
     const std::vector<IComponent*> children = std::move(m_children);
     m_children.clear();
     for (IComponent* child : children)
@@ -155,26 +136,26 @@ void Box::removeAllChildren()
         layout();
 }
 
-IComponent* Box::child(int index) const
-{
+IComponent* Box::child(int index) const {
     if (index < 0 || index >= childCount())
         return nullptr;
     return m_children[static_cast<std::size_t>(index)];
 }
 
-LayoutAxis Box::layoutAxis() const
-{
+LayoutAxis Box::layoutAxis() const {
     if (m_manager)
         return m_manager->axis();
     switch (m_mode) {
-    case BoxMode::Row: return LayoutAxis::Horizontal;
-    case BoxMode::Column: return LayoutAxis::Vertical;
-    default: return LayoutAxis::None;
+    case BoxMode::Row:
+        return LayoutAxis::Horizontal;
+    case BoxMode::Column:
+        return LayoutAxis::Vertical;
+    default:
+        return LayoutAxis::None;
     }
 }
 
-void Box::layout()
-{
+void Box::layout() {
     if (m_depth >= 2)
         return;
     ++m_depth;
@@ -194,8 +175,7 @@ void Box::layout()
     --m_depth;
 }
 
-void Box::arrange(BoxMode mode, layout::HAlign a, layout::VAlign b, int hGap, int vGap)
-{
+void Box::arrange(BoxMode mode, layout::HAlign a, layout::VAlign b, int hGap, int vGap) {
     const bool boxFrozen = isFrozen();
     if (!boxFrozen) {
         for (IComponent* child : m_children)
@@ -222,10 +202,18 @@ void Box::arrange(BoxMode mode, layout::HAlign a, layout::VAlign b, int hGap, in
 
     const layout::Params params{innerWidth(), innerHeight(), a, b, hGap, vGap};
     switch (mode) {
-    case BoxMode::Row: m_computed = layout::row(items, params); break;
-    case BoxMode::Column: m_computed = layout::column(items, params); break;
-    case BoxMode::Flow: m_computed = layout::flow(items, params); break;
-    case BoxMode::Pile: m_computed = layout::pile(items, params); break;
+    case BoxMode::Row:
+        m_computed = layout::row(items, params);
+        break;
+    case BoxMode::Column:
+        m_computed = layout::column(items, params);
+        break;
+    case BoxMode::Flow:
+        m_computed = layout::flow(items, params);
+        break;
+    case BoxMode::Pile:
+        m_computed = layout::pile(items, params);
+        break;
     }
 
     for (std::size_t i = 0; i < m_children.size(); ++i) {
@@ -244,153 +232,129 @@ void Box::arrange(BoxMode mode, layout::HAlign a, layout::VAlign b, int hGap, in
     }
 }
 
-ILayoutManager* Box::getLayoutManager() const
-{
+ILayoutManager* Box::getLayoutManager() const {
     return m_manager ? m_manager : &FlowH::shared();
 }
 
-void Box::setLayoutManager(ILayoutManager* manager)
-{
+void Box::setLayoutManager(ILayoutManager* manager) {
     m_manager = manager;
     relayout();
 }
 
-void Box::setHorizontalGap(int gap)
-{
+void Box::setHorizontalGap(int gap) {
     m_hGap = gap;
     relayout();
 }
 
-void Box::setVerticalGap(int gap)
-{
+void Box::setVerticalGap(int gap) {
     m_vGap = gap;
     relayout();
 }
 
-void Box::setLeftMargin(int m)
-{
+void Box::setLeftMargin(int m) {
     m_left = m;
     relayout();
 }
 
-void Box::setRightMargin(int m)
-{
+void Box::setRightMargin(int m) {
     m_right = m;
     relayout();
 }
 
-void Box::setTopMargin(int m)
-{
+void Box::setTopMargin(int m) {
     m_top = m;
     relayout();
 }
 
-void Box::setBottomMargin(int m)
-{
+void Box::setBottomMargin(int m) {
     m_bottom = m;
     relayout();
 }
 
-void Box::setLeftRightMargins(int m)
-{
+void Box::setLeftRightMargins(int m) {
     m_left = m_right = m;
     relayout();
 }
 
-void Box::setTopBottomMargins(int m)
-{
+void Box::setTopBottomMargins(int m) {
     m_top = m_bottom = m;
     relayout();
 }
 
-void Box::setMargins(int m)
-{
+void Box::setMargins(int m) {
     m_left = m_right = m_top = m_bottom = m;
     relayout();
 }
 
-void Box::setHorizontalAlignment(layout::HAlign a)
-{
+void Box::setHorizontalAlignment(layout::HAlign a) {
     m_hAlign = a;
     relayout();
 }
 
-void Box::setVerticalAlignment(layout::VAlign a)
-{
+void Box::setVerticalAlignment(layout::VAlign a) {
     m_vAlign = a;
     relayout();
 }
 
-void Box::setMode(BoxMode mode)
-{
+void Box::setMode(BoxMode mode) {
     m_mode = mode;
     relayout();
 }
 
-void Box::setPercentWidth(int percent, Relayout relayout)
-{
+void Box::setPercentWidth(int percent, Relayout relayout) {
     Component::setPercentWidth(percent);
     if (relayout == Relayout::Yes && getParent())
         getParent()->layout();
 }
 
-void Box::setPercentHeight(int percent, Relayout relayout)
-{
+void Box::setPercentHeight(int percent, Relayout relayout) {
     Component::setPercentHeight(percent);
     if (relayout == Relayout::Yes && getParent())
         getParent()->layout();
 }
 
-void Box::setFixedWidth(int w, Relayout relayout)
-{
+void Box::setFixedWidth(int w, Relayout relayout) {
     Component::setFixedWidth(w);
     if (relayout == Relayout::Yes && getParent())
         getParent()->layout();
 }
 
-void Box::setFixedHeight(int h, Relayout relayout)
-{
+void Box::setFixedHeight(int h, Relayout relayout) {
     Component::setFixedHeight(h);
     if (relayout == Relayout::Yes && getParent())
         getParent()->layout();
 }
 
-void Box::setExtraColour(int r, int g, int b)
-{
-    m_extraColour = Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+void Box::setExtraColour(int r, int g, int b) {
+    m_extraColour =
+        Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
     redraw();
 }
 
-QWidget* Box::makePeer(QWidget* parentWidget)
-{
+QWidget* Box::makePeer(QWidget* parentWidget) {
     return new QWidget(parentWidget);
 }
 
-void Box::afterCreate()
-{
+void Box::afterCreate() {
     for (IComponent* child : m_children)
         child->create();
     layout();
 }
 
-void FlowH::layout(Box& box)
-{
+void FlowH::layout(Box& box) {
     box.arrange(BoxMode::Flow, layout::HAlign::Left, layout::VAlign::Top, 0, 0);
 }
 
-FlowH& FlowH::shared()
-{
+FlowH& FlowH::shared() {
     static FlowH instance;
     return instance;
 }
 
-void Vertical::layout(Box& box)
-{
+void Vertical::layout(Box& box) {
     box.arrange(BoxMode::Column, layout::HAlign::Left, layout::VAlign::Top, 0, 0);
 }
 
-void Pile::layout(Box& box)
-{
+void Pile::layout(Box& box) {
     box.arrange(BoxMode::Pile, layout::HAlign::Left, layout::VAlign::Top, 0, 0);
 }
 

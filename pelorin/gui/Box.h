@@ -1,9 +1,9 @@
 #pragma once
 
-#include <vector>
-
 #include "pelorin/gui/Component.h"
 #include "pelorin/gui/LayoutAlgorithms.h"
+
+#include <vector>
 
 namespace s::gui::win {
 class Box;
@@ -100,8 +100,7 @@ public:
     void setModeFlow() { setMode(BoxMode::Flow); }
     void setModePile() { setMode(BoxMode::Pile); }
     enum class Relayout { No, Yes };
-    void setPercentSize100()
-    {
+    void setPercentSize100() {
         setPercentWidth(100, Relayout::No);
         setPercentHeight(100, Relayout::Yes);
     }

@@ -1,6 +1,7 @@
 #include "pelorin/gui/ComboBox.h"
 
-#include <cstdlib>
+#include "pelorin/gui/Skin.h"
+#include "pelorin/gui/internal/QtText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,16 +13,13 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
-
-#include "pelorin/gui/Skin.h"
-#include "pelorin/gui/internal/QtText.h"
+#include <cstdlib>
 
 namespace s::gui {
 
 using internal::toQString;
 
-void ComboBoxItem::reset()
-{
+void ComboBoxItem::reset() {
     m_text.clear();
     m_textId = -1;
     m_value = 0;
@@ -30,8 +28,7 @@ void ComboBoxItem::reset()
 }
 
 ComboBoxItem* ComboBoxItem::make(std::u16string_view text, std::int32_t value, std::uint32_t listStyle,
-                                 std::uint32_t boxStyle)
-{
+                                 std::uint32_t boxStyle) {
     ComboBoxItem* item = thread::ClassPool<ComboBoxItem>::take();
     item->setText(text);
     item->setValue(value);
@@ -40,8 +37,7 @@ ComboBoxItem* ComboBoxItem::make(std::u16string_view text, std::int32_t value, s
 }
 
 ComboBoxItem* ComboBoxItem::makeById(std::int32_t textId, std::int32_t value, std::uint32_t listStyle,
-                                     std::uint32_t boxStyle)
-{
+                                     std::uint32_t boxStyle) {
     ComboBoxItem* item = make(u"", value, listStyle, boxStyle);
     item->setTextId(textId);
     return item;
@@ -49,9 +45,9 @@ ComboBoxItem* ComboBoxItem::makeById(std::int32_t textId, std::int32_t value, st
 
 namespace combo {
 
-void paintRow(drawer::ISurface& surface, const drawer::Rect& rect, std::uint32_t style, std::u16string_view text,
-              bool selected, bool enabled, const Font& font, const RowColours& colours)
-{
+void paintRow(drawer::ISurface& surface, const drawer::Rect& rect, std::uint32_t style,
+              std::u16string_view text, bool selected, bool enabled, const Font& font,
+              const RowColours& colours) {
     if (rect.isEmpty())
         return;
     if (style & ComboHeader) {
@@ -64,8 +60,9 @@ void paintRow(drawer::ISurface& surface, const drawer::Rect& rect, std::uint32_t
         FontSetting setting = font.setting();
         setting.setBold(true);
         setting.setTextColour(Rgb{255, 255, 255});
-        surface.drawText(rect, text, Font(setting), drawer::TextSingleLine | drawer::TextVCentre | drawer::TextHCentre |
-                                                        drawer::TextNoPrefix,
+        surface.drawText(rect, text, Font(setting),
+                         drawer::TextSingleLine | drawer::TextVCentre | drawer::TextHCentre |
+                             drawer::TextNoPrefix,
                          Rgb{255, 255, 255});
         return;
     }
@@ -95,8 +92,7 @@ void paintRow(drawer::ISurface& surface, const drawer::Rect& rect, std::uint32_t
                      drawer::TextSingleLine | drawer::TextVCentre | drawer::TextNoPrefix, colour);
 }
 
-int firstRowOnOpen(int visibleRows, int selection, int rememberedTop)
-{
+int firstRowOnOpen(int visibleRows, int selection, int rememberedTop) {
     if (rememberedTop >= 0 && std::abs(selection - rememberedTop) < visibleRows)
         return std::min(rememberedTop, selection);
     if (visibleRows > 3)
@@ -104,9 +100,8 @@ int firstRowOnOpen(int visibleRows, int selection, int rememberedTop)
     return -1;
 }
 
-int dropDownWidth(const std::vector<ComboBoxItem*>& items, const std::function<int(std::u16string_view, bool)>& textWidth,
-                  int scrollBarWidth)
-{
+int dropDownWidth(const std::vector<ComboBoxItem*>& items,
+                  const std::function<int(std::u16string_view, bool)>& textWidth, int scrollBarWidth) {
     int widest = 0;
     for (const ComboBoxItem* item : items) {
         const bool header = (item->listStyle() & ComboHeader) != 0;
@@ -127,8 +122,7 @@ namespace win {
 
 namespace {
 
-Rgb fromQColor(const QColor& c)
-{
+Rgb fromQColor(const QColor& c) {
     return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
                static_cast<std::uint8_t>(c.blue())};
 }
@@ -137,25 +131,26 @@ class ComboDelegate final : public QStyledItemDelegate {
 public:
     ComboDelegate(ComboBox* box, QObject* parent) : QStyledItemDelegate(parent), m_box(box) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const ComboBoxItem* item = m_box->itemAt(index.row());
         if (!item || option.rect.isEmpty())
             return;
         const QPalette& palette = option.palette;
-        drawer::ImageSurface surface(option.rect.width(), option.rect.height(), fromQColor(palette.color(QPalette::Base)));
+        drawer::ImageSurface surface(option.rect.width(), option.rect.height(),
+                                     fromQColor(palette.color(QPalette::Base)));
         combo::RowColours colours;
         colours.highlight = fromQColor(palette.color(QPalette::Highlight));
         colours.highlightText = fromQColor(palette.color(QPalette::HighlightedText));
         colours.text = fromQColor(palette.color(QPalette::Text));
         const bool selected = (option.state & QStyle::State_Selected) != 0;
-        combo::paintRow(surface, drawer::Rect{0, 0, option.rect.width(), option.rect.height()}, item->listStyle(),
-                        item->text(), selected, m_box->isEnabled(), m_box->rowFont(*item, false), colours);
+        combo::paintRow(surface, drawer::Rect{0, 0, option.rect.width(), option.rect.height()},
+                        item->listStyle(), item->text(), selected, m_box->isEnabled(),
+                        m_box->rowFont(*item, false), colours);
         painter->drawImage(option.rect.topLeft(), surface.image());
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(std::max(1, m_box->rowHeight()));
         return size;
@@ -169,15 +164,13 @@ private:
 
 class ComboPeer final : public QComboBox {
 public:
-    ComboPeer(ComboBox* box, QWidget* parent) : QComboBox(parent), m_box(box)
-    {
+    ComboPeer(ComboBox* box, QWidget* parent) : QComboBox(parent), m_box(box) {
         setItemDelegate(new ComboDelegate(box, this));
         setMouseTracking(true);
         QObject::connect(this, &QComboBox::activated, [this](int index) { m_box->userSelected(index); });
     }
 
-    void showPopup() override
-    {
+    void showPopup() override {
         m_box->listOpened();
         view()->setMinimumWidth(m_box->measureDropDownWidth());
         QComboBox::showPopup();
@@ -188,20 +181,17 @@ public:
             view()->scrollTo(model()->index(top, 0), QAbstractItemView::PositionAtTop);
     }
 
-    void hidePopup() override
-    {
+    void hidePopup() override {
         m_box->listClosed(view()->indexAt(QPoint(1, 1)).row());
         QComboBox::hidePopup();
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override
-    {
+    void paintEvent(QPaintEvent* event) override {
         if (!m_box->peerPaint(*this))
             QComboBox::paintEvent(event);
     }
-    void keyPressEvent(QKeyEvent* event) override
-    {
+    void keyPressEvent(QKeyEvent* event) override {
         IComponent* target = m_box->keyTarget();
         if (target && target->peer()) {
             event->ignore();
@@ -211,25 +201,21 @@ protected:
         }
         QComboBox::keyPressEvent(event);
     }
-    void enterEvent(QEnterEvent* event) override
-    {
+    void enterEvent(QEnterEvent* event) override {
         m_pointer = 1;
         update();
         QComboBox::enterEvent(event);
     }
-    void leaveEvent(QEvent* event) override
-    {
+    void leaveEvent(QEvent* event) override {
         m_pointer = 0;
         update();
         QComboBox::leaveEvent(event);
     }
-    void mousePressEvent(QMouseEvent* event) override
-    {
+    void mousePressEvent(QMouseEvent* event) override {
         m_pointer = 2;
         QComboBox::mousePressEvent(event);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
+    void mouseReleaseEvent(QMouseEvent* event) override {
         m_pointer = underMouse() ? 1 : 0;
         QComboBox::mouseReleaseEvent(event);
     }
@@ -244,15 +230,13 @@ private:
 
 ComboBox::ComboBox() = default;
 
-ComboBox::~ComboBox()
-{
+ComboBox::~ComboBox() {
     destroyPeer();
     for (ComboBoxItem* item : m_items)
         item->release();
 }
 
-void ComboBox::reset()
-{
+void ComboBox::reset() {
     TextControl::reset();
     for (ComboBoxItem* item : m_items)
         item->release();
@@ -267,20 +251,17 @@ void ComboBox::reset()
     m_drawer = nullptr;
 }
 
-ComboBoxItem* ComboBox::itemAt(int index) const
-{
+ComboBoxItem* ComboBox::itemAt(int index) const {
     if (index < 0 || index >= itemCount())
         return nullptr;
     return m_items[static_cast<std::size_t>(index)];
 }
 
-void ComboBox::addItem(ComboBoxItem* item)
-{
+void ComboBox::addItem(ComboBoxItem* item) {
     insertItem(itemCount(), item);
 }
 
-void ComboBox::insertItem(int index, ComboBoxItem* item)
-{
+void ComboBox::insertItem(int index, ComboBoxItem* item) {
     if (!item)
         return;
     index = std::clamp(index, 0, itemCount());
@@ -294,8 +275,7 @@ void ComboBox::insertItem(int index, ComboBoxItem* item)
     syncPeer();
 }
 
-ComboBoxItem* ComboBox::removeItem(ComboBoxItem* item)
-{
+ComboBoxItem* ComboBox::removeItem(ComboBoxItem* item) {
     for (int i = 0; i < itemCount(); ++i) {
         if (m_items[static_cast<std::size_t>(i)] == item)
             return removeItemAt(i);
@@ -303,8 +283,7 @@ ComboBoxItem* ComboBox::removeItem(ComboBoxItem* item)
     return nullptr;
 }
 
-ComboBoxItem* ComboBox::removeItemAt(int index)
-{
+ComboBoxItem* ComboBox::removeItemAt(int index) {
     if (index < 0 || index >= itemCount())
         return nullptr;
     ComboBoxItem* item = m_items[static_cast<std::size_t>(index)];
@@ -323,20 +302,17 @@ ComboBoxItem* ComboBox::removeItemAt(int index)
     return item;
 }
 
-void ComboBox::removeAndRelease(ComboBoxItem* item)
-{
+void ComboBox::removeAndRelease(ComboBoxItem* item) {
     if (ComboBoxItem* removed = removeItem(item))
         removed->release();
 }
 
-void ComboBox::removeAtAndRelease(int index)
-{
+void ComboBox::removeAtAndRelease(int index) {
     if (ComboBoxItem* removed = removeItemAt(index))
         removed->release();
 }
 
-void ComboBox::removeValueAndRelease(std::int32_t value)
-{
+void ComboBox::removeValueAndRelease(std::int32_t value) {
     for (int i = 0; i < itemCount(); ++i) {
         if (m_items[static_cast<std::size_t>(i)]->value() == value) {
             removeAtAndRelease(i);
@@ -345,13 +321,11 @@ void ComboBox::removeValueAndRelease(std::int32_t value)
     }
 }
 
-void ComboBox::removeSelectedAndRelease()
-{
+void ComboBox::removeSelectedAndRelease() {
     removeAtAndRelease(m_current);
 }
 
-void ComboBox::selectIndex(int index, bool notify)
-{
+void ComboBox::selectIndex(int index, bool notify) {
     if (m_items.empty())
         return;
     if (index < 0 || index >= itemCount())
@@ -369,8 +343,7 @@ void ComboBox::selectIndex(int index, bool notify)
     redraw();
 }
 
-void ComboBox::selectValue(std::int32_t value, bool notify)
-{
+void ComboBox::selectValue(std::int32_t value, bool notify) {
     for (int i = 0; i < itemCount(); ++i) {
         if (m_items[static_cast<std::size_t>(i)]->value() == value) {
             selectIndex(i, notify);
@@ -379,8 +352,7 @@ void ComboBox::selectValue(std::int32_t value, bool notify)
     }
 }
 
-void ComboBox::userSelected(int index)
-{
+void ComboBox::userSelected(int index) {
     if (index < 0 || index >= itemCount())
         return;
     m_previous = m_current;
@@ -389,19 +361,16 @@ void ComboBox::userSelected(int index)
     redraw();
 }
 
-void ComboBox::setDrawer(drawer::IComboDrawer* drawer)
-{
+void ComboBox::setDrawer(drawer::IComboDrawer* drawer) {
     m_drawer = drawer;
     redraw();
 }
 
-void ComboBox::applySkin(drawer::ISkin* skin)
-{
+void ComboBox::applySkin(drawer::ISkin* skin) {
     setDrawer(skin ? skin->combo() : nullptr);
 }
 
-Font ComboBox::rowFont(const ComboBoxItem& item, bool bold) const
-{
+Font ComboBox::rowFont(const ComboBoxItem& item, bool bold) const {
     FontSetting setting = m_font.setting();
     if (m_fontPreview) {
         if (item.textValue() == u"Separator" || item.textValue().empty())
@@ -414,8 +383,7 @@ Font ComboBox::rowFont(const ComboBoxItem& item, bool bold) const
     return Font(setting);
 }
 
-int ComboBox::measureDropDownWidth() const
-{
+int ComboBox::measureDropDownWidth() const {
     const auto width = [this](std::u16string_view text, bool bold) {
         FontSetting setting = m_font.setting();
         if (bold)
@@ -426,32 +394,27 @@ int ComboBox::measureDropDownWidth() const
     return combo::dropDownWidth(m_items, width, scrollBar);
 }
 
-void ComboBox::listOpened()
-{
+void ComboBox::listOpened() {
     m_listOpen = true;
 }
 
-void ComboBox::listClosed(int topRow)
-{
+void ComboBox::listClosed(int topRow) {
     m_listOpen = false;
     m_rememberedTop = topRow;
 }
 
-QString ComboBox::rowText(const ComboBoxItem& item) const
-{
+QString ComboBox::rowText(const ComboBoxItem& item) const {
     return toQString(item.text());
 }
 
-QWidget* ComboBox::makePeer(QWidget* parentWidget)
-{
+QWidget* ComboBox::makePeer(QWidget* parentWidget) {
     auto* box = new ComboPeer(this, parentWidget);
     box->setFocusPolicy(Qt::TabFocus);
     box->setMaxVisibleItems(20);
     return box;
 }
 
-void ComboBox::afterCreate()
-{
+void ComboBox::afterCreate() {
     if (m_current < 0 && !m_items.empty())
         m_current = 0;
     TextControl::afterCreate();
@@ -460,16 +423,14 @@ void ComboBox::afterCreate()
     syncPeer();
 }
 
-void ComboBox::measure()
-{
+void ComboBox::measure() {
     rebuildFont();
     setMinimumSize(50, 26);
     setPreferredSize(50, 26);
     hintsChanged();
 }
 
-void ComboBox::onLanguageChanged()
-{
+void ComboBox::onLanguageChanged() {
     if (!getWindow() || !getWindow()->textSource())
         return;
     for (ComboBoxItem* item : m_items) {
@@ -479,8 +440,7 @@ void ComboBox::onLanguageChanged()
     syncPeer();
 }
 
-void ComboBox::syncPeer()
-{
+void ComboBox::syncPeer() {
     auto* box = dynamic_cast<QComboBox*>(peer());
     if (!box)
         return;
@@ -498,17 +458,18 @@ void ComboBox::syncPeer()
     box->setCurrentIndex(m_current);
 }
 
-bool ComboBox::peerPaint(QWidget& widget)
-{
+bool ComboBox::peerPaint(QWidget& widget) {
     if (!m_drawer)
         return false;
     const auto* combo = dynamic_cast<ComboPeer*>(&widget);
     const ComboBoxItem* item = selectedItem();
     const bool bold = item && (item->boxStyle() & ComboBold) != 0;
     const Font font = item ? rowFont(*item, bold) : m_font;
-    internal::paintThrough(widget, effectiveBackground(), [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
-        m_drawer->paint(surface, rect, combo ? combo->pointer() : 0, item ? item->text() : u"", font, isEnabled());
-    });
+    internal::paintThrough(widget, effectiveBackground(),
+                           [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
+                               m_drawer->paint(surface, rect, combo ? combo->pointer() : 0,
+                                               item ? item->text() : u"", font, isEnabled());
+                           });
     return true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "pelorin/gui/Controls.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "pelorin/gui/Controls.h"
 
 // Drop-down lists: rows with a text, a 32-bit value and two style words, the
 // index rules for selecting, inserting and removing, and the rows' painting.
@@ -14,10 +14,10 @@ namespace s::gui {
 // Row style bits, for the open list and for the closed box alike.
 enum ComboStyle : std::uint32_t {
     ComboBold = 0x1,
-    ComboGrey = 0x2,    // text RGB (136, 136, 136)
-    ComboWhite = 0x4,   // white text
-    ComboHeader = 0x8,  // bold white text centred on a dark bar; not a choice
-    ComboLine = 0x10,   // a line RGB (170, 170, 170) across the row
+    ComboGrey = 0x2,       // text RGB (136, 136, 136)
+    ComboWhite = 0x4,      // white text
+    ComboHeader = 0x8,     // bold white text centred on a dark bar; not a choice
+    ComboLine = 0x10,      // a line RGB (170, 170, 170) across the row
     ComboShortLine = 0x20, // a shorter line RGB (238, 238, 238)
 };
 
@@ -43,8 +43,7 @@ public:
     void setTextValue(std::u16string_view v) { m_textValue = std::u16string(v); }
     std::uint32_t listStyle() const { return m_listStyle; }
     std::uint32_t boxStyle() const { return m_boxStyle; }
-    void setStyles(std::uint32_t list, std::uint32_t box)
-    {
+    void setStyles(std::uint32_t list, std::uint32_t box) {
         m_listStyle = list;
         m_boxStyle = box;
     }
@@ -69,8 +68,9 @@ struct RowColours {
 // Paints one row by its style word: a selected ordinary row on the
 // highlight colour; header and line rows ignore selection; the text of a
 // disabled box is RGB (161, 161, 146). The background is left as it is.
-void paintRow(drawer::ISurface& surface, const drawer::Rect& rect, std::uint32_t style, std::u16string_view text,
-              bool selected, bool enabled, const Font& font, const RowColours& colours);
+void paintRow(drawer::ISurface& surface, const drawer::Rect& rect, std::uint32_t style,
+              std::u16string_view text, bool selected, bool enabled, const Font& font,
+              const RowColours& colours);
 
 // The row shown at the top when the list opens: v visible rows, s the
 // selection, t the top row remembered at the last close (-1 for none).
@@ -80,8 +80,8 @@ int firstRowOnOpen(int visibleRows, int selection, int rememberedTop);
 // The width of the opened list: the widest row text (bold for bold and
 // header rows, headers 10 wider), plus a scroll bar when there are more
 // than 30 rows, plus the width of "0".
-int dropDownWidth(const std::vector<ComboBoxItem*>& items, const std::function<int(std::u16string_view, bool)>& textWidth,
-                  int scrollBarWidth);
+int dropDownWidth(const std::vector<ComboBoxItem*>& items,
+                  const std::function<int(std::u16string_view, bool)>& textWidth, int scrollBarWidth);
 
 } // namespace combo
 

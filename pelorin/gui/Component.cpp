@@ -2,11 +2,10 @@
 
 #include "pelorin/gui/Skin.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
 
 namespace s::gui::win {
 
@@ -16,13 +15,11 @@ platform::IMessageBox* g_failureMessages = nullptr;
 
 } // namespace
 
-void setFailureMessages(platform::IMessageBox* messages)
-{
+void setFailureMessages(platform::IMessageBox* messages) {
     g_failureMessages = messages;
 }
 
-Component::~Component()
-{
+Component::~Component() {
     // A component that dies before its container leaves it first, so the
     // container never holds a dangling child.
     if (m_parent) {
@@ -33,8 +30,7 @@ Component::~Component()
     destroyPeer();
 }
 
-void Component::reset()
-{
+void Component::reset() {
     setParent(nullptr);
     destroyPeer();
     m_x = m_y = m_originX = m_originY = m_width = m_height = 0;
@@ -51,8 +47,7 @@ void Component::reset()
     m_textId = -1;
 }
 
-void Component::onEvent(base::IObject* source, int)
-{
+void Component::onEvent(base::IObject* source, int) {
     if (!m_window)
         return;
     if (source == m_window->languageEvents())
@@ -61,22 +56,19 @@ void Component::onEvent(base::IObject* source, int)
         onFontChanged();
 }
 
-int Component::screenX() const
-{
+int Component::screenX() const {
     if (m_peer)
         return m_peer->mapToGlobal(QPoint(0, 0)).x();
     return m_originX + m_x;
 }
 
-int Component::screenY() const
-{
+int Component::screenY() const {
     if (m_peer)
         return m_peer->mapToGlobal(QPoint(0, 0)).y();
     return m_originY + m_y;
 }
 
-bool Component::containsScreenPoint(int x, int y) const
-{
+bool Component::containsScreenPoint(int x, int y) const {
     if (!isVisible())
         return false;
     const int left = screenX();
@@ -84,8 +76,7 @@ bool Component::containsScreenPoint(int x, int y) const
     return x >= left && y >= top && x < left + m_width && y < top + m_height;
 }
 
-void Component::setPosition(int x, int y)
-{
+void Component::setPosition(int x, int y) {
     m_x = x;
     m_y = y;
     if (m_frozen)
@@ -94,8 +85,7 @@ void Component::setPosition(int x, int y)
         place();
 }
 
-void Component::setSize(int w, int h)
-{
+void Component::setSize(int w, int h) {
     m_width = w;
     m_height = h;
     if (m_frozen)
@@ -104,8 +94,7 @@ void Component::setSize(int w, int h)
         place();
 }
 
-void Component::setBounds(int x, int y, int w, int h)
-{
+void Component::setBounds(int x, int y, int w, int h) {
     m_x = x;
     m_y = y;
     m_width = w;
@@ -116,15 +105,13 @@ void Component::setBounds(int x, int y, int w, int h)
         place();
 }
 
-void Component::setOrigin(int ox, int oy)
-{
+void Component::setOrigin(int ox, int oy) {
     m_originX = ox;
     m_originY = oy;
     setPosition(m_x, m_y);
 }
 
-void Component::place()
-{
+void Component::place() {
     ++m_placements;
     if (m_peer)
         m_peer->setGeometry(m_x + m_originX, m_y + m_originY, std::max(0, m_width), std::max(0, m_height));
@@ -135,8 +122,7 @@ void Component::place()
     }
 }
 
-void Component::adoptPeerGeometry(int x, int y, int w, int h)
-{
+void Component::adoptPeerGeometry(int x, int y, int w, int h) {
     m_x = x - m_originX;
     m_y = y - m_originY;
     m_width = w;
@@ -148,8 +134,7 @@ void Component::adoptPeerGeometry(int x, int y, int w, int h)
     }
 }
 
-void Component::unfreeze()
-{
+void Component::unfreeze() {
     m_frozen = false;
     if (m_dirty) {
         m_dirty = false;
@@ -157,27 +142,23 @@ void Component::unfreeze()
     }
 }
 
-bool Component::parentLaysOut(LayoutAxis axis) const
-{
+bool Component::parentLaysOut(LayoutAxis axis) const {
     return m_parent && m_parent->layoutAxis() == axis;
 }
 
-int Component::minimumWidth() const
-{
+int Component::minimumWidth() const {
     if (m_stretchAxis == StretchAxis::Vertical && parentLaysOut(LayoutAxis::Horizontal))
         return 0;
     return m_fixedWidth >= 0 ? m_fixedWidth : m_minWidth;
 }
 
-int Component::minimumHeight() const
-{
+int Component::minimumHeight() const {
     if (m_stretchAxis == StretchAxis::Horizontal && parentLaysOut(LayoutAxis::Vertical))
         return 0;
     return m_fixedHeight >= 0 ? m_fixedHeight : m_minHeight;
 }
 
-int Component::preferredWidth() const
-{
+int Component::preferredWidth() const {
     if (m_stretchAxis == StretchAxis::Vertical && parentLaysOut(LayoutAxis::Horizontal))
         return 0;
     if (m_fixedWidth >= 0)
@@ -187,8 +168,7 @@ int Component::preferredWidth() const
     return std::max(m_prefWidth, m_minWidth);
 }
 
-int Component::preferredHeight() const
-{
+int Component::preferredHeight() const {
     if (m_stretchAxis == StretchAxis::Horizontal && parentLaysOut(LayoutAxis::Vertical))
         return 0;
     if (m_fixedHeight >= 0)
@@ -198,48 +178,41 @@ int Component::preferredHeight() const
     return std::max(m_prefHeight, m_minHeight);
 }
 
-void Component::setMinimumSize(int w, int h)
-{
+void Component::setMinimumSize(int w, int h) {
     m_minWidth = w;
     m_minHeight = h;
 }
 
-void Component::setPreferredSize(int w, int h)
-{
+void Component::setPreferredSize(int w, int h) {
     m_prefWidth = w;
     m_prefHeight = h;
 }
 
-void Component::setPercentWidth(int percent)
-{
+void Component::setPercentWidth(int percent) {
     m_percentWidth = percent;
     if (percent >= 0)
         m_fixedWidth = -1;
 }
 
-void Component::setPercentHeight(int percent)
-{
+void Component::setPercentHeight(int percent) {
     m_percentHeight = percent;
     if (percent >= 0)
         m_fixedHeight = -1;
 }
 
-void Component::setFixedWidth(int w)
-{
+void Component::setFixedWidth(int w) {
     m_fixedWidth = w;
     if (w >= 0)
         m_percentWidth = -1;
 }
 
-void Component::setFixedHeight(int h)
-{
+void Component::setFixedHeight(int h) {
     m_fixedHeight = h;
     if (h >= 0)
         m_percentHeight = -1;
 }
 
-void Component::swapHints(StretchAxis axis)
-{
+void Component::swapHints(StretchAxis axis) {
     std::swap(m_minWidth, m_minHeight);
     std::swap(m_prefWidth, m_prefHeight);
     std::swap(m_percentWidth, m_percentHeight);
@@ -247,8 +220,7 @@ void Component::swapHints(StretchAxis axis)
     m_stretchAxis = axis;
 }
 
-void Component::setVisible(bool show, Redraw redraw)
-{
+void Component::setVisible(bool show, Redraw redraw) {
     m_visible = show;
     if (!m_peer)
         return;
@@ -257,8 +229,7 @@ void Component::setVisible(bool show, Redraw redraw)
         m_peer->update();
 }
 
-void Component::setEnabled(bool on)
-{
+void Component::setEnabled(bool on) {
     m_enabled = on;
     if (m_peer) {
         m_peer->setEnabled(on);
@@ -266,56 +237,49 @@ void Component::setEnabled(bool on)
     }
 }
 
-void Component::centreInParent()
-{
+void Component::centreInParent() {
     centreHorizontally();
     centreVertically();
 }
 
-void Component::centreHorizontally()
-{
+void Component::centreHorizontally() {
     if (m_parent)
         setPosition(std::max(0, (m_parent->getWidth() - m_width) / 2), m_y);
 }
 
-void Component::centreVertically()
-{
+void Component::centreVertically() {
     if (m_parent)
         setPosition(m_x, std::max(0, (m_parent->getHeight() - m_height) / 2));
 }
 
-void Component::setTransparent(Redraw redraw)
-{
+void Component::setTransparent(Redraw redraw) {
     m_transparent = true;
     applyBackground();
     if (redraw == Redraw::Yes)
         this->redraw();
 }
 
-void Component::setBackgroundSystem(Redraw redraw)
-{
+void Component::setBackgroundSystem(Redraw redraw) {
     const QColor face = QApplication::palette().color(QPalette::Button);
     setBackgroundColour(face.red(), face.green(), face.blue(), redraw);
 }
 
-void Component::setBackgroundLightCaption(Redraw redraw)
-{
+void Component::setBackgroundLightCaption(Redraw redraw) {
     const QColor caption = QApplication::palette().color(QPalette::Inactive, QPalette::WindowText);
     setBackgroundColour(128 + caption.red() / 2, 128 + caption.green() / 2, 128 + caption.blue() / 2, redraw);
 }
 
-void Component::setBackgroundColour(int r, int g, int b, Redraw redraw)
-{
+void Component::setBackgroundColour(int r, int g, int b, Redraw redraw) {
     m_transparent = false;
-    m_background = Rgb{static_cast<std::uint8_t>(std::clamp(r, 0, 255)), static_cast<std::uint8_t>(std::clamp(g, 0, 255)),
+    m_background = Rgb{static_cast<std::uint8_t>(std::clamp(r, 0, 255)),
+                       static_cast<std::uint8_t>(std::clamp(g, 0, 255)),
                        static_cast<std::uint8_t>(std::clamp(b, 0, 255))};
     applyBackground();
     if (redraw == Redraw::Yes && isVisible())
         this->redraw();
 }
 
-void Component::applyBackground()
-{
+void Component::applyBackground() {
     if (!m_peer)
         return;
     if (m_transparent) {
@@ -328,8 +292,7 @@ void Component::applyBackground()
     m_peer->setAutoFillBackground(true);
 }
 
-void Component::setParent(IComponent* parent)
-{
+void Component::setParent(IComponent* parent) {
     if (parent == m_parent && (parent || !m_window))
         return;
     if (!parent) {
@@ -346,31 +309,26 @@ void Component::setParent(IComponent* parent)
         create();
 }
 
-void Component::redrawRect(int x, int y, int w, int h)
-{
+void Component::redrawRect(int x, int y, int w, int h) {
     if (isVisible())
         m_peer->repaint(x, y, w, h);
 }
 
-void Component::redraw()
-{
+void Component::redraw() {
     if (isVisible())
         m_peer->update();
 }
 
-void Component::setSizeWithin(int w, int h)
-{
+void Component::setSizeWithin(int w, int h) {
     const auto clamp = [](int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); };
     setSize(clamp(w, minimumWidth(), preferredWidth()), clamp(h, minimumHeight(), preferredHeight()));
 }
 
-QWidget* Component::makePeer(QWidget* parentWidget)
-{
+QWidget* Component::makePeer(QWidget* parentWidget) {
     return new QWidget(parentWidget);
 }
 
-bool Component::create()
-{
+bool Component::create() {
     if (m_peer)
         return true;
     QWidget* parentWidget = m_parent ? m_parent->peer() : nullptr;
@@ -405,22 +363,19 @@ bool Component::create()
     return true;
 }
 
-void Component::hintsChanged()
-{
+void Component::hintsChanged() {
     if (m_parent)
         m_parent->layout();
 }
 
-bool Component::textFromWindow(std::u16string& out) const
-{
+bool Component::textFromWindow(std::u16string& out) const {
     if (m_textId < 0 || !m_window || !m_window->textSource())
         return false;
     out = m_window->textSource()->text(m_textId);
     return true;
 }
 
-void Component::destroyPeer()
-{
+void Component::destroyPeer() {
     if (m_peer) {
         QWidget* widget = m_peer.data();
         m_peer = nullptr;

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "pelorin/base/Object.h"
+#include "pelorin/gui/Events.h"
+#include "platform/MessageBox.h"
+
+#include <QPointer>
+#include <QWidget>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QPointer>
-#include <QWidget>
-
-#include "pelorin/base/Object.h"
-#include "pelorin/gui/Events.h"
-#include "platform/MessageBox.h"
 
 // The toolkit's component model. A component keeps its own geometry, size
 // hints and state, and owns at most one QWidget peer: the peer is created
@@ -230,7 +229,9 @@ public:
     Rgb getBackgroundColour() const override { return m_background; }
     bool isTransparent() const override { return m_transparent; }
     void setTransparent(Redraw redraw = Redraw::Yes) override;
-    void setBackgroundWhite(Redraw redraw = Redraw::Yes) override { setBackgroundColour(255, 255, 255, redraw); }
+    void setBackgroundWhite(Redraw redraw = Redraw::Yes) override {
+        setBackgroundColour(255, 255, 255, redraw);
+    }
     void setBackgroundSystem(Redraw redraw = Redraw::Yes) override;
     void setBackgroundBlack(Redraw redraw = Redraw::Yes) override { setBackgroundColour(0, 0, 0, redraw); }
     void setBackgroundLightCaption(Redraw redraw = Redraw::Yes) override;
@@ -356,7 +357,13 @@ private:
 
 // The object basis of a pooled toolkit class: its class-name text, a new
 // instance from its class pool, and release back to that pool.
-#define S_GUI_POOLED_CLASS(Type, name)                                                         \
-    const char16_t* className() const override { return name; }                               \
-    ::s::base::IObject* newInstance() const override { return ::s::thread::ClassPool<Type>::take(); } \
-    void release() override { ::s::thread::ClassPool<Type>::give(this); }
+#define S_GUI_POOLED_CLASS(Type, name)                                                                       \
+    const char16_t* className() const override {                                                             \
+        return name;                                                                                         \
+    }                                                                                                        \
+    ::s::base::IObject* newInstance() const override {                                                       \
+        return ::s::thread::ClassPool<Type>::take();                                                         \
+    }                                                                                                        \
+    void release() override {                                                                                \
+        ::s::thread::ClassPool<Type>::give(this);                                                            \
+    }

@@ -1,5 +1,8 @@
 #include "pelorin/gui/Controls.h"
 
+#include "pelorin/gui/Skin.h"
+#include "pelorin/gui/internal/QtText.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,9 +12,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include "pelorin/gui/Skin.h"
-#include "pelorin/gui/internal/QtText.h"
-
 namespace s::gui::win {
 
 using internal::fromQString;
@@ -20,8 +20,7 @@ using internal::toQString;
 
 namespace {
 
-Rgb fromQColor(const QColor& c)
-{
+Rgb fromQColor(const QColor& c) {
     return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
                static_cast<std::uint8_t>(c.blue())};
 }
@@ -30,16 +29,14 @@ Rgb fromQColor(const QColor& c)
 
 // ---- TextControl
 
-void TextControl::reset()
-{
+void TextControl::reset() {
     Component::reset();
     m_caption.clear();
     m_setting = FontSetting{};
     m_font.create(m_setting);
 }
 
-void TextControl::setCaption(std::u16string_view caption)
-{
+void TextControl::setCaption(std::u16string_view caption) {
     m_caption = std::u16string(caption);
     setTextIdValue(-1);
     applyCaptionToPeer();
@@ -47,8 +44,7 @@ void TextControl::setCaption(std::u16string_view caption)
     redraw();
 }
 
-void TextControl::setCaptionId(std::int32_t id)
-{
+void TextControl::setCaptionId(std::int32_t id) {
     setTextIdValue(id);
     if (id < 0)
         return;
@@ -61,8 +57,7 @@ void TextControl::setCaptionId(std::int32_t id)
     }
 }
 
-void TextControl::onLanguageChanged()
-{
+void TextControl::onLanguageChanged() {
     std::u16string text;
     if (textId() >= 0 && textFromWindow(text)) {
         m_caption = text;
@@ -72,13 +67,11 @@ void TextControl::onLanguageChanged()
     }
 }
 
-void TextControl::onFontChanged()
-{
+void TextControl::onFontChanged() {
     fontChanged();
 }
 
-void TextControl::afterCreate()
-{
+void TextControl::afterCreate() {
     std::u16string text;
     if (textId() >= 0 && textFromWindow(text))
         m_caption = text;
@@ -87,8 +80,7 @@ void TextControl::afterCreate()
     measure();
 }
 
-void TextControl::rebuildFont()
-{
+void TextControl::rebuildFont() {
     FontSetting effective = m_setting;
     if (getWindow() && getWindow()->fontSetting())
         effective.fillFrom(*getWindow()->fontSetting());
@@ -97,16 +89,14 @@ void TextControl::rebuildFont()
         peer()->setFont(m_font.qfont());
 }
 
-void TextControl::fontChanged()
-{
+void TextControl::fontChanged() {
     rebuildFont();
     applyCaptionToPeer();
     measure();
     redraw();
 }
 
-void TextControl::measure()
-{
+void TextControl::measure() {
     drawer::BasicText text;
     const drawer::IText::Measure m = text.measure(m_caption, m_font);
     setMinimumSize(m.minW, m.minH);
@@ -114,11 +104,10 @@ void TextControl::measure()
     hintsChanged();
 }
 
-#define S_FONT_SETTER(name, type, call)      \
-    void TextControl::name(type value)       \
-    {                                        \
-        m_setting.call(value);               \
-        fontChanged();                       \
+#define S_FONT_SETTER(name, type, call)                                                                      \
+    void TextControl::name(type value) {                                                                     \
+        m_setting.call(value);                                                                               \
+        fontChanged();                                                                                       \
     }
 S_FONT_SETTER(setSizeCode, int, setSizeCode)
 S_FONT_SETTER(setBold, bool, setBold)
@@ -129,66 +118,61 @@ S_FONT_SETTER(setAntialiased, bool, setAntialiased)
 S_FONT_SETTER(setEffect, int, setEffect)
 #undef S_FONT_SETTER
 
-void TextControl::setFace(std::u16string_view face)
-{
+void TextControl::setFace(std::u16string_view face) {
     m_setting.setFace(face);
     fontChanged();
 }
 
-void TextControl::setTextColour(int r, int g, int b)
-{
-    m_setting.setTextColour(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+void TextControl::setTextColour(int r, int g, int b) {
+    m_setting.setTextColour(
+        Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
     fontChanged();
 }
 
-void TextControl::setSecondColour(int r, int g, int b)
-{
-    m_setting.setSecondColour(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+void TextControl::setSecondColour(int r, int g, int b) {
+    m_setting.setSecondColour(
+        Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
     fontChanged();
 }
 
-void TextControl::setThirdColour(int r, int g, int b)
-{
-    m_setting.setThirdColour(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+void TextControl::setThirdColour(int r, int g, int b) {
+    m_setting.setThirdColour(
+        Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
     fontChanged();
 }
 
-Rgb backgroundBehind(const IComponent* component)
-{
+Rgb backgroundBehind(const IComponent* component) {
     for (const IComponent* c = component; c; c = c->getParent()) {
         if (!c->isTransparent())
             return c->getBackgroundColour();
     }
     const IWindow* window = component ? component->getWindow() : nullptr;
     if (window && window->skinner() && window->skinner()->currentSkin()) {
-        if (auto* drawer = dynamic_cast<drawer::ThinWindowDrawer*>(window->skinner()->currentSkin()->window()))
+        if (auto* drawer =
+                dynamic_cast<drawer::ThinWindowDrawer*>(window->skinner()->currentSkin()->window()))
             return drawer->background();
     }
     return fromQColor(QApplication::palette().color(QPalette::Window));
 }
 
-Rgb TextControl::effectiveBackground() const
-{
+Rgb TextControl::effectiveBackground() const {
     return backgroundBehind(this);
 }
 
 // ---- Label
 
-Label::Label()
-{
+Label::Label() {
     m_drawer = &m_ownDrawer;
     m_ownDrawer.setting(drawer::BasicText::Disabled).setTextColour(Rgb{128, 128, 128});
     m_ownDrawer.setting(drawer::BasicText::ClickOver).setTextColour(Rgb{0, 102, 204});
     m_ownDrawer.setting(drawer::BasicText::ClickPressed).setTextColour(Rgb{0, 51, 153});
 }
 
-Label::~Label()
-{
+Label::~Label() {
     destroyPeer();
 }
 
-void Label::reset()
-{
+void Label::reset() {
     TextControl::reset();
     m_clickable = false;
     m_pointer = 0;
@@ -200,19 +184,16 @@ void Label::reset()
     m_drawer = &m_ownDrawer;
 }
 
-QWidget* Label::makePeer(QWidget* parentWidget)
-{
+QWidget* Label::makePeer(QWidget* parentWidget) {
     return new Peer<QWidget>(this, parentWidget);
 }
 
-void Label::afterCreate()
-{
+void Label::afterCreate() {
     TextControl::afterCreate();
     applyClickThrough();
 }
 
-void Label::measure()
-{
+void Label::measure() {
     rebuildFont();
     const drawer::IText::Measure m = m_drawer->measure(m_caption, m_font);
     setMinimumSize(m.minW, m.minH);
@@ -220,27 +201,25 @@ void Label::measure()
     hintsChanged();
 }
 
-void Label::setText(std::u16string_view text)
-{
+void Label::setText(std::u16string_view text) {
     QWidget* widget = peer();
     if (widget && QThread::currentThread() != widget->thread()) {
         std::u16string copy(text);
-        QMetaObject::invokeMethod(widget, [this, copy] { applyText(copy); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            widget, [this, copy] { applyText(copy); }, Qt::BlockingQueuedConnection);
         return;
     }
     applyText(text);
 }
 
-void Label::applyText(std::u16string_view text)
-{
+void Label::applyText(std::u16string_view text) {
     m_caption = std::u16string(text);
     setTextIdValue(-1);
     measure();
     redraw();
 }
 
-void Label::showTemporaryText(std::u16string_view text, int milliseconds)
-{
+void Label::showTemporaryText(std::u16string_view text, int milliseconds) {
     if (!m_timer) {
         m_timer = std::make_unique<QTimer>();
         m_timer->setSingleShot(true);
@@ -257,8 +236,7 @@ void Label::showTemporaryText(std::u16string_view text, int milliseconds)
     m_timer->start(milliseconds);
 }
 
-void Label::endTemporaryText()
-{
+void Label::endTemporaryText() {
     if (m_timer)
         m_timer->stop();
     if (!m_hasRemembered)
@@ -270,42 +248,36 @@ void Label::endTemporaryText()
     m_hasRemembered = false;
 }
 
-void Label::setClickable(bool on)
-{
+void Label::setClickable(bool on) {
     m_clickable = on;
     applyClickThrough();
 }
 
-void Label::applyClickThrough()
-{
+void Label::applyClickThrough() {
     // A label that takes no clicks lets them through to the window beneath,
     // which is what lets a window be dragged by its labels.
     if (peer())
         peer()->setAttribute(Qt::WA_TransparentForMouseEvents, !m_clickable);
 }
 
-void Label::setDrawer(drawer::IText* drawer)
-{
+void Label::setDrawer(drawer::IText* drawer) {
     m_drawer = drawer ? drawer : &m_ownDrawer;
     measure();
     redraw();
 }
 
-void Label::applySkin(drawer::ISkin* skin)
-{
+void Label::applySkin(drawer::ISkin* skin) {
     setDrawer(skin ? skin->text() : nullptr);
 }
 
-void Label::setPointer(int state)
-{
+void Label::setPointer(int state) {
     if (m_pointer == state)
         return;
     m_pointer = state;
     redraw();
 }
 
-bool Label::peerPaint(QWidget& widget)
-{
+bool Label::peerPaint(QWidget& widget) {
     FontSetting own = m_font.setting();
     FontSetting states[5];
     m_drawer->apply(&own, &states[1], &states[2], &states[3], &states[4]);
@@ -320,16 +292,14 @@ bool Label::peerPaint(QWidget& widget)
     return true;
 }
 
-bool Label::peerMousePress(QMouseEvent& event)
-{
+bool Label::peerMousePress(QMouseEvent& event) {
     if (!m_clickable || event.button() != Qt::LeftButton)
         return false;
     setPointer(2);
     return true;
 }
 
-bool Label::peerMouseRelease(QMouseEvent& event)
-{
+bool Label::peerMouseRelease(QMouseEvent& event) {
     if (!m_clickable || event.button() != Qt::LeftButton)
         return false;
     const bool inside = peer() && peer()->rect().contains(event.position().toPoint());
@@ -339,14 +309,12 @@ bool Label::peerMouseRelease(QMouseEvent& event)
     return true;
 }
 
-void Label::peerEnter()
-{
+void Label::peerEnter() {
     if (m_clickable)
         setPointer(1);
 }
 
-void Label::peerLeave()
-{
+void Label::peerLeave() {
     if (m_clickable)
         setPointer(0);
 }
@@ -355,13 +323,11 @@ void Label::peerLeave()
 
 Button::Button() = default;
 
-Button::~Button()
-{
+Button::~Button() {
     destroyPeer();
 }
 
-void Button::reset()
-{
+void Button::reset() {
     TextControl::reset();
     m_pointer = 0;
     m_framed = true;
@@ -377,28 +343,24 @@ void Button::reset()
         m_repeat->stop();
 }
 
-QWidget* Button::makePeer(QWidget* parentWidget)
-{
+QWidget* Button::makePeer(QWidget* parentWidget) {
     auto* button = new Peer<QPushButton>(this, parentWidget);
     button->setFocusPolicy(Qt::TabFocus);
     QObject::connect(button, &QPushButton::clicked, [this] { click(); });
     return button;
 }
 
-void Button::afterCreate()
-{
+void Button::afterCreate() {
     TextControl::afterCreate();
     applyClickability();
 }
 
-void Button::applyCaptionToPeer()
-{
+void Button::applyCaptionToPeer() {
     if (auto* button = dynamic_cast<QPushButton*>(peer()))
         button->setText(drawer::isGlyphName(m_caption) || isResizer() ? QString() : toQString(m_caption));
 }
 
-void Button::measure()
-{
+void Button::measure() {
     rebuildFont();
     if (isResizer() || drawer::isGlyphName(m_caption)) {
         setMinimumSize(16, 16);
@@ -412,14 +374,12 @@ void Button::measure()
     hintsChanged();
 }
 
-void Button::setFramed(bool on)
-{
+void Button::setFramed(bool on) {
     m_framed = on;
     redraw();
 }
 
-void Button::setToggle(bool toggle, bool uncheckable, bool inverted, bool defaultLook)
-{
+void Button::setToggle(bool toggle, bool uncheckable, bool inverted, bool defaultLook) {
     m_toggle = toggle;
     m_uncheckable = uncheckable;
     m_inverted = inverted;
@@ -428,8 +388,7 @@ void Button::setToggle(bool toggle, bool uncheckable, bool inverted, bool defaul
     redraw();
 }
 
-void Button::setChecked(bool on)
-{
+void Button::setChecked(bool on) {
     if (m_checked == on)
         return;
     m_checked = on;
@@ -437,25 +396,21 @@ void Button::setChecked(bool on)
     redraw();
 }
 
-void Button::applyClickability()
-{
+void Button::applyClickability() {
     if (peer())
         peer()->setAttribute(Qt::WA_TransparentForMouseEvents, takesNoClicks());
 }
 
-void Button::setDrawer(drawer::IButtonDrawer* drawer)
-{
+void Button::setDrawer(drawer::IButtonDrawer* drawer) {
     m_drawer = drawer;
     redraw();
 }
 
-void Button::applySkin(drawer::ISkin* skin)
-{
+void Button::applySkin(drawer::ISkin* skin) {
     setDrawer(skin ? skin->button() : nullptr);
 }
 
-void Button::click()
-{
+void Button::click() {
     m_clickListeners.raise(this, 1);
     if (m_toggle && !(m_checked && !m_uncheckable)) {
         m_checked = !m_checked;
@@ -465,8 +420,7 @@ void Button::click()
     m_afterClickListeners.raise(this, 2);
 }
 
-void Button::press()
-{
+void Button::press() {
     m_pointer = 2;
     redraw();
     m_pressListeners.raise(this, 3);
@@ -483,22 +437,21 @@ void Button::press()
     }
 }
 
-void Button::releasePointer()
-{
+void Button::releasePointer() {
     if (m_repeat)
         m_repeat->stop();
     m_pointer = 0;
     redraw();
 }
 
-bool Button::peerPaint(QWidget& widget)
-{
+bool Button::peerPaint(QWidget& widget) {
     if (!m_drawer) {
         if (!isResizer())
             return false;
-        paintThrough(widget, effectiveBackground(), [](drawer::ImageSurface& surface, const drawer::Rect& rect) {
-            drawer::paintSizeGrip(surface, rect);
-        });
+        paintThrough(widget, effectiveBackground(),
+                     [](drawer::ImageSurface& surface, const drawer::Rect& rect) {
+                         drawer::paintSizeGrip(surface, rect);
+                     });
         return true;
     }
     drawer::ButtonState state;
@@ -526,8 +479,7 @@ bool Button::peerPaint(QWidget& widget)
     return true;
 }
 
-bool Button::peerMousePress(QMouseEvent& event)
-{
+bool Button::peerMousePress(QMouseEvent& event) {
     if (event.button() != Qt::LeftButton)
         return false;
     if (isResizer()) {
@@ -540,8 +492,7 @@ bool Button::peerMousePress(QMouseEvent& event)
     return false;
 }
 
-bool Button::peerMouseMove(QMouseEvent& event)
-{
+bool Button::peerMouseMove(QMouseEvent& event) {
     if (isResizer() && m_pointer == 2) {
         const QPoint delta = event.globalPosition().toPoint() - m_dragStart;
         peer()->window()->resize(m_dragWindowSize + QSize(delta.x(), delta.y()));
@@ -550,24 +501,21 @@ bool Button::peerMouseMove(QMouseEvent& event)
     return false;
 }
 
-bool Button::peerMouseRelease(QMouseEvent& event)
-{
+bool Button::peerMouseRelease(QMouseEvent& event) {
     if (event.button() != Qt::LeftButton)
         return false;
     releasePointer();
     return isResizer();
 }
 
-void Button::peerEnter()
-{
+void Button::peerEnter() {
     if (m_pointer == 0) {
         m_pointer = 1;
         redraw();
     }
 }
 
-void Button::peerLeave()
-{
+void Button::peerLeave() {
     if (m_pointer == 1) {
         m_pointer = 0;
         redraw();
@@ -576,8 +524,7 @@ void Button::peerLeave()
 
 // ---- CheckControl
 
-void CheckControl::reset()
-{
+void CheckControl::reset() {
     TextControl::reset();
     m_checkedListeners.clear();
     m_uncheckedListeners.clear();
@@ -590,8 +537,7 @@ void CheckControl::reset()
 namespace {
 
 template <class Listener>
-Listener& listenerOn(std::unique_ptr<Listener>& slot, base::IObject* source, events::ListenerList& list)
-{
+Listener& listenerOn(std::unique_ptr<Listener>& slot, base::IObject* source, events::ListenerList& list) {
     if (!slot) {
         slot = std::make_unique<Listener>(source);
         list.add(slot.get());
@@ -601,57 +547,48 @@ Listener& listenerOn(std::unique_ptr<Listener>& slot, base::IObject* source, eve
 
 } // namespace
 
-void CheckControl::enableWhenChecked(IComponent* target)
-{
+void CheckControl::enableWhenChecked(IComponent* target) {
     listenerOn(m_enableChecked, this, m_checkedListeners).addTarget(target);
 }
 
-void CheckControl::disableWhenUnchecked(IComponent* target)
-{
+void CheckControl::disableWhenUnchecked(IComponent* target) {
     listenerOn(m_disableUnchecked, this, m_uncheckedListeners).addTarget(target);
 }
 
-void CheckControl::enableWhenUnchecked(IComponent* target)
-{
+void CheckControl::enableWhenUnchecked(IComponent* target) {
     listenerOn(m_enableUnchecked, this, m_uncheckedListeners).addTarget(target);
 }
 
-void CheckControl::disableWhenChecked(IComponent* target)
-{
+void CheckControl::disableWhenChecked(IComponent* target) {
     listenerOn(m_disableChecked, this, m_checkedListeners).addTarget(target);
 }
 
-void CheckControl::enabledOnlyWhileChecked(IComponent* target)
-{
+void CheckControl::enabledOnlyWhileChecked(IComponent* target) {
     enableWhenChecked(target);
     disableWhenUnchecked(target);
 }
 
-void CheckControl::enabledOnlyWhileUnchecked(IComponent* target)
-{
+void CheckControl::enabledOnlyWhileUnchecked(IComponent* target) {
     enableWhenUnchecked(target);
     disableWhenChecked(target);
 }
 
 // ---- CheckBox
 
-void CheckBox::reset()
-{
+void CheckBox::reset() {
     CheckControl::reset();
     m_checked = false;
     m_drawer = nullptr;
 }
 
-QWidget* CheckBox::makePeer(QWidget* parentWidget)
-{
+QWidget* CheckBox::makePeer(QWidget* parentWidget) {
     auto* box = new Peer<QCheckBox>(this, parentWidget);
     box->setFocusPolicy(Qt::TabFocus);
     QObject::connect(box, &QCheckBox::toggled, [this](bool on) { userToggled(on); });
     return box;
 }
 
-void CheckBox::afterCreate()
-{
+void CheckBox::afterCreate() {
     if (auto* box = dynamic_cast<QCheckBox*>(peer())) {
         const QSignalBlocker blocker(box);
         box->setChecked(m_checked);
@@ -659,14 +596,12 @@ void CheckBox::afterCreate()
     TextControl::afterCreate();
 }
 
-void CheckBox::applyCaptionToPeer()
-{
+void CheckBox::applyCaptionToPeer() {
     if (auto* box = dynamic_cast<QCheckBox*>(peer()))
         box->setText(toQString(m_caption));
 }
 
-void CheckBox::measure()
-{
+void CheckBox::measure() {
     rebuildFont();
     drawer::BasicText text;
     const drawer::IText::Measure m = text.measure(m_caption, m_font);
@@ -676,8 +611,7 @@ void CheckBox::measure()
     hintsChanged();
 }
 
-void CheckBox::setCheckedSilently(bool on)
-{
+void CheckBox::setCheckedSilently(bool on) {
     m_checked = on;
     if (auto* box = dynamic_cast<QCheckBox*>(peer())) {
         const QSignalBlocker blocker(box);
@@ -686,8 +620,7 @@ void CheckBox::setCheckedSilently(bool on)
     redraw();
 }
 
-void CheckBox::setChecked(bool on)
-{
+void CheckBox::setChecked(bool on) {
     setCheckedSilently(on);
     if (on)
         m_checkedListeners.raise(this, 1);
@@ -695,8 +628,7 @@ void CheckBox::setChecked(bool on)
         m_uncheckedListeners.raise(this, 2);
 }
 
-void CheckBox::userToggled(bool on)
-{
+void CheckBox::userToggled(bool on) {
     m_checked = on;
     redraw();
     if (on)
@@ -705,19 +637,16 @@ void CheckBox::userToggled(bool on)
         m_uncheckedListeners.raise(this, 2);
 }
 
-void CheckBox::setDrawer(drawer::ICheckBoxDrawer* drawer)
-{
+void CheckBox::setDrawer(drawer::ICheckBoxDrawer* drawer) {
     m_drawer = drawer;
     redraw();
 }
 
-void CheckBox::applySkin(drawer::ISkin* skin)
-{
+void CheckBox::applySkin(drawer::ISkin* skin) {
     setDrawer(skin ? skin->checkbox() : nullptr);
 }
 
-bool CheckBox::peerPaint(QWidget& widget)
-{
+bool CheckBox::peerPaint(QWidget& widget) {
     if (!m_drawer)
         return false;
     paintThrough(widget, effectiveBackground(), [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
@@ -728,24 +657,21 @@ bool CheckBox::peerPaint(QWidget& widget)
 
 // ---- RadioButton
 
-void RadioButton::reset()
-{
+void RadioButton::reset() {
     CheckControl::reset();
     m_checked = false;
     m_notify = true;
     m_drawer = nullptr;
 }
 
-QWidget* RadioButton::makePeer(QWidget* parentWidget)
-{
+QWidget* RadioButton::makePeer(QWidget* parentWidget) {
     auto* radio = new Peer<QRadioButton>(this, parentWidget);
     radio->setFocusPolicy(Qt::TabFocus);
     QObject::connect(radio, &QRadioButton::toggled, [this](bool on) { stateChanged(on); });
     return radio;
 }
 
-void RadioButton::afterCreate()
-{
+void RadioButton::afterCreate() {
     if (auto* radio = dynamic_cast<QRadioButton*>(peer())) {
         const QSignalBlocker blocker(radio);
         radio->setChecked(m_checked);
@@ -753,14 +679,12 @@ void RadioButton::afterCreate()
     TextControl::afterCreate();
 }
 
-void RadioButton::applyCaptionToPeer()
-{
+void RadioButton::applyCaptionToPeer() {
     if (auto* radio = dynamic_cast<QRadioButton*>(peer()))
         radio->setText(toQString(m_caption));
 }
 
-void RadioButton::measure()
-{
+void RadioButton::measure() {
     rebuildFont();
     drawer::BasicText text;
     const drawer::IText::Measure m = text.measure(m_caption, m_font);
@@ -770,8 +694,7 @@ void RadioButton::measure()
     hintsChanged();
 }
 
-void RadioButton::setChecked(bool on, bool notify)
-{
+void RadioButton::setChecked(bool on, bool notify) {
     auto* radio = dynamic_cast<QRadioButton*>(peer());
     if (!radio) {
         if (m_checked != on) {
@@ -786,27 +709,23 @@ void RadioButton::setChecked(bool on, bool notify)
     m_notify = true;
 }
 
-void RadioButton::stateChanged(bool on)
-{
+void RadioButton::stateChanged(bool on) {
     m_checked = on;
     redraw();
     if (m_notify)
         (on ? m_checkedListeners : m_uncheckedListeners).raise(this, 0);
 }
 
-void RadioButton::setDrawer(drawer::IRadioButtonDrawer* drawer)
-{
+void RadioButton::setDrawer(drawer::IRadioButtonDrawer* drawer) {
     m_drawer = drawer;
     redraw();
 }
 
-void RadioButton::applySkin(drawer::ISkin* skin)
-{
+void RadioButton::applySkin(drawer::ISkin* skin) {
     setDrawer(skin ? skin->radiobutton() : nullptr);
 }
 
-bool RadioButton::peerPaint(QWidget& widget)
-{
+bool RadioButton::peerPaint(QWidget& widget) {
     if (!m_drawer)
         return false;
     const Rgb background = effectiveBackground();
@@ -819,14 +738,12 @@ bool RadioButton::peerPaint(QWidget& widget)
 
 // ---- GroupBox
 
-GroupBox::GroupBox()
-{
+GroupBox::GroupBox() {
     m_drawer = &m_ownDrawer;
     updateMargins();
 }
 
-void GroupBox::reset()
-{
+void GroupBox::reset() {
     Box::reset();
     m_caption.clear();
     m_setting = FontSetting{};
@@ -834,8 +751,7 @@ void GroupBox::reset()
     updateMargins();
 }
 
-void GroupBox::updateMargins()
-{
+void GroupBox::updateMargins() {
     drawer::BasicText text;
     const drawer::IText::Measure m = text.measure(m_caption.empty() ? u"X" : m_caption, Font(m_setting));
     const int h = m.prefH;
@@ -846,52 +762,44 @@ void GroupBox::updateMargins()
     setBottomMargin(8);
 }
 
-void GroupBox::setCaption(std::u16string_view caption)
-{
+void GroupBox::setCaption(std::u16string_view caption) {
     m_caption = std::u16string(caption);
     updateMargins();
     redraw();
 }
 
-void GroupBox::setCaptionId(std::int32_t id)
-{
+void GroupBox::setCaptionId(std::int32_t id) {
     std::u16string text;
     if (id >= 0 && getWindow() && getWindow()->textSource())
         setCaption(getWindow()->textSource()->text(id));
     m_textIdOfCaption = id;
 }
 
-void GroupBox::onLanguageChanged()
-{
+void GroupBox::onLanguageChanged() {
     if (m_textIdOfCaption >= 0)
         setCaptionId(m_textIdOfCaption);
 }
 
-void GroupBox::setDrawer(drawer::IGroupBoxDrawer* drawer)
-{
+void GroupBox::setDrawer(drawer::IGroupBoxDrawer* drawer) {
     m_drawer = drawer ? drawer : &m_ownDrawer;
     redraw();
 }
 
-void GroupBox::applySkin(drawer::ISkin* skin)
-{
+void GroupBox::applySkin(drawer::ISkin* skin) {
     setDrawer(skin ? skin->groupbox() : nullptr);
 }
 
-QWidget* GroupBox::makePeer(QWidget* parentWidget)
-{
+QWidget* GroupBox::makePeer(QWidget* parentWidget) {
     return new Peer<QWidget>(this, parentWidget);
 }
 
-void GroupBox::afterCreate()
-{
+void GroupBox::afterCreate() {
     if (m_textIdOfCaption >= 0)
         setCaptionId(m_textIdOfCaption);
     Box::afterCreate();
 }
 
-bool GroupBox::peerPaint(QWidget& widget)
-{
+bool GroupBox::peerPaint(QWidget& widget) {
     const Rgb background = backgroundBehind(this);
     const Font font(m_setting);
     paintThrough(widget, background, [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
@@ -902,16 +810,14 @@ bool GroupBox::peerPaint(QWidget& widget)
 
 // ---- TextField
 
-void TextField::reset()
-{
+void TextField::reset() {
     TextControl::reset();
     m_editable = true;
     m_notify = true;
     m_changeListeners.clear();
 }
 
-QWidget* TextField::makePeer(QWidget* parentWidget)
-{
+QWidget* TextField::makePeer(QWidget* parentWidget) {
     auto* edit = new Peer<QLineEdit>(this, parentWidget);
     QObject::connect(edit, &QLineEdit::textChanged, [this](const QString& text) {
         m_caption = fromQString(text);
@@ -921,8 +827,7 @@ QWidget* TextField::makePeer(QWidget* parentWidget)
     return edit;
 }
 
-void TextField::afterCreate()
-{
+void TextField::afterCreate() {
     if (auto* edit = dynamic_cast<QLineEdit*>(peer())) {
         const QSignalBlocker blocker(edit);
         edit->setText(toQString(m_caption));
@@ -932,8 +837,7 @@ void TextField::afterCreate()
     measure();
 }
 
-void TextField::measure()
-{
+void TextField::measure() {
     drawer::BasicText text;
     const drawer::IText::Measure m = text.measure(u"X", m_font);
     setMinimumSize(50, m.prefH + 8);
@@ -941,15 +845,13 @@ void TextField::measure()
     hintsChanged();
 }
 
-std::u16string TextField::getText() const
-{
+std::u16string TextField::getText() const {
     if (auto* edit = dynamic_cast<QLineEdit*>(peer()))
         return fromQString(edit->text());
     return m_caption;
 }
 
-void TextField::setText(std::u16string_view text)
-{
+void TextField::setText(std::u16string_view text) {
     m_caption = std::u16string(text);
     if (auto* edit = dynamic_cast<QLineEdit*>(peer()))
         edit->setText(toQString(text)); // tells the change listeners
@@ -957,15 +859,13 @@ void TextField::setText(std::u16string_view text)
         m_changeListeners.raise(this, 1);
 }
 
-void TextField::setEditable(bool on)
-{
+void TextField::setEditable(bool on) {
     m_editable = on;
     if (auto* edit = dynamic_cast<QLineEdit*>(peer()))
         edit->setReadOnly(!on);
 }
 
-void TextField::selectAll()
-{
+void TextField::selectAll() {
     if (auto* edit = dynamic_cast<QLineEdit*>(peer())) {
         edit->setFocus();
         edit->selectAll();

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <string_view>
-
 #include "pelorin/gui/Box.h"
 #include "pelorin/gui/Drawers.h"
 #include "pelorin/gui/Font.h"
 #include "pelorin/gui/Peer.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 
 class QTimer;
 

@@ -1,15 +1,13 @@
 #include "pelorin/gui/Drawers.h"
 
+#include <QPainterPath>
+#include <QPolygon>
 #include <algorithm>
 #include <utility>
 
-#include <QPainterPath>
-#include <QPolygon>
-
 namespace s::gui::drawer {
 
-Rgb shade(Rgb base, double factor)
-{
+Rgb shade(Rgb base, double factor) {
     const auto channel = [factor](std::uint8_t c) {
         return static_cast<std::uint8_t>(std::min(255, static_cast<int>(c * factor)));
     };
@@ -18,15 +16,13 @@ Rgb shade(Rgb base, double factor)
 
 namespace {
 
-Rgb grey(int level)
-{
+Rgb grey(int level) {
     const auto v = static_cast<std::uint8_t>(std::clamp(level, 0, 255));
     return Rgb{v, v, v};
 }
 
 // A one-pixel frame in one colour.
-void frameRect(ISurface& surface, const Rect& r, Rgb colour)
-{
+void frameRect(ISurface& surface, const Rect& r, Rgb colour) {
     if (r.isEmpty())
         return;
     surface.fillRect(r.left, r.top, r.width(), 1, colour);
@@ -35,8 +31,7 @@ void frameRect(ISurface& surface, const Rect& r, Rgb colour)
     surface.fillRect(r.right - 1, r.top, 1, r.height(), colour);
 }
 
-Font withTextColour(const Font& font, Rgb colour)
-{
+Font withTextColour(const Font& font, Rgb colour) {
     FontSetting setting = font.setting();
     setting.setTextColour(colour);
     return Font(setting);
@@ -46,8 +41,7 @@ Font withTextColour(const Font& font, Rgb colour)
 
 // ---- border
 
-void ThinBorder::paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour)
-{
+void ThinBorder::paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour) {
     if (rect.isEmpty())
         return;
     struct Shades {
@@ -106,13 +100,11 @@ void ThinBorder::paint(ISurface& surface, const Rect& rect, int look, int corner
     }
 }
 
-void PlainBorder::paint(ISurface& surface, const Rect& rect, int, int, Rgb)
-{
+void PlainBorder::paint(ISurface& surface, const Rect& rect, int, int, Rgb) {
     frameRect(surface, rect, m_colour);
 }
 
-void UnderWindowMenuBorder::paint(ISurface& surface, const Rect& rect, int, int, Rgb)
-{
+void UnderWindowMenuBorder::paint(ISurface& surface, const Rect& rect, int, int, Rgb) {
     if (rect.isEmpty())
         return;
     surface.fillRect(rect.left, rect.top, rect.width(), 1, Rgb{172, 168, 153});
@@ -122,8 +114,7 @@ void UnderWindowMenuBorder::paint(ISurface& surface, const Rect& rect, int, int,
 
 // ---- text
 
-unsigned BasicText::textFlags(const FontSetting& font) const
-{
+unsigned BasicText::textFlags(const FontSetting& font) const {
     if (m_singleLineCentred)
         return TextSingleLine | TextVCentre | TextHCentre | TextEndEllipsis | TextNoPrefix;
     if (font.multiLine())
@@ -133,8 +124,7 @@ unsigned BasicText::textFlags(const FontSetting& font) const
     return TextSingleLine | TextNoPrefix;
 }
 
-void BasicText::paint(ISurface& surface, const Rect& rect, std::u16string_view text, const Font& font)
-{
+void BasicText::paint(ISurface& surface, const Rect& rect, std::u16string_view text, const Font& font) {
     if (rect.isEmpty() || text.empty())
         return;
     const FontSetting& setting = font.setting();
@@ -153,7 +143,9 @@ void BasicText::paint(ISurface& surface, const Rect& rect, std::u16string_view t
         at(colour, 1, 0);
     };
     switch (setting.effect()) {
-    case 1: outlined(setting.secondColour()); break;
+    case 1:
+        outlined(setting.secondColour());
+        break;
     case 2:
         at(colour == black ? Rgb{238, 238, 238} : Rgb{119, 119, 119}, 1, 1);
         at(colour, 0, 0);
@@ -178,13 +170,16 @@ void BasicText::paint(ISurface& surface, const Rect& rect, std::u16string_view t
         at(white, 0, 2);
         at(colour, 0, 1);
         break;
-    case 7: outlined(setting.thirdColour()); break;
-    default: at(colour, 0, 0); break;
+    case 7:
+        outlined(setting.thirdColour());
+        break;
+    default:
+        at(colour, 0, 0);
+        break;
     }
 }
 
-IText::Measure BasicText::measure(std::u16string_view text, const Font& font, int wrapWidth) const
-{
+IText::Measure BasicText::measure(std::u16string_view text, const Font& font, int wrapWidth) const {
     const FontSetting& setting = font.setting();
     const ImageSurface probe(1, 1);
     const TextSize size = probe.measureText(text, font, textFlags(setting), wrapWidth);
@@ -203,9 +198,8 @@ IText::Measure BasicText::measure(std::u16string_view text, const Font& font, in
     return m;
 }
 
-void BasicText::apply(FontSetting* own, FontSetting* disabled, FontSetting* clickNormal, FontSetting* clickOver,
-                      FontSetting* clickPressed) const
-{
+void BasicText::apply(FontSetting* own, FontSetting* disabled, FontSetting* clickNormal,
+                      FontSetting* clickOver, FontSetting* clickPressed) const {
     FontSetting* targets[5] = {own, disabled, clickNormal, clickOver, clickPressed};
     for (int i = 0; i < 5; ++i) {
         if (!targets[i])
@@ -218,8 +212,7 @@ void BasicText::apply(FontSetting* own, FontSetting* disabled, FontSetting* clic
 
 // ---- window
 
-void ThinWindowDrawer::paint(ISurface& surface, const Rect& rect)
-{
+void ThinWindowDrawer::paint(ISurface& surface, const Rect& rect) {
     if (rect.isEmpty())
         return;
     if (!m_transparent)
@@ -245,8 +238,7 @@ void ThinWindowDrawer::paint(ISurface& surface, const Rect& rect)
     corners(m_bottomCorners, false);
 }
 
-QRegion ThinWindowDrawer::createRegion(const Rect& rect) const
-{
+QRegion ThinWindowDrawer::createRegion(const Rect& rect) const {
     const QRect box(rect.left, rect.top, rect.width(), rect.height());
     if (m_topCorners == 0 && m_bottomCorners == 0)
         return QRegion(box);
@@ -265,15 +257,13 @@ QRegion ThinWindowDrawer::createRegion(const Rect& rect) const
 
 // ---- button
 
-ThinButton::ThinButton()
-{
+ThinButton::ThinButton() {
     m_caption.setSingleLineCentred(true);
     m_secondCaption.setSingleLineCentred(true);
 }
 
-void ThinButton::paint(ISurface& surface, const Rect& rect, const ButtonState& state, std::u16string_view caption,
-                       const Font* font)
-{
+void ThinButton::paint(ISurface& surface, const Rect& rect, const ButtonState& state,
+                       std::u16string_view caption, const Font* font) {
     if (rect.isEmpty())
         return;
     const Rgb c = !state.enabled ? m_disabled : state.checked ? m_checked : m_normal;
@@ -283,7 +273,9 @@ void ThinButton::paint(ISurface& surface, const Rect& rect, const ButtonState& s
 
     bool drewFrame = false;
     if (state.framed) {
-        const int look = pointer == PointerNormal ? LookFlat : pointer == PointerOver ? LookRaised : LookSunken;
+        const int look = pointer == PointerNormal ? LookFlat
+                         : pointer == PointerOver ? LookRaised
+                                                  : LookSunken;
         if (state.checked) {
             const Rect inner = rect.inset(1);
             surface.fillRect(inner.left, inner.top, inner.width(), inner.height(), m_fill);
@@ -329,15 +321,13 @@ void ThinButton::paint(ISurface& surface, const Rect& rect, const ButtonState& s
 
 // ---- check box and radio button
 
-void ThinCheckBox::setTextColour(Rgb c)
-{
+void ThinCheckBox::setTextColour(Rgb c) {
     m_text = c;
     m_caption.setting(BasicText::Own).setTextColour(c);
 }
 
 void ThinCheckBox::paint(ISurface& surface, const Rect& rect, bool checked, std::u16string_view caption,
-                         const Font& font, bool enabled)
-{
+                         const Font& font, bool enabled) {
     if (rect.isEmpty())
         return;
     const int side = rect.height();
@@ -356,8 +346,7 @@ void ThinCheckBox::paint(ISurface& surface, const Rect& rect, bool checked, std:
 }
 
 void ThinRadioButton::paint(ISurface& surface, ISurface& scratch, const Rect& rect, bool checked,
-                            std::u16string_view caption, const Font& font, Rgb background, bool enabled)
-{
+                            std::u16string_view caption, const Font& font, Rgb background, bool enabled) {
     if (rect.isEmpty() || scratch.width() < 52 || scratch.height() < 52)
         return;
     scratch.fillRect(0, 0, 52, 52, background);
@@ -378,20 +367,17 @@ void ThinRadioButton::paint(ISurface& surface, ISurface& scratch, const Rect& re
 
 // ---- combo
 
-ThinCombo::ThinCombo()
-{
+ThinCombo::ThinCombo() {
     m_button.setNormalColour(m_arrow);
 }
 
-void ThinCombo::setArrowColour(Rgb c)
-{
+void ThinCombo::setArrowColour(Rgb c) {
     m_arrow = c;
     m_button.setNormalColour(c);
 }
 
-void ThinCombo::paint(ISurface& surface, const Rect& rect, int pointer, std::u16string_view text, const Font& font,
-                      bool enabled)
-{
+void ThinCombo::paint(ISurface& surface, const Rect& rect, int pointer, std::u16string_view text,
+                      const Font& font, bool enabled) {
     if (rect.isEmpty())
         return;
     ButtonState state;
@@ -405,7 +391,8 @@ void ThinCombo::paint(ISurface& surface, const Rect& rect, int pointer, std::u16
     const int dy = pointer == PointerOver ? -1 : pointer == PointerPressed ? 1 : 0;
     const int arrow = rect.right - fromRight;
     surface.fillRect(arrow, rect.top + 2, 1, rect.height() - 4, m_arrow);
-    drawer::paintGlyph(surface, Rect{arrow + 3, rect.top + dy, arrow + 13, rect.bottom + dy}, u"#Down", m_arrow);
+    drawer::paintGlyph(surface, Rect{arrow + 3, rect.top + dy, arrow + 13, rect.bottom + dy}, u"#Down",
+                       m_arrow);
 
     const int inset = pointer == PointerOver ? 3 : pointer == PointerPressed ? 5 : 4;
     const Rect area{rect.left + inset, rect.top + dy, arrow - 1, rect.bottom + dy};
@@ -421,8 +408,7 @@ void ThinCombo::paint(ISurface& surface, const Rect& rect, int pointer, std::u16
 
 // ---- slider, group box, status bar
 
-void ThinSlider::paint(ISurface& surface, const Rect& rect, int low, int high, int position, bool enabled)
-{
+void ThinSlider::paint(ISurface& surface, const Rect& rect, int low, int high, int position, bool enabled) {
     if (rect.isEmpty())
         return;
     const Rgb track = enabled ? m_first : m_disabled;
@@ -431,12 +417,12 @@ void ThinSlider::paint(ISurface& surface, const Rect& rect, int low, int high, i
     surface.fillRect(rect.left + 4, middle - 1, rect.width() - 8, 2, track);
     const int span = std::max(1, high - low);
     const int travel = std::max(0, rect.width() - 8);
-    const int x = rect.left + static_cast<int>(static_cast<long long>(std::clamp(position, low, high) - low) * travel / span);
+    const int x = rect.left + static_cast<int>(static_cast<long long>(std::clamp(position, low, high) - low) *
+                                               travel / span);
     surface.fillRect(x, rect.top + 2, 8, rect.height() - 4, thumb);
 }
 
-void ThinGroupBox::paint(ISurface& surface, const Rect& rect, std::u16string_view caption, const Font& font)
-{
+void ThinGroupBox::paint(ISurface& surface, const Rect& rect, std::u16string_view caption, const Font& font) {
     if (rect.isEmpty())
         return;
     BasicText writer;
@@ -458,16 +444,14 @@ void ThinGroupBox::paint(ISurface& surface, const Rect& rect, std::u16string_vie
                  Font(setting));
 }
 
-void BasicStatusBar::paint(ISurface& surface, const Rect& rect)
-{
+void BasicStatusBar::paint(ISurface& surface, const Rect& rect) {
     if (rect.isEmpty())
         return;
     if (m_grip)
         paintSizeGrip(surface, rect);
 }
 
-void paintSizeGrip(ISurface& surface, const Rect& rect)
-{
+void paintSizeGrip(ISurface& surface, const Rect& rect) {
     if (rect.isEmpty())
         return;
     constexpr Rgb shadow{184, 181, 161};

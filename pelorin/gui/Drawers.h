@@ -1,13 +1,12 @@
 #pragma once
 
+#include "pelorin/gui/Font.h"
+#include "pelorin/gui/Surface.h"
+
+#include <QRegion>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <QRegion>
-
-#include "pelorin/gui/Font.h"
-#include "pelorin/gui/Surface.h"
 
 // Drawers paint components onto a surface. A drawer knows one kind of
 // control and holds only colours and style flags; the component passes its
@@ -94,8 +93,8 @@ public:
     // Fills the target settings (own, disabled, clickable normal, under the
     // pointer, pressed; any may be null) from the drawer's five settings,
     // keeping whatever a target set explicitly.
-    virtual void apply(FontSetting* own, FontSetting* disabled, FontSetting* clickNormal, FontSetting* clickOver,
-                       FontSetting* clickPressed) const = 0;
+    virtual void apply(FontSetting* own, FontSetting* disabled, FontSetting* clickNormal,
+                       FontSetting* clickOver, FontSetting* clickPressed) const = 0;
 };
 
 class BasicText final : public IText {
@@ -135,8 +134,7 @@ public:
     void paint(ISurface& surface, const Rect& rect) override;
     QRegion createRegion(const Rect& rect) const override;
     // 0 square, 1 small rounding, 2 large rounding.
-    void setCorners(int top, int bottom)
-    {
+    void setCorners(int top, int bottom) {
         m_topCorners = top;
         m_bottomCorners = bottom;
     }
@@ -167,10 +165,9 @@ struct ButtonState {
 class IButtonDrawer : public IDrawer {
 public:
     // font null: an unchecked button writes no text.
-    virtual void paint(ISurface& surface, const Rect& rect, const ButtonState& state, std::u16string_view caption,
-                       const Font* font) = 0;
-    virtual bool paintGlyph(ISurface& surface, const Rect& rect, std::u16string_view name, Rgb colour)
-    {
+    virtual void paint(ISurface& surface, const Rect& rect, const ButtonState& state,
+                       std::u16string_view caption, const Font* font) = 0;
+    virtual bool paintGlyph(ISurface& surface, const Rect& rect, std::u16string_view name, Rgb colour) {
         return drawer::paintGlyph(surface, rect, name, colour);
     }
 };
@@ -221,8 +218,8 @@ class ThinCheckBox final : public ICheckBoxDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_checkbox_win_Thin"; }
     IObject* newInstance() const override { return new ThinCheckBox(); }
-    void paint(ISurface& surface, const Rect& rect, bool checked, std::u16string_view caption, const Font& font,
-               bool enabled) override;
+    void paint(ISurface& surface, const Rect& rect, bool checked, std::u16string_view caption,
+               const Font& font, bool enabled) override;
     void setFrameColour(Rgb c) { m_frame = c; }
     void setTextColour(Rgb c);
     void setDisabledTextColour(Rgb c) { m_disabledText = c; }
@@ -247,8 +244,8 @@ class ThinRadioButton final : public IRadioButtonDrawer {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_radiobutton_win_Thin"; }
     IObject* newInstance() const override { return new ThinRadioButton(); }
-    void paint(ISurface& surface, ISurface& scratch, const Rect& rect, bool checked, std::u16string_view caption,
-               const Font& font, Rgb background, bool enabled) override;
+    void paint(ISurface& surface, ISurface& scratch, const Rect& rect, bool checked,
+               std::u16string_view caption, const Font& font, Rgb background, bool enabled) override;
     void setFrameColour(Rgb c) { m_frame = c; }
     void setDotColour(Rgb c) { m_dot = c; }
     void setTextColour(Rgb c) { m_text = c; }
@@ -266,8 +263,8 @@ private:
 
 class IComboDrawer : public IDrawer {
 public:
-    virtual void paint(ISurface& surface, const Rect& rect, int pointer, std::u16string_view text, const Font& font,
-                       bool enabled) = 0;
+    virtual void paint(ISurface& surface, const Rect& rect, int pointer, std::u16string_view text,
+                       const Font& font, bool enabled) = 0;
 };
 
 class ThinCombo final : public IComboDrawer {
@@ -296,7 +293,8 @@ private:
 class ISliderDrawer : public IDrawer {
 public:
     // position within low..high.
-    virtual void paint(ISurface& surface, const Rect& rect, int low, int high, int position, bool enabled) = 0;
+    virtual void paint(ISurface& surface, const Rect& rect, int low, int high, int position,
+                       bool enabled) = 0;
 };
 
 class ThinSlider final : public ISliderDrawer {
@@ -304,8 +302,7 @@ public:
     const char16_t* className() const override { return u"s_gui_drawer_slider_win_Thin"; }
     IObject* newInstance() const override { return new ThinSlider(); }
     void paint(ISurface& surface, const Rect& rect, int low, int high, int position, bool enabled) override;
-    void setColours(Rgb first, Rgb second)
-    {
+    void setColours(Rgb first, Rgb second) {
         m_first = first;
         m_second = second;
     }
@@ -319,7 +316,8 @@ private:
 
 class IGroupBoxDrawer : public IDrawer {
 public:
-    virtual void paint(ISurface& surface, const Rect& rect, std::u16string_view caption, const Font& font) = 0;
+    virtual void paint(ISurface& surface, const Rect& rect, std::u16string_view caption,
+                       const Font& font) = 0;
 };
 
 class ThinGroupBox final : public IGroupBoxDrawer {
@@ -328,8 +326,7 @@ public:
     IObject* newInstance() const override { return new ThinGroupBox(); }
     void paint(ISurface& surface, const Rect& rect, std::u16string_view caption, const Font& font) override;
     void setFrameColour(Rgb c) { m_frame = c; }
-    void setTextColours(Rgb first, Rgb second)
-    {
+    void setTextColours(Rgb first, Rgb second) {
         m_text = first;
         m_secondText = second;
     }
@@ -390,8 +387,7 @@ public:
     FontSetting& secondSetting() { return m_second; }
     void setColour(Rgb c) { m_colour = c; }
     Rgb colour() const { return m_colour; }
-    void setFlags(bool first, bool second)
-    {
+    void setFlags(bool first, bool second) {
         m_flag1 = first;
         m_flag2 = second;
     }

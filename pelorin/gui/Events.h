@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "pelorin/base/Object.h"
+
+#include <vector>
 
 // Components tell each other about changes through listeners: the source
 // calls onEvent(itself, value) on every listener of one list, in the order

@@ -1,14 +1,12 @@
 #include "pelorin/gui/Font.h"
 
-#include <cstdlib>
-
 #include <QFontDatabase>
 #include <QString>
+#include <cstdlib>
 
 namespace s::gui {
 
-void FontSetting::setSizeCode(int code)
-{
+void FontSetting::setSizeCode(int code) {
     m_sizeCode = code;
     const int magnitude = std::abs(code);
     int points = -1;
@@ -31,74 +29,62 @@ void FontSetting::setSizeCode(int code)
     }
 }
 
-void FontSetting::setFace(std::u16string_view face)
-{
+void FontSetting::setFace(std::u16string_view face) {
     m_face = std::u16string(face.substr(0, 31));
     m_overrides |= OverrideFace;
 }
 
-void FontSetting::setPointSize(int points)
-{
+void FontSetting::setPointSize(int points) {
     m_pointSize = points;
     m_overrides |= OverrideSize;
 }
 
-void FontSetting::setWeight(Weight weight)
-{
+void FontSetting::setWeight(Weight weight) {
     m_weight = weight;
     m_overrides |= OverrideWeight;
 }
 
-void FontSetting::setBold(bool on)
-{
+void FontSetting::setBold(bool on) {
     m_weight = on ? Weight::Bold : Weight::Normal;
     m_overrides |= OverrideBold;
 }
 
-void FontSetting::setItalic(bool on)
-{
+void FontSetting::setItalic(bool on) {
     m_italic = on;
     m_overrides |= OverrideItalic;
 }
 
-void FontSetting::setUnderline(bool on)
-{
+void FontSetting::setUnderline(bool on) {
     m_underline = on;
     m_overrides |= OverrideUnderline;
 }
 
-void FontSetting::setStrikeOut(bool on)
-{
+void FontSetting::setStrikeOut(bool on) {
     m_strikeOut = on;
     m_overrides |= OverrideStrikeOut;
 }
 
-void FontSetting::setAntialiased(bool on)
-{
+void FontSetting::setAntialiased(bool on) {
     m_antialiased = on;
     m_overrides |= OverrideQuality;
 }
 
-void FontSetting::setTextColour(Rgb c)
-{
+void FontSetting::setTextColour(Rgb c) {
     m_text = c;
     m_overrides |= OverrideTextColour;
 }
 
-void FontSetting::setSecondColour(Rgb c)
-{
+void FontSetting::setSecondColour(Rgb c) {
     m_second = c;
     m_overrides |= OverrideSecondColour;
 }
 
-void FontSetting::setThirdColour(Rgb c)
-{
+void FontSetting::setThirdColour(Rgb c) {
     m_third = c;
     m_overrides |= OverrideThirdColour;
 }
 
-void FontSetting::fillFrom(const FontSetting& parent)
-{
+void FontSetting::fillFrom(const FontSetting& parent) {
     if (!isOverridden(OverrideFace))
         m_face = parent.m_face;
     if (!isOverridden(OverrideTextColour))
@@ -121,8 +107,7 @@ void FontSetting::fillFrom(const FontSetting& parent)
         m_antialiased = parent.m_antialiased;
 }
 
-QFont FontSetting::toQFont() const
-{
+QFont FontSetting::toQFont() const {
     QFont font;
     if (m_face == kDefaultFace)
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -137,8 +122,7 @@ QFont FontSetting::toQFont() const
     return font;
 }
 
-void Font::create(const FontSetting& setting)
-{
+void Font::create(const FontSetting& setting) {
     m_setting = setting;
     m_font = setting.toQFont();
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "pelorin/gui/Component.h"
+
+#include <QFont>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <QFont>
-
-#include "pelorin/gui/Component.h"
 
 // Text styles. A FontSetting describes a font and its colours and remembers
 // which properties were given explicitly, so that a control can follow its

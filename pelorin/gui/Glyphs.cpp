@@ -1,8 +1,8 @@
+#include "pelorin/gui/Drawers.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
-
-#include "pelorin/gui/Drawers.h"
 
 // Glyphs are small pictures made of 2 x 2 dots and 1- or 2-pixel bars,
 // scaled to a square of the rectangle's smaller side (rounded down to an
@@ -12,16 +12,16 @@ namespace s::gui::drawer {
 namespace {
 
 constexpr std::array<std::u16string_view, 32> kNames = {
-    u"#_", u"#X", u"#.", u"#Transform", u"#Play", u"#Pause", u"#Stop", u"#Speaker",
-    u"#Mute", u"#Right", u"#RightRight", u"#Left", u"#LeftLeft", u"#Up", u"#Down", u"#ThumbLineV",
-    u"#ThumbLineH", u"#Minus", u"#Plus", u"#PlusMinus", u"#Check", u"#Next", u"#Prev", u"#TreeClosed",
-    u"#TreeOpen", u"#TurnRight", u"#TurnLeft", u"#OnTop", u"#FitWindow", u"#FitToWindow", u"#Palm", u"#KeepRatio",
+    u"#_",         u"#X",           u"#.",          u"#Transform",  u"#Play",      u"#Pause",     u"#Stop",
+    u"#Speaker",   u"#Mute",        u"#Right",      u"#RightRight", u"#Left",      u"#LeftLeft",  u"#Up",
+    u"#Down",      u"#ThumbLineV",  u"#ThumbLineH", u"#Minus",      u"#Plus",      u"#PlusMinus", u"#Check",
+    u"#Next",      u"#Prev",        u"#TreeClosed", u"#TreeOpen",   u"#TurnRight", u"#TurnLeft",  u"#OnTop",
+    u"#FitWindow", u"#FitToWindow", u"#Palm",       u"#KeepRatio",
 };
 
 constexpr std::u16string_view kColourPrefix = u"#Color-";
 
-int hexValue(char16_t c)
-{
+int hexValue(char16_t c) {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
     if (c >= u'a' && c <= u'f')
@@ -32,8 +32,7 @@ int hexValue(char16_t c)
 }
 
 // "#Color-" followed by RRGGBB (or RGB, each digit doubled).
-bool parseColour(std::u16string_view name, Rgb& out)
-{
+bool parseColour(std::u16string_view name, Rgb& out) {
     if (!name.starts_with(kColourPrefix))
         return false;
     const std::u16string_view digits = name.substr(kColourPrefix.size());
@@ -68,8 +67,7 @@ struct Pen {
     void dot(int x, int y) const { rect(std::clamp(x, 0, s - 2), std::clamp(y, 0, s - 2), 2, 2); }
 };
 
-void pointingChevron(const Pen& p, int direction, int offset)
-{
+void pointingChevron(const Pen& p, int direction, int offset) {
     // Two arms meeting at a tip; each step goes 2 back and 2 aside.
     const int steps = std::max(2, p.s / 4);
     const int centre = p.s / 2 - 1;
@@ -93,13 +91,13 @@ void pointingChevron(const Pen& p, int direction, int offset)
             p.dot(centre - i * 2, back);
             p.dot(centre + i * 2, back);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
 
-void triangleRight(const Pen& p)
-{
+void triangleRight(const Pen& p) {
     // 2-pixel columns, each 2 pixels shorter than the one before.
     int height = std::max(2, (p.s / 2 + 1) & ~1);
     if (height % 4 != 0)
@@ -111,8 +109,7 @@ void triangleRight(const Pen& p)
         p.rect(left + i * 2, top + i, 2, height - i * 2);
 }
 
-void triangleLeft(const Pen& p)
-{
+void triangleLeft(const Pen& p) {
     int height = std::max(2, (p.s / 2 + 1) & ~1);
     if (height % 4 != 0)
         height += 2;
@@ -123,8 +120,7 @@ void triangleLeft(const Pen& p)
         p.rect(right - 2 - i * 2, top + i, 2, height - i * 2);
 }
 
-void triangleDown(const Pen& p)
-{
+void triangleDown(const Pen& p) {
     int width = std::max(2, (p.s / 2 + 1) & ~1);
     if (width % 4 != 0)
         width += 2;
@@ -135,23 +131,20 @@ void triangleDown(const Pen& p)
         p.rect(left + i, top + i * 2, width - i * 2, 2);
 }
 
-void checkMark(const Pen& p)
-{
+void checkMark(const Pen& p) {
     // 1 x 3 segments down to the bottom of the short arm, then up.
     static constexpr int kTops[9] = {2, 3, 4, 3, 2, 1, 0, -1, -2};
     for (int i = 0; i < 7; ++i)
         p.rect(1 + i, kTops[i] + 2, 1, 3);
 }
 
-void speaker(const Pen& p)
-{
+void speaker(const Pen& p) {
     p.rect(0, 3, 2, 3);
     for (int i = 0; i < 3; ++i)
         p.rect(2 + i, 2 - i, 1, 5 + 2 * i);
 }
 
-void plus(const Pen& p, int half)
-{
+void plus(const Pen& p, int half) {
     const int mid = p.s / 2 - 1;
     const int len = std::max(2, (p.s / 2) & ~1);
     p.rect(mid - len / 2 + 1, mid, len, 2);
@@ -161,8 +154,7 @@ void plus(const Pen& p, int half)
 
 } // namespace
 
-bool isGlyphName(std::u16string_view name)
-{
+bool isGlyphName(std::u16string_view name) {
     if (name.empty() || name[0] != u'#')
         return false;
     Rgb ignored;
@@ -171,8 +163,7 @@ bool isGlyphName(std::u16string_view name)
     return std::ranges::find(kNames, name) != kNames.end();
 }
 
-bool paintGlyph(ISurface& surface, const Rect& rect, std::u16string_view name, Rgb colour)
-{
+bool paintGlyph(ISurface& surface, const Rect& rect, std::u16string_view name, Rgb colour) {
     if (!isGlyphName(name))
         return false;
     if (rect.isEmpty())
@@ -188,7 +179,8 @@ bool paintGlyph(ISurface& surface, const Rect& rect, std::u16string_view name, R
 
     const bool cell = name == u"#Speaker" || name == u"#Mute" || name == u"#Check";
     const int side = cell ? 9 : (std::min(rect.width(), rect.height()) & ~1);
-    const Pen p{surface, rect.left + (rect.width() - side) / 2, rect.top + (rect.height() - side) / 2, side, colour};
+    const Pen p{surface, rect.left + (rect.width() - side) / 2, rect.top + (rect.height() - side) / 2, side,
+                colour};
     const int s = side;
     const int mid = s / 2 - 1;
     const int quarter = std::max(1, s / 4);

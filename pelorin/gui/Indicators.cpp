@@ -1,23 +1,20 @@
 #include "pelorin/gui/Indicators.h"
 
 #include "pelorin/gui/Controls.h"
-
-#include <algorithm>
+#include "pelorin/gui/Skin.h"
+#include "pelorin/gui/internal/QtText.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QProgressBar>
 #include <QSlider>
-
-#include "pelorin/gui/Skin.h"
-#include "pelorin/gui/internal/QtText.h"
+#include <algorithm>
 
 namespace s::gui::win {
 
 namespace {
 
-Rgb backgroundOf(const IComponent* c)
-{
+Rgb backgroundOf(const IComponent* c) {
     return backgroundBehind(c);
 }
 
@@ -25,19 +22,16 @@ Rgb backgroundOf(const IComponent* c)
 
 // ---- ProgressBar
 
-ProgressBar::ProgressBar()
-{
+ProgressBar::ProgressBar() {
     setMinimumSize(50, 16);
     setPreferredSize(200, 18);
 }
 
-ProgressBar::~ProgressBar()
-{
+ProgressBar::~ProgressBar() {
     destroyPeer();
 }
 
-void ProgressBar::reset()
-{
+void ProgressBar::reset() {
     Component::reset();
     m_low = 0;
     m_high = 100;
@@ -46,23 +40,20 @@ void ProgressBar::reset()
     setPreferredSize(200, 18);
 }
 
-void ProgressBar::setRange(int low, int high)
-{
+void ProgressBar::setRange(int low, int high) {
     m_low = low;
     m_high = std::max(low, high);
     if (auto* bar = dynamic_cast<QProgressBar*>(peer()))
         bar->setRange(m_low, m_high);
 }
 
-void ProgressBar::setPosition(int position)
-{
+void ProgressBar::setPosition(int position) {
     m_position = std::clamp(position, m_low, m_high);
     if (auto* bar = dynamic_cast<QProgressBar*>(peer()))
         bar->setValue(m_position);
 }
 
-QWidget* ProgressBar::makePeer(QWidget* parentWidget)
-{
+QWidget* ProgressBar::makePeer(QWidget* parentWidget) {
     auto* bar = new QProgressBar(parentWidget);
     bar->setTextVisible(false);
     bar->setRange(m_low, m_high);
@@ -72,19 +63,16 @@ QWidget* ProgressBar::makePeer(QWidget* parentWidget)
 
 // ---- Slider
 
-Slider::Slider()
-{
+Slider::Slider() {
     setMinimumSize(50, 20);
     setPreferredSize(50, 20);
 }
 
-Slider::~Slider()
-{
+Slider::~Slider() {
     destroyPeer();
 }
 
-void Slider::reset()
-{
+void Slider::reset() {
     Component::reset();
     m_low = 0;
     m_high = 100;
@@ -98,16 +86,14 @@ void Slider::reset()
     setPreferredSize(50, 20);
 }
 
-int Slider::clamped(int position) const
-{
+int Slider::clamped(int position) const {
     position = std::clamp(position, m_low, m_high);
     if (m_end >= 0)
         position = std::min(position, m_end - 1);
     return position;
 }
 
-void Slider::setRange(int low, int high)
-{
+void Slider::setRange(int low, int high) {
     m_low = low;
     m_high = std::max(low, high);
     m_position = clamped(m_position);
@@ -118,8 +104,7 @@ void Slider::setRange(int low, int high)
     }
 }
 
-void Slider::setPosition(int position)
-{
+void Slider::setPosition(int position) {
     m_position = clamped(position);
     if (auto* slider = dynamic_cast<QSlider*>(peer())) {
         const QSignalBlocker blocker(slider);
@@ -128,28 +113,24 @@ void Slider::setPosition(int position)
     redraw();
 }
 
-void Slider::setEnd(int end)
-{
+void Slider::setEnd(int end) {
     m_end = std::max(end, m_position + 1);
     redraw();
 }
 
-void Slider::setTickFrequency(int frequency)
-{
+void Slider::setTickFrequency(int frequency) {
     m_tickFrequency = frequency;
     if (auto* slider = dynamic_cast<QSlider*>(peer()))
         slider->setTickInterval(frequency);
 }
 
-void Slider::showTicks(bool on)
-{
+void Slider::showTicks(bool on) {
     m_ticks = on;
     if (auto* slider = dynamic_cast<QSlider*>(peer()))
         slider->setTickPosition(on ? QSlider::TicksBelow : QSlider::NoTicks);
 }
 
-void Slider::userMoved(int position)
-{
+void Slider::userMoved(int position) {
     const int value = clamped(position);
     if (value != position) {
         if (auto* slider = dynamic_cast<QSlider*>(peer())) {
@@ -162,19 +143,16 @@ void Slider::userMoved(int position)
     redraw();
 }
 
-void Slider::setDrawer(drawer::ISliderDrawer* drawer)
-{
+void Slider::setDrawer(drawer::ISliderDrawer* drawer) {
     m_drawer = drawer;
     redraw();
 }
 
-void Slider::applySkin(drawer::ISkin* skin)
-{
+void Slider::applySkin(drawer::ISkin* skin) {
     setDrawer(skin ? skin->slider() : nullptr);
 }
 
-QWidget* Slider::makePeer(QWidget* parentWidget)
-{
+QWidget* Slider::makePeer(QWidget* parentWidget) {
     auto* slider = new Peer<QSlider>(this, Qt::Horizontal, parentWidget);
     slider->setRange(m_low, m_high);
     slider->setValue(m_position);
@@ -186,26 +164,24 @@ QWidget* Slider::makePeer(QWidget* parentWidget)
     return slider;
 }
 
-bool Slider::peerPaint(QWidget& widget)
-{
+bool Slider::peerPaint(QWidget& widget) {
     if (!m_drawer)
         return false;
-    internal::paintThrough(widget, backgroundOf(this), [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
-        m_drawer->paint(surface, rect, m_low, m_high, m_position, isEnabled());
-    });
+    internal::paintThrough(widget, backgroundOf(this),
+                           [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
+                               m_drawer->paint(surface, rect, m_low, m_high, m_position, isEnabled());
+                           });
     return true;
 }
 
 // ---- StatusBar
 
-StatusBar::StatusBar()
-{
+StatusBar::StatusBar() {
     m_drawer = &m_ownDrawer;
     setModePile();
 }
 
-void StatusBar::reset()
-{
+void StatusBar::reset() {
     Box::reset();
     m_content = nullptr;
     m_grip = false;
@@ -215,8 +191,7 @@ void StatusBar::reset()
     setModePile();
 }
 
-void StatusBar::setContent(IComponent* content)
-{
+void StatusBar::setContent(IComponent* content) {
     if (m_content)
         removeChild(m_content);
     m_content = content;
@@ -224,53 +199,45 @@ void StatusBar::setContent(IComponent* content)
         addChild(content);
 }
 
-void StatusBar::setSizeGrip(bool on)
-{
+void StatusBar::setSizeGrip(bool on) {
     m_grip = on;
     m_ownDrawer.setGrip(on);
     setRightMargin(on ? 14 : 0);
 }
 
-void StatusBar::setDrawer(drawer::IStatusBarDrawer* drawer)
-{
+void StatusBar::setDrawer(drawer::IStatusBarDrawer* drawer) {
     m_drawer = drawer ? drawer : &m_ownDrawer;
     redraw();
 }
 
-void StatusBar::applySkin(drawer::ISkin* skin)
-{
+void StatusBar::applySkin(drawer::ISkin* skin) {
     setDrawer(skin ? skin->statusbar() : nullptr);
 }
 
-void StatusBar::freeze()
-{
+void StatusBar::freeze() {
     Box::freeze();
     if (m_content)
         m_content->freeze();
 }
 
-void StatusBar::unfreeze()
-{
+void StatusBar::unfreeze() {
     Box::unfreeze();
     if (m_content)
         m_content->unfreeze();
 }
 
-QWidget* StatusBar::makePeer(QWidget* parentWidget)
-{
+QWidget* StatusBar::makePeer(QWidget* parentWidget) {
     return new Peer<QWidget>(this, parentWidget);
 }
 
-bool StatusBar::peerPaint(QWidget& widget)
-{
-    internal::paintThrough(widget, backgroundOf(this), [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
-        m_drawer->paint(surface, rect);
-    });
+bool StatusBar::peerPaint(QWidget& widget) {
+    internal::paintThrough(
+        widget, backgroundOf(this),
+        [&](drawer::ImageSurface& surface, const drawer::Rect& rect) { m_drawer->paint(surface, rect); });
     return true;
 }
 
-bool StatusBar::peerMousePress(QMouseEvent& event)
-{
+bool StatusBar::peerMousePress(QMouseEvent& event) {
     const QPoint p = event.position().toPoint();
     if (!m_grip || event.button() != Qt::LeftButton || p.x() < getWidth() - 14 || p.y() < getHeight() - 14)
         return false;
@@ -280,8 +247,7 @@ bool StatusBar::peerMousePress(QMouseEvent& event)
     return true;
 }
 
-bool StatusBar::peerMouseMove(QMouseEvent& event)
-{
+bool StatusBar::peerMouseMove(QMouseEvent& event) {
     if (!m_dragging)
         return false;
     const QPoint delta = event.globalPosition().toPoint() - m_dragStart;
@@ -289,8 +255,7 @@ bool StatusBar::peerMouseMove(QMouseEvent& event)
     return true;
 }
 
-bool StatusBar::peerMouseRelease(QMouseEvent&)
-{
+bool StatusBar::peerMouseRelease(QMouseEvent&) {
     const bool was = m_dragging;
     m_dragging = false;
     return was;
@@ -298,14 +263,12 @@ bool StatusBar::peerMouseRelease(QMouseEvent&)
 
 // ---- Image
 
-void Image::reset()
-{
+void Image::reset() {
     Component::reset();
     m_picture = QImage();
 }
 
-void Image::setPicture(const QImage& picture)
-{
+void Image::setPicture(const QImage& picture) {
     m_picture = picture;
     setMinimumSize(picture.width(), picture.height());
     setPreferredSize(picture.width(), picture.height());
@@ -313,17 +276,16 @@ void Image::setPicture(const QImage& picture)
     redraw();
 }
 
-QWidget* Image::makePeer(QWidget* parentWidget)
-{
+QWidget* Image::makePeer(QWidget* parentWidget) {
     return new Peer<QWidget>(this, parentWidget);
 }
 
-bool Image::peerPaint(QWidget& widget)
-{
+bool Image::peerPaint(QWidget& widget) {
     QPainter painter(&widget);
     if (!m_picture.isNull())
-        painter.drawImage(QPoint((widget.width() - m_picture.width()) / 2, (widget.height() - m_picture.height()) / 2),
-                          m_picture);
+        painter.drawImage(
+            QPoint((widget.width() - m_picture.width()) / 2, (widget.height() - m_picture.height()) / 2),
+            m_picture);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QImage>
-
 #include "pelorin/gui/Box.h"
 #include "pelorin/gui/Drawers.h"
 #include "pelorin/gui/Peer.h"
+
+#include <QImage>
 
 // Progress bars, sliders, status bars and images.
 namespace s::gui::win {

@@ -7,13 +7,11 @@ namespace s::gui::layout {
 
 namespace {
 
-int clampHint(int v, int lo, int hi)
-{
+int clampHint(int v, int lo, int hi) {
     return std::max(lo, std::min(v, hi));
 }
 
-int truncated(double v)
-{
+int truncated(double v) {
     return static_cast<int>(v);
 }
 
@@ -28,8 +26,7 @@ struct Axis {
     int main(const Item& i) const { return horizontal ? i.w : i.h; }
     int cross(const Item& i) const { return horizontal ? i.h : i.w; }
     // sizeWithin with the main size given and the cross size kept as given.
-    void sizeMain(Item& i, int mainSize, int crossSize) const
-    {
+    void sizeMain(Item& i, int mainSize, int crossSize) const {
         if (horizontal)
             sizeWithin(i, mainSize, crossSize);
         else
@@ -42,8 +39,7 @@ struct Sums {
     int preferred = 0;
 };
 
-Sums mainSums(std::span<Item> items, const Axis& axis, int gap)
-{
+Sums mainSums(std::span<Item> items, const Axis& axis, int gap) {
     Sums sums;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
@@ -69,8 +65,7 @@ Sums mainSums(std::span<Item> items, const Axis& axis, int gap)
 
 // Steps 2 and 3 of the row: gives each child its main size (cross size as
 // the callback decides) and answers the extra room left.
-int distribute(std::span<Item> items, const Axis& axis, int available, const Sums& sums, bool keepCross)
-{
+int distribute(std::span<Item> items, const Axis& axis, int available, const Sums& sums, bool keepCross) {
     const int length = std::max(available, sums.minimum);
     int extra = length - sums.minimum;
     const auto crossOf = [&](const Item& i) { return keepCross ? axis.cross(i) : 0; };
@@ -108,8 +103,7 @@ int distribute(std::span<Item> items, const Axis& axis, int available, const Sum
     return extra;
 }
 
-int alignedStart(int align, int extra)
-{
+int alignedStart(int align, int extra) {
     if (extra <= 0)
         return 0;
     if (align == 1)
@@ -119,8 +113,7 @@ int alignedStart(int align, int extra)
     return 0;
 }
 
-int alignedOffset(int align, int room, int size)
-{
+int alignedOffset(int align, int room, int size) {
     if (size >= room)
         return 0;
     if (align == 1)
@@ -132,14 +125,12 @@ int alignedOffset(int align, int room, int size)
 
 } // namespace
 
-void sizeWithin(Item& item, int w, int h)
-{
+void sizeWithin(Item& item, int w, int h) {
     item.w = clampHint(w, item.minW, item.prefW);
     item.h = clampHint(h, item.minH, item.prefH);
 }
 
-Hints row(std::span<Item> items, const Params& params)
-{
+Hints row(std::span<Item> items, const Params& params) {
     const Axis axis{true};
     const int gap = params.hGap;
     const Sums sums = mainSums(items, axis, gap);
@@ -167,8 +158,7 @@ Hints row(std::span<Item> items, const Params& params)
     return Hints{sums.minimum, heightMin, sums.preferred, heightPref};
 }
 
-Hints column(std::span<Item> items, const Params& params)
-{
+Hints column(std::span<Item> items, const Params& params) {
     const Axis axis{false};
     const int gap = params.vGap;
     int widthMin = 0;
@@ -196,8 +186,7 @@ Hints column(std::span<Item> items, const Params& params)
     return Hints{widthMin, sums.minimum, widthPref, sums.preferred};
 }
 
-Hints flow(std::span<Item> items, const Params& params)
-{
+Hints flow(std::span<Item> items, const Params& params) {
     const int gap = params.hGap;
     const int vGap = params.vGap;
     const auto counts = [](const Item& item) { return item.visible && item.w > 0; };
@@ -300,8 +289,7 @@ Hints flow(std::span<Item> items, const Params& params)
     return Hints{widthMin, sumMin, oneRow, sumPref};
 }
 
-Hints pile(std::span<Item> items, const Params& params)
-{
+Hints pile(std::span<Item> items, const Params& params) {
     Hints hints;
     for (const Item& item : items) {
         if (!item.visible)

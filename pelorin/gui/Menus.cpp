@@ -1,11 +1,11 @@
 #include "pelorin/gui/Menus.h"
 
+#include "pelorin/gui/Skin.h"
+#include "pelorin/gui/internal/QtText.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-
-#include "pelorin/gui/Skin.h"
-#include "pelorin/gui/internal/QtText.h"
 
 namespace s::gui::win {
 
@@ -15,8 +15,7 @@ PopupMenu::PopupMenu() : m_menu(std::make_unique<QMenu>()) {}
 
 PopupMenu::~PopupMenu() = default;
 
-void PopupMenu::reset()
-{
+void PopupMenu::reset() {
     m_menu = std::make_unique<QMenu>();
     m_actions.clear();
     m_captionIds.clear();
@@ -24,8 +23,7 @@ void PopupMenu::reset()
     m_listeners.clear();
 }
 
-void PopupMenu::build(const std::vector<MenuItemSpec>& items, ITextSource* texts)
-{
+void PopupMenu::build(const std::vector<MenuItemSpec>& items, ITextSource* texts) {
     m_menu->clear();
     m_actions.clear();
     m_captionIds.clear();
@@ -34,13 +32,11 @@ void PopupMenu::build(const std::vector<MenuItemSpec>& items, ITextSource* texts
         add(m_menu.get(), item, texts);
 }
 
-void PopupMenu::setTitle(std::u16string_view title)
-{
+void PopupMenu::setTitle(std::u16string_view title) {
     m_menu->setTitle(toQString(title));
 }
 
-void PopupMenu::add(QMenu* menu, const MenuItemSpec& spec, ITextSource* texts)
-{
+void PopupMenu::add(QMenu* menu, const MenuItemSpec& spec, ITextSource* texts) {
     if (spec.separator) {
         menu->addSeparator();
         return;
@@ -65,8 +61,7 @@ void PopupMenu::add(QMenu* menu, const MenuItemSpec& spec, ITextSource* texts)
         m_captionIds[spec.key] = spec.captionId;
 }
 
-bool PopupMenu::enableItem(int key, bool on)
-{
+bool PopupMenu::enableItem(int key, bool on) {
     const auto it = m_actions.find(key);
     if (it == m_actions.end())
         return false;
@@ -74,8 +69,7 @@ bool PopupMenu::enableItem(int key, bool on)
     return true;
 }
 
-bool PopupMenu::checkItem(int key, bool on)
-{
+bool PopupMenu::checkItem(int key, bool on) {
     const auto it = m_actions.find(key);
     if (it == m_actions.end())
         return false;
@@ -84,16 +78,14 @@ bool PopupMenu::checkItem(int key, bool on)
     return true;
 }
 
-void PopupMenu::checkRadio(int first, int last, int key)
-{
+void PopupMenu::checkRadio(int first, int last, int key) {
     for (int k = first; k <= last; ++k) {
         if (m_actions.contains(k))
             checkItem(k, k == key);
     }
 }
 
-bool PopupMenu::setItemCaption(int key, std::u16string_view caption)
-{
+bool PopupMenu::setItemCaption(int key, std::u16string_view caption) {
     const auto it = m_actions.find(key);
     if (it == m_actions.end())
         return false;
@@ -101,26 +93,22 @@ bool PopupMenu::setItemCaption(int key, std::u16string_view caption)
     return true;
 }
 
-void PopupMenu::reReadCaptions(ITextSource& texts)
-{
+void PopupMenu::reReadCaptions(ITextSource& texts) {
     for (const auto& [key, id] : m_captionIds)
         setItemCaption(key, texts.text(id));
 }
 
-bool PopupMenu::isChecked(int key) const
-{
+bool PopupMenu::isChecked(int key) const {
     const auto it = m_actions.find(key);
     return it != m_actions.end() && it->second->isChecked();
 }
 
-bool PopupMenu::isEnabled(int key) const
-{
+bool PopupMenu::isEnabled(int key) const {
     const auto it = m_actions.find(key);
     return it != m_actions.end() && it->second->isEnabled();
 }
 
-int PopupMenu::exec(int screenX, int screenY)
-{
+int PopupMenu::exec(int screenX, int screenY) {
     QAction* chosen = m_menu->exec(QPoint(screenX, screenY));
     for (const auto& [key, action] : m_actions) {
         if (action == chosen)
@@ -129,34 +117,29 @@ int PopupMenu::exec(int screenX, int screenY)
     return 0;
 }
 
-void PopupMenu::choose(int key)
-{
+void PopupMenu::choose(int key) {
     m_listeners.raise(this, key);
 }
 
 MenuEx::MenuEx() = default;
 
-MenuEx::~MenuEx()
-{
+MenuEx::~MenuEx() {
     destroyPeer();
 }
 
-void MenuEx::reset()
-{
+void MenuEx::reset() {
     Component::reset();
     m_menus.clear();
     m_skinName.clear();
 }
 
-void MenuEx::addMenu(PopupMenu* menu)
-{
+void MenuEx::addMenu(PopupMenu* menu) {
     m_menus.push_back(menu);
     if (auto* bar = dynamic_cast<QMenuBar*>(peer()))
         bar->addMenu(menu->qmenu());
 }
 
-void MenuEx::applySkin(drawer::ISkin* skin)
-{
+void MenuEx::applySkin(drawer::ISkin* skin) {
     setSkinName(skin ? std::u16string_view(skin->getName()) : std::u16string_view());
     auto* bar = dynamic_cast<QMenuBar*>(peer());
     if (!bar)
@@ -184,15 +167,13 @@ void MenuEx::applySkin(drawer::ISkin* skin)
     bar->setPalette(palette);
 }
 
-QWidget* MenuEx::makePeer(QWidget* parentWidget)
-{
+QWidget* MenuEx::makePeer(QWidget* parentWidget) {
     auto* bar = new QMenuBar(parentWidget);
     bar->setNativeMenuBar(false);
     return bar;
 }
 
-void MenuEx::afterCreate()
-{
+void MenuEx::afterCreate() {
     auto* bar = static_cast<QMenuBar*>(peer());
     for (PopupMenu* menu : m_menus)
         bar->addMenu(menu->qmenu());

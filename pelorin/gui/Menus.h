@@ -1,11 +1,11 @@
 #pragma once
 
+#include "pelorin/gui/Component.h"
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "pelorin/gui/Component.h"
 
 class QAction;
 class QMenu;
@@ -16,8 +16,8 @@ namespace s::gui::win {
 
 struct MenuItemSpec {
     int key = 0;
-    std::u16string caption;       // a literal, when captionId is -1
-    std::int32_t captionId = -1;  // a text of the window's text source
+    std::u16string caption;             // a literal, when captionId is -1
+    std::int32_t captionId = -1;        // a text of the window's text source
     std::vector<MenuItemSpec> children; // a sub-menu
     bool separator = false;
     bool checkable = false;

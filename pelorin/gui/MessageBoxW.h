@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/MessageBox.h"
+
 #include <string>
 #include <string_view>
-
-#include "platform/MessageBox.h"
 
 class QWidget;
 
@@ -15,9 +15,7 @@ namespace s::gui::win {
 class MessageBoxW final {
 public:
     MessageBoxW(platform::IMessageBox& backend, std::u16string_view caption)
-        : m_backend(backend), m_caption(caption)
-    {
-    }
+        : m_backend(backend), m_caption(caption) {}
     void information(std::u16string_view text);
     void warning(std::u16string_view text);
     void error(std::u16string_view text);
@@ -27,7 +25,8 @@ public:
     bool questionWithCancel(std::u16string_view text, bool& yes);
 
 private:
-    platform::MessageAnswer ask(std::u16string_view text, platform::MessageIcon icon, platform::MessageButtons buttons);
+    platform::MessageAnswer ask(std::u16string_view text, platform::MessageIcon icon,
+                                platform::MessageButtons buttons);
 
     platform::IMessageBox& m_backend;
     std::u16string m_caption;

@@ -2,10 +2,10 @@
 
 #include <QCloseEvent>
 #include <QEnterEvent>
-#include <QMoveEvent>
-#include <QResizeEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QWidget>
 
 // The QWidget peers of toolkit components. A peer forwards painting and
@@ -32,65 +32,55 @@ public:
     virtual bool peerClose() { return true; }
 };
 
-template <class Base>
-class Peer final : public Base {
+template <class Base> class Peer final : public Base {
 public:
     template <class... Args>
-    explicit Peer(IPeerHandler* handler, Args&&... args) : Base(std::forward<Args>(args)...), m_handler(handler)
-    {
+    explicit Peer(IPeerHandler* handler, Args&&... args)
+        : Base(std::forward<Args>(args)...), m_handler(handler) {
         this->setMouseTracking(true);
     }
     // No call reaches the handler from the destructor: a component deletes
     // its peer while it is itself being destroyed.
 
 protected:
-    void paintEvent(QPaintEvent* event) override
-    {
+    void paintEvent(QPaintEvent* event) override {
         if (!m_handler || !m_handler->peerPaint(*this))
             Base::paintEvent(event);
     }
-    void mousePressEvent(QMouseEvent* event) override
-    {
+    void mousePressEvent(QMouseEvent* event) override {
         if (!m_handler || !m_handler->peerMousePress(*event))
             Base::mousePressEvent(event);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
+    void mouseReleaseEvent(QMouseEvent* event) override {
         if (!m_handler || !m_handler->peerMouseRelease(*event))
             Base::mouseReleaseEvent(event);
     }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
+    void mouseMoveEvent(QMouseEvent* event) override {
         if (!m_handler || !m_handler->peerMouseMove(*event))
             Base::mouseMoveEvent(event);
     }
-    void enterEvent(QEnterEvent* event) override
-    {
+    void enterEvent(QEnterEvent* event) override {
         if (m_handler)
             m_handler->peerEnter();
         Base::enterEvent(event);
     }
-    void leaveEvent(QEvent* event) override
-    {
+    void leaveEvent(QEvent* event) override {
         if (m_handler)
             m_handler->peerLeave();
         Base::leaveEvent(event);
     }
 
-    void moveEvent(QMoveEvent* event) override
-    {
+    void moveEvent(QMoveEvent* event) override {
         Base::moveEvent(event);
         if (m_handler)
             m_handler->peerMoved();
     }
-    void resizeEvent(QResizeEvent* event) override
-    {
+    void resizeEvent(QResizeEvent* event) override {
         Base::resizeEvent(event);
         if (m_handler)
             m_handler->peerResized();
     }
-    void closeEvent(QCloseEvent* event) override
-    {
+    void closeEvent(QCloseEvent* event) override {
         if (m_handler && !m_handler->peerClose()) {
             event->ignore();
             return;

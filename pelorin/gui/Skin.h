@@ -1,14 +1,14 @@
 #pragma once
 
+#include "pelorin/gui/Drawers.h"
+#include "pelorin/gui/Events.h"
+
 #include <array>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "pelorin/gui/Drawers.h"
-#include "pelorin/gui/Events.h"
 
 // Skins: named sets of drawers, one per kind of control. The converter's
 // skins are all of the ThinWindow family, built from a colour theme of

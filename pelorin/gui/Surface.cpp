@@ -1,26 +1,23 @@
 #include "pelorin/gui/Surface.h"
 
+#include "pelorin/gui/Font.h"
+
 #include <QFontMetrics>
 #include <QPainter>
-
-#include "pelorin/gui/Font.h"
 
 namespace s::gui::drawer {
 
 namespace {
 
-QColor toQColor(Rgb c)
-{
+QColor toQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
 }
 
-QString toQString(std::u16string_view text)
-{
+QString toQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int qtFlags(unsigned flags)
-{
+int qtFlags(unsigned flags) {
     int result = 0;
     result |= (flags & TextHCentre) ? Qt::AlignHCenter : Qt::AlignLeft;
     result |= (flags & TextVCentre) ? Qt::AlignVCenter : Qt::AlignTop;
@@ -36,41 +33,35 @@ int qtFlags(unsigned flags)
 } // namespace
 
 ImageSurface::ImageSurface(int w, int h, Rgb background)
-    : m_image(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32)
-{
+    : m_image(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32) {
     clear(background);
 }
 
-void ImageSurface::clear(Rgb colour)
-{
+void ImageSurface::clear(Rgb colour) {
     m_image.fill(toQColor(colour));
 }
 
-void ImageSurface::fillRect(int x, int y, int w, int h, Rgb colour)
-{
+void ImageSurface::fillRect(int x, int y, int w, int h, Rgb colour) {
     if (w <= 0 || h <= 0)
         return;
     QPainter painter(&m_image);
     painter.fillRect(x, y, w, h, toQColor(colour));
 }
 
-void ImageSurface::setPixel(int x, int y, Rgb colour)
-{
+void ImageSurface::setPixel(int x, int y, Rgb colour) {
     if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
         return;
     m_image.setPixel(x, y, qRgb(colour.r, colour.g, colour.b));
 }
 
-Rgb ImageSurface::pixel(int x, int y) const
-{
+Rgb ImageSurface::pixel(int x, int y) const {
     const QRgb value = m_image.pixel(x, y);
     return Rgb{static_cast<std::uint8_t>(qRed(value)), static_cast<std::uint8_t>(qGreen(value)),
                static_cast<std::uint8_t>(qBlue(value))};
 }
 
-void ImageSurface::drawText(const Rect& rect, std::u16string_view text, const Font& font, unsigned flags, Rgb colour,
-                            int dx, int dy)
-{
+void ImageSurface::drawText(const Rect& rect, std::u16string_view text, const Font& font, unsigned flags,
+                            Rgb colour, int dx, int dy) {
     if (rect.isEmpty() || text.empty())
         return;
     QPainter painter(&m_image);
@@ -83,8 +74,7 @@ void ImageSurface::drawText(const Rect& rect, std::u16string_view text, const Fo
     painter.drawText(box, qtFlags(flags), shown);
 }
 
-void ImageSurface::fillEllipse(const Rect& rect, Rgb colour)
-{
+void ImageSurface::fillEllipse(const Rect& rect, Rgb colour) {
     if (rect.isEmpty())
         return;
     QPainter painter(&m_image);
@@ -93,8 +83,7 @@ void ImageSurface::fillEllipse(const Rect& rect, Rgb colour)
     painter.drawEllipse(QRect(rect.left, rect.top, rect.width(), rect.height()));
 }
 
-void ImageSurface::copyScaled(const ISurface& from, const Rect& source, const Rect& target)
-{
+void ImageSurface::copyScaled(const ISurface& from, const Rect& source, const Rect& target) {
     const auto* image = dynamic_cast<const ImageSurface*>(&from);
     if (!image || source.isEmpty() || target.isEmpty())
         return;
@@ -104,8 +93,8 @@ void ImageSurface::copyScaled(const ISurface& from, const Rect& source, const Re
                       QRect(source.left, source.top, source.width(), source.height()));
 }
 
-TextSize ImageSurface::measureText(std::u16string_view text, const Font& font, unsigned flags, int maxWidth) const
-{
+TextSize ImageSurface::measureText(std::u16string_view text, const Font& font, unsigned flags,
+                                   int maxWidth) const {
     const QFontMetrics metrics(font.qfont());
     if (flags & TextWordBreak) {
         const QRect bounds = metrics.boundingRect(QRect(0, 0, maxWidth > 0 ? maxWidth : 10000, 100000),

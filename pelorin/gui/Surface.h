@@ -1,10 +1,9 @@
 #pragma once
 
-#include <string_view>
+#include "pelorin/gui/Component.h"
 
 #include <QImage>
-
-#include "pelorin/gui/Component.h"
+#include <string_view>
 
 // What drawers paint on: solid rectangles, single pixels, text, ellipses
 // and a scaled copy of another surface. ImageSurface implements it on a
@@ -54,13 +53,14 @@ public:
     virtual void fillRect(int x, int y, int w, int h, Rgb colour) = 0;
     virtual void setPixel(int x, int y, Rgb colour) = 0;
     // Text in rect moved by (dx, dy), with a transparent background.
-    virtual void drawText(const Rect& rect, std::u16string_view text, const Font& font, unsigned flags, Rgb colour,
-                          int dx = 0, int dy = 0) = 0;
+    virtual void drawText(const Rect& rect, std::u16string_view text, const Font& font, unsigned flags,
+                          Rgb colour, int dx = 0, int dy = 0) = 0;
     // Ellipse inside the rectangle, filled, without antialiasing.
     virtual void fillEllipse(const Rect& rect, Rgb colour) = 0;
     // Copies from's rectangle into this one's, smoothly scaled.
     virtual void copyScaled(const ISurface& from, const Rect& source, const Rect& target) = 0;
-    virtual TextSize measureText(std::u16string_view text, const Font& font, unsigned flags, int maxWidth = 0) const = 0;
+    virtual TextSize measureText(std::u16string_view text, const Font& font, unsigned flags,
+                                 int maxWidth = 0) const = 0;
 };
 
 class ImageSurface final : public ISurface {
@@ -70,11 +70,12 @@ public:
     int height() const override { return m_image.height(); }
     void fillRect(int x, int y, int w, int h, Rgb colour) override;
     void setPixel(int x, int y, Rgb colour) override;
-    void drawText(const Rect& rect, std::u16string_view text, const Font& font, unsigned flags, Rgb colour, int dx = 0,
-                  int dy = 0) override;
+    void drawText(const Rect& rect, std::u16string_view text, const Font& font, unsigned flags, Rgb colour,
+                  int dx = 0, int dy = 0) override;
     void fillEllipse(const Rect& rect, Rgb colour) override;
     void copyScaled(const ISurface& from, const Rect& source, const Rect& target) override;
-    TextSize measureText(std::u16string_view text, const Font& font, unsigned flags, int maxWidth = 0) const override;
+    TextSize measureText(std::u16string_view text, const Font& font, unsigned flags,
+                         int maxWidth = 0) const override;
 
     Rgb pixel(int x, int y) const;
     // Fills everything with one colour.

@@ -1,21 +1,19 @@
 #include "pelorin/gui/Window.h"
 
-#include <algorithm>
-#include <set>
-#include <utility>
-
-#include <QKeySequence>
-#include <QShortcut>
-#include <QWidget>
-
 #include "pelorin/gui/Menus.h"
 #include "pelorin/gui/Skin.h"
 #include "pelorin/gui/internal/QtText.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+#include <algorithm>
+#include <set>
+#include <utility>
+
 namespace s::gui {
 
-std::u16string hotKeyFailureMessage(unsigned modifiers, std::u16string_view keyName)
-{
+std::u16string hotKeyFailureMessage(unsigned modifiers, std::u16string_view keyName) {
     std::u16string text = u"HotKey ";
     if (modifiers & HotKeyAlt)
         text += u"Alt+";
@@ -40,22 +38,19 @@ namespace {
 
 // The key combinations taken in this process: a second registration of one
 // fails the way a system-wide hot key taken by another program did.
-std::set<std::pair<unsigned, int>>& takenHotKeys()
-{
+std::set<std::pair<unsigned, int>>& takenHotKeys() {
     static std::set<std::pair<unsigned, int>> taken;
     return taken;
 }
 
 } // namespace
 
-Window::Window() : m_content(std::make_unique<Box>())
-{
+Window::Window() : m_content(std::make_unique<Box>()) {
     setWindowValue(this);
     m_content->setParent(this);
 }
 
-Window::~Window()
-{
+Window::~Window() {
     unregisterHotKeys();
     if (m_skinner)
         m_skinner->removeListener(this);
@@ -65,8 +60,7 @@ Window::~Window()
     destroyPeer();
 }
 
-void Window::reset()
-{
+void Window::reset() {
     unregisterHotKeys();
     if (m_skinner)
         m_skinner->removeListener(this);
@@ -93,13 +87,11 @@ void Window::reset()
     m_closeListeners.clear();
 }
 
-IComponent* Window::child(int index) const
-{
+IComponent* Window::child(int index) const {
     return index == 0 ? m_content.get() : nullptr;
 }
 
-void Window::removeChild(IComponent* child)
-{
+void Window::removeChild(IComponent* child) {
     if (child && child == m_menu) {
         m_menu = nullptr;
         child->setParent(nullptr);
@@ -107,8 +99,7 @@ void Window::removeChild(IComponent* child)
     }
 }
 
-QWidget* Window::makePeer(QWidget*)
-{
+QWidget* Window::makePeer(QWidget*) {
     auto* widget = new Peer<QWidget>(this, nullptr);
     widget->setWindowTitle(toQString(m_caption));
     if (!m_icon.isNull())
@@ -119,8 +110,7 @@ QWidget* Window::makePeer(QWidget*)
     return widget;
 }
 
-void Window::afterCreate()
-{
+void Window::afterCreate() {
     if (m_captionId >= 0)
         setCaptionId(m_captionId);
     if (m_menu)
@@ -131,23 +121,20 @@ void Window::afterCreate()
     layout();
 }
 
-void Window::layout()
-{
+void Window::layout() {
     const int menuHeight = m_menu ? m_menu->preferredHeight() : 0;
     if (m_menu)
         m_menu->setBounds(0, 0, getWidth(), menuHeight);
     m_content->setBounds(0, menuHeight, getWidth(), std::max(0, getHeight() - menuHeight));
 }
 
-void Window::onResized()
-{
+void Window::onResized() {
     layout();
     if (m_windowDrawer)
         applySkin(m_skinner ? m_skinner->currentSkin() : nullptr);
 }
 
-void Window::onEvent(base::IObject* source, int value)
-{
+void Window::onEvent(base::IObject* source, int value) {
     if (m_skinner && source == static_cast<base::IObject*>(m_skinner)) {
         skinTree(this, m_skinner->currentSkin());
         return;
@@ -155,16 +142,14 @@ void Window::onEvent(base::IObject* source, int value)
     Component::onEvent(source, value);
 }
 
-void Window::setCaption(std::u16string_view caption)
-{
+void Window::setCaption(std::u16string_view caption) {
     m_caption = std::u16string(caption);
     m_captionId = -1;
     if (peer())
         peer()->setWindowTitle(toQString(m_caption));
 }
 
-void Window::setCaptionId(std::int32_t id)
-{
+void Window::setCaptionId(std::int32_t id) {
     m_captionId = id;
     if (id >= 0 && m_textSource) {
         m_caption = m_textSource->text(id);
@@ -173,15 +158,13 @@ void Window::setCaptionId(std::int32_t id)
     }
 }
 
-void Window::setIcon(const QIcon& icon)
-{
+void Window::setIcon(const QIcon& icon) {
     m_icon = icon;
     if (peer())
         peer()->setWindowIcon(icon);
 }
 
-void Window::restoreGeometry(int defaultWidth, int defaultHeight)
-{
+void Window::restoreGeometry(int defaultWidth, int defaultHeight) {
     int w = defaultWidth;
     int h = defaultHeight;
     std::optional<std::int32_t> x;
@@ -203,8 +186,7 @@ void Window::restoreGeometry(int defaultWidth, int defaultHeight)
         maximise();
 }
 
-void Window::storeGeometry()
-{
+void Window::storeGeometry() {
     if (!m_store || !peer() || m_restoring)
         return;
     const bool maximized = peer()->isMaximized();
@@ -217,26 +199,22 @@ void Window::storeGeometry()
     m_store->writeInt(u"Maximized", maximized ? 1 : 0);
 }
 
-void Window::maximise()
-{
+void Window::maximise() {
     if (peer())
         peer()->showMaximized();
 }
 
-void Window::minimise()
-{
+void Window::minimise() {
     if (peer())
         peer()->showMinimized();
 }
 
-void Window::restore()
-{
+void Window::restore() {
     if (peer())
         peer()->showNormal();
 }
 
-void Window::setKeepOnTop(bool on)
-{
+void Window::setKeepOnTop(bool on) {
     m_keepOnTop = on;
     if (!peer())
         return;
@@ -246,8 +224,7 @@ void Window::setKeepOnTop(bool on)
         peer()->show();
 }
 
-void Window::setOpacity(int percent)
-{
+void Window::setOpacity(int percent) {
     if (percent == m_opacity)
         return;
     m_opacity = percent;
@@ -256,22 +233,19 @@ void Window::setOpacity(int percent)
         peer()->setWindowOpacity(alpha / 255.0);
 }
 
-void Window::show()
-{
+void Window::show() {
     if (!peer())
         create();
     if (peer())
         peer()->show();
 }
 
-void Window::close()
-{
+void Window::close() {
     if (peer())
         peer()->close();
 }
 
-void Window::setMenu(MenuEx* menu)
-{
+void Window::setMenu(MenuEx* menu) {
     if (m_menu)
         m_menu->setParent(nullptr);
     m_menu = menu;
@@ -280,21 +254,18 @@ void Window::setMenu(MenuEx* menu)
     layout();
 }
 
-void Window::languageChanged()
-{
+void Window::languageChanged() {
     if (m_captionId >= 0)
         setCaptionId(m_captionId);
     tellTree(m_content.get(), &m_languageEvents);
 }
 
-void Window::setFontSetting(const FontSetting& setting)
-{
+void Window::setFontSetting(const FontSetting& setting) {
     m_fontSetting = setting;
     tellTree(m_content.get(), &m_fontEvents);
 }
 
-void Window::tellTree(IComponent* root, base::IObject* source)
-{
+void Window::tellTree(IComponent* root, base::IObject* source) {
     if (!root)
         return;
     root->onEvent(source, 0);
@@ -302,8 +273,7 @@ void Window::tellTree(IComponent* root, base::IObject* source)
         tellTree(root->child(i), source);
 }
 
-void Window::skinTree(IComponent* root, drawer::ISkin* skin)
-{
+void Window::skinTree(IComponent* root, drawer::ISkin* skin) {
     if (!root)
         return;
     root->applySkin(skin);
@@ -315,8 +285,7 @@ void Window::skinTree(IComponent* root, drawer::ISkin* skin)
         skinTree(root->child(i), skin);
 }
 
-void Window::setSkinner(drawer::Skinner* skinner)
-{
+void Window::setSkinner(drawer::Skinner* skinner) {
     if (m_skinner)
         m_skinner->removeListener(this);
     m_skinner = skinner;
@@ -327,8 +296,7 @@ void Window::setSkinner(drawer::Skinner* skinner)
     }
 }
 
-void Window::createSkinner(std::u16string_view theme)
-{
+void Window::createSkinner(std::u16string_view theme) {
     auto own = drawer::Skinner::createThinWindow();
     drawer::Skinner* skinner = own.get();
     setSkinner(nullptr);
@@ -343,8 +311,7 @@ void Window::createSkinner(std::u16string_view theme)
     skinner->selectByName(name);
 }
 
-void Window::selectSkin(std::u16string_view name)
-{
+void Window::selectSkin(std::u16string_view name) {
     if (!m_skinner)
         return;
     m_skinner->selectByName(name);
@@ -352,15 +319,15 @@ void Window::selectSkin(std::u16string_view name)
         m_store->writeText(u"Skin", m_skinner->currentSkin()->getName());
 }
 
-void Window::applySkin(drawer::ISkin* skin)
-{
+void Window::applySkin(drawer::ISkin* skin) {
     m_windowDrawer = skin ? skin->window() : nullptr;
     if (!peer())
         return;
     // The window's shape follows its drawer's corners; a square one needs
     // no mask.
-    const QRegion region = m_windowDrawer ? m_windowDrawer->createRegion(drawer::Rect{0, 0, getWidth(), getHeight()})
-                                          : QRegion();
+    const QRegion region = m_windowDrawer
+                               ? m_windowDrawer->createRegion(drawer::Rect{0, 0, getWidth(), getHeight()})
+                               : QRegion();
     if (region.isEmpty() || region == QRegion(0, 0, getWidth(), getHeight()))
         peer()->clearMask();
     else
@@ -368,41 +335,37 @@ void Window::applySkin(drawer::ISkin* skin)
     peer()->update();
 }
 
-bool Window::peerPaint(QWidget& widget)
-{
+bool Window::peerPaint(QWidget& widget) {
     if (!m_windowDrawer)
         return false;
-    internal::paintThrough(widget, Rgb{255, 255, 255}, [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
-        m_windowDrawer->paint(surface, rect);
-    });
+    internal::paintThrough(widget, Rgb{255, 255, 255},
+                           [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
+                               m_windowDrawer->paint(surface, rect);
+                           });
     return true;
 }
 
-void Window::peerMoved()
-{
+void Window::peerMoved() {
     if (!peer())
         return;
     adoptPeerGeometry(peer()->x(), peer()->y(), peer()->width(), peer()->height());
     storeGeometry();
 }
 
-void Window::peerResized()
-{
+void Window::peerResized() {
     if (!peer())
         return;
     adoptPeerGeometry(peer()->x(), peer()->y(), peer()->width(), peer()->height());
     storeGeometry();
 }
 
-bool Window::peerClose()
-{
+bool Window::peerClose() {
     m_closeListeners.raise(this, 0);
     return true;
 }
 
 bool Window::registerHotKey(unsigned modifiers, int qtKey, std::u16string_view keyName, int identifier,
-                            platform::IMessageBox* messages)
-{
+                            platform::IMessageBox* messages) {
     const auto combination = std::make_pair(modifiers, qtKey);
     if (!peer() || takenHotKeys().contains(combination)) {
         if (messages) {
@@ -426,14 +389,14 @@ bool Window::registerHotKey(unsigned modifiers, int qtKey, std::u16string_view k
     shortcut->setContext(Qt::ApplicationShortcut);
     shortcut->setProperty("pelorinModifiers", modifiers);
     shortcut->setProperty("pelorinKey", qtKey);
-    QObject::connect(shortcut, &QShortcut::activated, [this, identifier] { m_hotKeyListeners.raise(this, identifier); });
+    QObject::connect(shortcut, &QShortcut::activated,
+                     [this, identifier] { m_hotKeyListeners.raise(this, identifier); });
     takenHotKeys().insert(combination);
     m_shortcuts.push_back(shortcut);
     return true;
 }
 
-void Window::unregisterHotKeys()
-{
+void Window::unregisterHotKeys() {
     for (QObject* shortcut : m_shortcuts) {
         takenHotKeys().erase(std::make_pair(shortcut->property("pelorinModifiers").toUInt(),
                                             shortcut->property("pelorinKey").toInt()));

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include <QIcon>
-
 #include "pelorin/gui/Box.h"
 #include "pelorin/gui/Font.h"
 #include "pelorin/gui/Peer.h"
 #include "platform/MessageBox.h"
+
+#include <QIcon>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace s::gui {
 

@@ -2,15 +2,6 @@
 // Usage: toolkit-gallery [--theme NAME] [--grab FILE.png]
 // With --grab the window saves a picture of itself after a second and quits.
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <QApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QTimer>
-
 #include "pelorin/gui/ComboBox.h"
 #include "pelorin/gui/Controls.h"
 #include "pelorin/gui/Indicators.h"
@@ -18,6 +9,14 @@
 #include "pelorin/gui/Skin.h"
 #include "pelorin/gui/Window.h"
 #include "pelorin/gui/internal/QtText.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,15 +28,15 @@ constexpr int kThemeKeyBase = 100;
 class ThemeChooser final : public events::IEventListener {
 public:
     ThemeChooser(Window& window, PopupMenu& menu) : m_window(window), m_menu(menu) {}
-    void onEvent(s::base::IObject*, int key) override
-    {
+    void onEvent(s::base::IObject*, int key) override {
         const auto themes = drawer::themes();
         const int index = key - kThemeKeyBase;
         if (index < 0 || index >= static_cast<int>(themes.size()))
             return;
         m_window.selectSkin(themes[static_cast<std::size_t>(index)].name);
         m_menu.checkRadio(kThemeKeyBase, kThemeKeyBase + static_cast<int>(themes.size()) - 1, key);
-        m_window.setCaption(u"Toolkit gallery - " + std::u16string(themes[static_cast<std::size_t>(index)].name));
+        m_window.setCaption(u"Toolkit gallery - " +
+                            std::u16string(themes[static_cast<std::size_t>(index)].name));
     }
     const char16_t* className() const override { return u"gallery_ThemeChooser"; }
     IObject* newInstance() const override { return nullptr; }
@@ -53,17 +52,14 @@ struct Gallery {
     PopupMenu themeMenu;
     std::vector<std::unique_ptr<IComponent>> owned;
 
-    template <class T>
-    T& make()
-    {
+    template <class T> T& make() {
         auto component = std::make_unique<T>();
         T& ref = *component;
         owned.push_back(std::move(component));
         return ref;
     }
 
-    Box& row(Box& parent, int gap = 6)
-    {
+    Box& row(Box& parent, int gap = 6) {
         Box& box = make<Box>();
         box.setModeRow();
         box.setHorizontalGap(gap);
@@ -72,16 +68,14 @@ struct Gallery {
         return box;
     }
 
-    ~Gallery()
-    {
+    ~Gallery() {
         // Children first, in reverse order of making.
         while (!owned.empty())
             owned.pop_back();
     }
 };
 
-void build(Gallery& g)
-{
+void build(Gallery& g) {
     Box& content = g.window.content();
     content.setModeColumn();
     content.setMargins(10);
@@ -197,10 +191,12 @@ void build(Gallery& g)
     glyphs.setModeFlow();
     glyphs.setVerticalGap(3);
     for (const char16_t* name :
-         {u"#_", u"#X", u"#.", u"#Transform", u"#Play", u"#Pause", u"#Stop", u"#Speaker", u"#Mute", u"#Right",
-          u"#RightRight", u"#Left", u"#LeftLeft", u"#Up", u"#Down", u"#ThumbLineV", u"#ThumbLineH", u"#Minus",
-          u"#Plus", u"#PlusMinus", u"#Check", u"#Next", u"#Prev", u"#TreeClosed", u"#TreeOpen", u"#TurnRight",
-          u"#TurnLeft", u"#OnTop", u"#FitWindow", u"#FitToWindow", u"#Palm", u"#KeepRatio", u"#Color-FF8800"}) {
+         {u"#_",        u"#X",         u"#.",           u"#Transform",  u"#Play",       u"#Pause",
+          u"#Stop",     u"#Speaker",   u"#Mute",        u"#Right",      u"#RightRight", u"#Left",
+          u"#LeftLeft", u"#Up",        u"#Down",        u"#ThumbLineV", u"#ThumbLineH", u"#Minus",
+          u"#Plus",     u"#PlusMinus", u"#Check",       u"#Next",       u"#Prev",       u"#TreeClosed",
+          u"#TreeOpen", u"#TurnRight", u"#TurnLeft",    u"#OnTop",      u"#FitWindow",  u"#FitToWindow",
+          u"#Palm",     u"#KeepRatio", u"#Color-FF8800"}) {
         Button& glyph = g.make<Button>();
         glyph.setCaption(name);
         glyph.setFixedWidth(22);
@@ -222,8 +218,7 @@ void build(Gallery& g)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Toolkit gallery"));
     std::u16string theme = u"White";
@@ -236,7 +231,8 @@ int main(int argc, char** argv)
     std::vector<MenuItemSpec> items;
     const auto themes = drawer::themes();
     for (std::size_t i = 0; i < themes.size(); ++i)
-        items.push_back(MenuItemSpec{kThemeKeyBase + static_cast<int>(i), std::u16string(themes[i].name), -1, {}, false, true});
+        items.push_back(MenuItemSpec{
+            kThemeKeyBase + static_cast<int>(i), std::u16string(themes[i].name), -1, {}, false, true});
     g.themeMenu.build(items, nullptr);
     g.themeMenu.setTitle(u"Theme");
     ThemeChooser chooser(g.window, g.themeMenu);

@@ -1,10 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "pelorin/gui/Box.h"
 
 #include <QWidget>
-
-#include "pelorin/gui/Box.h"
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace s::gui::win {
 namespace {
@@ -12,8 +10,7 @@ namespace {
 // A plain component with hints set by the test.
 class Plain final : public Component {
 public:
-    Plain(int minW, int minH, int prefW, int prefH)
-    {
+    Plain(int minW, int minH, int prefW, int prefH) {
         setMinimumSize(minW, minH);
         setPreferredSize(prefW, prefH);
     }
@@ -22,8 +19,7 @@ public:
     void release() override { delete this; }
 };
 
-TEST(ComponentGeometry, FrozenMovesAreAppliedOnceAtUnfreeze)
-{
+TEST(ComponentGeometry, FrozenMovesAreAppliedOnceAtUnfreeze) {
     Box root;
     ASSERT_TRUE(root.create());
     Plain child(10, 10, 10, 10);
@@ -47,8 +43,7 @@ TEST(ComponentGeometry, FrozenMovesAreAppliedOnceAtUnfreeze)
     root.removeAllChildren();
 }
 
-TEST(ComponentGeometry, PercentThenFixedWidth)
-{
+TEST(ComponentGeometry, PercentThenFixedWidth) {
     Box parent;
     parent.setSize(300, 100);
     Plain child(10, 10, 20, 20);
@@ -65,8 +60,7 @@ TEST(ComponentGeometry, PercentThenFixedWidth)
     parent.removeAllChildren();
 }
 
-TEST(ComponentGeometry, BoxPercentOfParentInnerWidthIsRounded)
-{
+TEST(ComponentGeometry, BoxPercentOfParentInnerWidthIsRounded) {
     Box parent;
     parent.setLeftRightMargins(2);
     parent.setSize(305, 100);
@@ -80,8 +74,7 @@ TEST(ComponentGeometry, BoxPercentOfParentInnerWidthIsRounded)
     parent.removeAllChildren();
 }
 
-TEST(ComponentGeometry, SpacerTakesNoRoomAcrossItsAxis)
-{
+TEST(ComponentGeometry, SpacerTakesNoRoomAcrossItsAxis) {
     Box row;
     row.setModeRow();
     Spacer vertical;
@@ -105,8 +98,7 @@ TEST(ComponentGeometry, SpacerTakesNoRoomAcrossItsAxis)
     column.removeAllChildren();
 }
 
-TEST(ComponentGeometry, SpacerInRowPushesSiblingsApart)
-{
+TEST(ComponentGeometry, SpacerInRowPushesSiblingsApart) {
     Box row;
     row.setSize(200, 20);
     Plain left(50, 20, 50, 20);
@@ -123,8 +115,7 @@ TEST(ComponentGeometry, SpacerInRowPushesSiblingsApart)
     row.removeAllChildren();
 }
 
-TEST(ComponentGeometry, SizeWithinAndCentring)
-{
+TEST(ComponentGeometry, SizeWithinAndCentring) {
     Box parent;
     parent.setSize(80, 60);
     Plain child(20, 20, 100, 30);
@@ -138,8 +129,7 @@ TEST(ComponentGeometry, SizeWithinAndCentring)
     parent.removeAllChildren();
 }
 
-TEST(BoxLayout, EachChildIsPlacedOncePerLayout)
-{
+TEST(BoxLayout, EachChildIsPlacedOncePerLayout) {
     Box root;
     root.setSize(200, 50);
     ASSERT_TRUE(root.create());
@@ -162,8 +152,7 @@ TEST(BoxLayout, EachChildIsPlacedOncePerLayout)
 
 class CountingListener final : public events::IEventListener {
 public:
-    void onEvent(base::IObject* source, int value) override
-    {
+    void onEvent(base::IObject* source, int value) override {
         sources.push_back(source);
         values.push_back(value);
         if (relayout)
@@ -176,8 +165,7 @@ public:
     Box* relayout = nullptr;
 };
 
-TEST(BoxLayout, MarginChangeTellsLayoutListenersWithCode3)
-{
+TEST(BoxLayout, MarginChangeTellsLayoutListenersWithCode3) {
     Box box;
     Plain child(10, 10, 10, 10);
     box.addChild(&child);
@@ -191,8 +179,7 @@ TEST(BoxLayout, MarginChangeTellsLayoutListenersWithCode3)
     box.removeAllChildren();
 }
 
-TEST(BoxLayout, NestedLayoutIsCutAtDepthTwo)
-{
+TEST(BoxLayout, NestedLayoutIsCutAtDepthTwo) {
     Box box;
     Plain child(10, 10, 10, 10);
     box.addChild(&child);
@@ -205,8 +192,7 @@ TEST(BoxLayout, NestedLayoutIsCutAtDepthTwo)
     box.removeAllChildren();
 }
 
-TEST(BoxLayout, HintsIncludeMarginsAndNest)
-{
+TEST(BoxLayout, HintsIncludeMarginsAndNest) {
     Box outer;
     outer.setModeColumn();
     Box inner;
@@ -238,8 +224,7 @@ TEST(BoxLayout, HintsIncludeMarginsAndNest)
     outer.removeAllChildren();
 }
 
-TEST(BoxLayout, LayoutManagerReplacesTheMode)
-{
+TEST(BoxLayout, LayoutManagerReplacesTheMode) {
     Box box;
     EXPECT_EQ(box.getLayoutManager(), &FlowH::shared());
     Vertical vertical;
@@ -256,8 +241,7 @@ TEST(BoxLayout, LayoutManagerReplacesTheMode)
     box.removeAllChildren();
 }
 
-TEST(BoxLayout, MovingAChildLeavesItsFormerContainer)
-{
+TEST(BoxLayout, MovingAChildLeavesItsFormerContainer) {
     Box first;
     Box second;
     Plain child(10, 10, 10, 10);
@@ -268,8 +252,7 @@ TEST(BoxLayout, MovingAChildLeavesItsFormerContainer)
     EXPECT_EQ(child.getParent(), &second);
 }
 
-TEST(BoxLayout, ADestroyedChildLeavesItsContainer)
-{
+TEST(BoxLayout, ADestroyedChildLeavesItsContainer) {
     Box box;
     {
         Plain child(10, 10, 10, 10);
@@ -280,8 +263,7 @@ TEST(BoxLayout, ADestroyedChildLeavesItsContainer)
     box.layout();
 }
 
-TEST(ComponentEvents, ReadyMadeListenersActOnlyForTheirSource)
-{
+TEST(ComponentEvents, ReadyMadeListenersActOnlyForTheirSource) {
     Plain target(0, 0, 0, 0);
     Plain source(0, 0, 0, 0);
     Plain other(0, 0, 0, 0);

@@ -1,18 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <thread>
-#include <vector>
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QStyle>
-#include <QCoreApplication>
-#include <QWidget>
+#include "pelorin/gui/Controls.h"
 
 #include "pelorin/base/tests/CaseName.h"
 #include "pelorin/gui/ComboBox.h"
-#include "pelorin/gui/Controls.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QStyle>
+#include <QWidget>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace s::gui {
 namespace {
@@ -21,8 +20,7 @@ using s::test::PrintTo;
 
 class Recorder final : public events::IEventListener {
 public:
-    void onEvent(base::IObject* source, int value) override
-    {
+    void onEvent(base::IObject* source, int value) override {
         sources.push_back(source);
         values.push_back(value);
     }
@@ -54,8 +52,7 @@ struct IndexCase {
 
 class ComboIndexRules : public testing::TestWithParam<IndexCase> {};
 
-TEST_P(ComboIndexRules, KeepTheSameRowSelected)
-{
+TEST_P(ComboIndexRules, KeepTheSameRowSelected) {
     const IndexCase& c = GetParam();
     win::ComboBox box;
     for (int i = 0; i < c.rows; ++i)
@@ -65,11 +62,21 @@ TEST_P(ComboIndexRules, KeepTheSameRowSelected)
     box.addSelectionListener(&recorder);
     for (const Step& step : c.steps) {
         switch (step.op) {
-        case Op::Select: box.selectIndex(step.argument); break;
-        case Op::SelectValue: box.selectValue(step.argument); break;
-        case Op::Insert: box.insertItem(step.argument, ComboBoxItem::make(u"new", 900)); break;
-        case Op::Remove: box.removeAtAndRelease(step.argument); break;
-        case Op::RemoveSelected: box.removeSelectedAndRelease(); break;
+        case Op::Select:
+            box.selectIndex(step.argument);
+            break;
+        case Op::SelectValue:
+            box.selectValue(step.argument);
+            break;
+        case Op::Insert:
+            box.insertItem(step.argument, ComboBoxItem::make(u"new", 900));
+            break;
+        case Op::Remove:
+            box.removeAtAndRelease(step.argument);
+            break;
+        case Op::RemoveSelected:
+            box.removeSelectedAndRelease();
+            break;
         }
     }
     EXPECT_EQ(box.selectedIndex(), c.selected);
@@ -78,21 +85,23 @@ TEST_P(ComboIndexRules, KeepTheSameRowSelected)
     EXPECT_EQ(static_cast<int>(recorder.values.size()), c.notifications);
 }
 
-INSTANTIATE_TEST_SUITE_P(ComboBox, ComboIndexRules, testing::Values(
-    IndexCase{"OutOfRangeSelectsFirst", 3, 2, {{Op::Select, 7}}, 0, 2, 100, 1},
-    IndexCase{"SameIndexTellsNobody", 3, 1, {{Op::Select, 1}}, 1, -1, 101, 0},
-    IndexCase{"UnknownValueLeavesSelection", 3, 1, {{Op::SelectValue, 555}}, 1, -1, 101, 0},
-    IndexCase{"SelectByValue", 3, 0, {{Op::SelectValue, 102}}, 2, 0, 102, 1},
-    IndexCase{"RemovingSelectedLeavesNone", 3, 1, {{Op::Select, 2}, {Op::RemoveSelected, 0}}, -1, -1, -1, 1},
-    IndexCase{"RemovingRowAboveKeepsRow", 4, 0, {{Op::Select, 2}, {Op::Remove, 1}}, 1, 0, 102, 1},
-    IndexCase{"RemovingRowBelowChangesNothing", 4, 1, {{Op::Remove, 3}}, 1, -1, 101, 0},
-    IndexCase{"InsertingAtSelectedMovesItDown", 3, 1, {{Op::Select, 2}, {Op::Insert, 2}}, 3, 1, 102, 1},
-    IndexCase{"InsertingAtTopMovesBoth", 3, 1, {{Op::Select, 2}, {Op::Insert, 0}}, 3, 2, 102, 1},
-    IndexCase{"EmptyListSelectsNothing", 0, 0, {{Op::Select, 3}}, -1, -1, -1, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    ComboBox, ComboIndexRules,
+    testing::Values(
+        IndexCase{"OutOfRangeSelectsFirst", 3, 2, {{Op::Select, 7}}, 0, 2, 100, 1},
+        IndexCase{"SameIndexTellsNobody", 3, 1, {{Op::Select, 1}}, 1, -1, 101, 0},
+        IndexCase{"UnknownValueLeavesSelection", 3, 1, {{Op::SelectValue, 555}}, 1, -1, 101, 0},
+        IndexCase{"SelectByValue", 3, 0, {{Op::SelectValue, 102}}, 2, 0, 102, 1},
+        IndexCase{
+            "RemovingSelectedLeavesNone", 3, 1, {{Op::Select, 2}, {Op::RemoveSelected, 0}}, -1, -1, -1, 1},
+        IndexCase{"RemovingRowAboveKeepsRow", 4, 0, {{Op::Select, 2}, {Op::Remove, 1}}, 1, 0, 102, 1},
+        IndexCase{"RemovingRowBelowChangesNothing", 4, 1, {{Op::Remove, 3}}, 1, -1, 101, 0},
+        IndexCase{"InsertingAtSelectedMovesItDown", 3, 1, {{Op::Select, 2}, {Op::Insert, 2}}, 3, 1, 102, 1},
+        IndexCase{"InsertingAtTopMovesBoth", 3, 1, {{Op::Select, 2}, {Op::Insert, 0}}, 3, 2, 102, 1},
+        IndexCase{"EmptyListSelectsNothing", 0, 0, {{Op::Select, 3}}, -1, -1, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ComboBox, SilentSelectionAndPeerFirstRow)
-{
+TEST(ComboBox, SilentSelectionAndPeerFirstRow) {
     QWidget parent;
     win::Box root;
     root.create();
@@ -116,9 +125,10 @@ TEST(ComboBox, SilentSelectionAndPeerFirstRow)
     root.removeAllChildren();
 }
 
-TEST(ComboBox, DropDownWidthAddsScrollBarAboveThirtyRows)
-{
-    const auto width = [](std::u16string_view text, bool bold) { return static_cast<int>(text.size()) * (bold ? 8 : 7); };
+TEST(ComboBox, DropDownWidthAddsScrollBarAboveThirtyRows) {
+    const auto width = [](std::u16string_view text, bool bold) {
+        return static_cast<int>(text.size()) * (bold ? 8 : 7);
+    };
     std::vector<ComboBoxItem*> items;
     for (int i = 0; i < 40; ++i)
         items.push_back(ComboBoxItem::make(u"1234", i));
@@ -138,34 +148,31 @@ struct TopCase {
 
 class ComboFirstRow : public testing::TestWithParam<TopCase> {};
 
-TEST_P(ComboFirstRow, OnOpen)
-{
+TEST_P(ComboFirstRow, OnOpen) {
     const TopCase& c = GetParam();
     EXPECT_EQ(combo::firstRowOnOpen(c.visible, c.selection, c.remembered), c.top);
 }
 
-INSTANTIATE_TEST_SUITE_P(ComboBox, ComboFirstRow, testing::Values(
-    TopCase{"RememberedTopStillShowsSelection", 10, 15, 8, 8},
-    TopCase{"SelectionAboveRememberedTop", 10, 5, 8, 5},
-    TopCase{"FarFromRememberedCentres", 10, 40, 8, 35},
-    TopCase{"NothingRememberedCentres", 20, 30, -1, 20},
-    TopCase{"NearTheTopStartsAtZero", 20, 4, -1, 0},
-    TopCase{"FewRowsLeftAlone", 3, 30, -1, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ComboBox, ComboFirstRow,
+                         testing::Values(TopCase{"RememberedTopStillShowsSelection", 10, 15, 8, 8},
+                                         TopCase{"SelectionAboveRememberedTop", 10, 5, 8, 5},
+                                         TopCase{"FarFromRememberedCentres", 10, 40, 8, 35},
+                                         TopCase{"NothingRememberedCentres", 20, 30, -1, 20},
+                                         TopCase{"NearTheTopStartsAtZero", 20, 4, -1, 0},
+                                         TopCase{"FewRowsLeftAlone", 3, 30, -1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- row painting
 
 constexpr Rgb kBack{250, 250, 250};
 
-Font rowTestFont()
-{
+Font rowTestFont() {
     FontSetting setting;
     setting.setAntialiased(false);
     return Font(setting);
 }
 
-TEST(ComboRows, HeaderBarHasRoundedTopCorners)
-{
+TEST(ComboRows, HeaderBarHasRoundedTopCorners) {
     drawer::ImageSurface surface(60, 20, kBack);
     combo::paintRow(surface, drawer::Rect{0, 0, 60, 20}, ComboHeader, u"", false, true, rowTestFont(), {});
     constexpr Rgb bar{85, 85, 85};
@@ -180,10 +187,9 @@ TEST(ComboRows, HeaderBarHasRoundedTopCorners)
     EXPECT_EQ(surface.pixel(59, 19), bar);
 }
 
-TEST(ComboRows, SeparatorRowsAreLinesWithoutText)
-{
-    for (const auto& [style, inset, colour] : {std::tuple{ComboLine, 2, Rgb{170, 170, 170}},
-                                               std::tuple{ComboShortLine, 7, Rgb{238, 238, 238}}}) {
+TEST(ComboRows, SeparatorRowsAreLinesWithoutText) {
+    for (const auto& [style, inset, colour] :
+         {std::tuple{ComboLine, 2, Rgb{170, 170, 170}}, std::tuple{ComboShortLine, 7, Rgb{238, 238, 238}}}) {
         drawer::ImageSurface surface(40, 20, kBack);
         combo::paintRow(surface, drawer::Rect{0, 0, 40, 20}, style, u"Text", true, true, rowTestFont(), {});
         EXPECT_EQ(surface.pixel(inset - 1, 10), kBack);
@@ -198,8 +204,7 @@ TEST(ComboRows, SeparatorRowsAreLinesWithoutText)
     }
 }
 
-TEST(ComboRows, SelectedAndDisabledColours)
-{
+TEST(ComboRows, SelectedAndDisabledColours) {
     combo::RowColours colours;
     colours.highlight = Rgb{10, 20, 200};
     drawer::ImageSurface selected(60, 20, kBack);
@@ -221,8 +226,7 @@ TEST(ComboRows, SelectedAndDisabledColours)
 
 class CheckWiring : public testing::TestWithParam<bool> {};
 
-TEST_P(CheckWiring, LoudSettingEnablesSilentDoesNot)
-{
+TEST_P(CheckWiring, LoudSettingEnablesSilentDoesNot) {
     win::Box root;
     if (GetParam())
         root.create();
@@ -262,8 +266,7 @@ TEST_P(CheckWiring, LoudSettingEnablesSilentDoesNot)
 INSTANTIATE_TEST_SUITE_P(CheckBox, CheckWiring, testing::Bool(),
                          [](const auto& info) { return info.param ? "WithPeer" : "WithoutPeer"; });
 
-TEST(RadioButton, NotifyOffSuppressesEventsForThatCall)
-{
+TEST(RadioButton, NotifyOffSuppressesEventsForThatCall) {
     win::Box root;
     root.create();
     win::RadioButton a;
@@ -283,8 +286,7 @@ TEST(RadioButton, NotifyOffSuppressesEventsForThatCall)
     root.removeAllChildren();
 }
 
-TEST(Button, ToggleClickEventsAndCheckedButtonsTakeNoClicks)
-{
+TEST(Button, ToggleClickEventsAndCheckedButtonsTakeNoClicks) {
     win::Box root;
     root.create();
     win::Button button;
@@ -313,8 +315,7 @@ TEST(Button, ToggleClickEventsAndCheckedButtonsTakeNoClicks)
     root.removeAllChildren();
 }
 
-TEST(Label, TemporaryTextTwiceRestoresTheFirstCaption)
-{
+TEST(Label, TemporaryTextTwiceRestoresTheFirstCaption) {
     win::Label label;
     label.setText(u"Ready");
     label.showTemporaryText(u"Saved", 10000);
@@ -324,8 +325,7 @@ TEST(Label, TemporaryTextTwiceRestoresTheFirstCaption)
     EXPECT_EQ(label.getText(), u"Ready");
 }
 
-TEST(Label, OnlyClickableLabelsTakeClicks)
-{
+TEST(Label, OnlyClickableLabelsTakeClicks) {
     win::Box root;
     root.setSize(200, 40);
     root.create();
@@ -340,8 +340,7 @@ TEST(Label, OnlyClickableLabelsTakeClicks)
     root.removeAllChildren();
 }
 
-TEST(Label, TextFromAnotherThreadIsAppliedOnTheWindowThread)
-{
+TEST(Label, TextFromAnotherThreadIsAppliedOnTheWindowThread) {
     win::Box root;
     root.create();
     win::Label label;
@@ -364,8 +363,7 @@ TEST(Label, TextFromAnotherThreadIsAppliedOnTheWindowThread)
 namespace s::gui {
 namespace {
 
-TEST(ComboBox, FortyRowsOpenWiderByAScrollBar)
-{
+TEST(ComboBox, FortyRowsOpenWiderByAScrollBar) {
     win::ComboBox thirty;
     win::ComboBox forty;
     for (int i = 0; i < 40; ++i) {
@@ -390,16 +388,14 @@ protected:
 
 class Answering final : public platform::IMessageBox {
 public:
-    platform::MessageAnswer show(const platform::MessageRequest& request) override
-    {
+    platform::MessageAnswer show(const platform::MessageRequest& request) override {
         requests.push_back(request);
         return platform::MessageAnswer::Ok;
     }
     std::vector<platform::MessageRequest> requests;
 };
 
-TEST(ComponentCreation, FailureIsReportedAndTheComponentStaysWithoutPeer)
-{
+TEST(ComponentCreation, FailureIsReportedAndTheComponentStaysWithoutPeer) {
     Answering messages;
     win::setFailureMessages(&messages);
     win::Box root;
@@ -415,8 +411,7 @@ TEST(ComponentCreation, FailureIsReportedAndTheComponentStaysWithoutPeer)
     EXPECT_EQ(broken.getX(), 4);
 }
 
-TEST(BoxLayout, ContentChangeMakesTheContainerLayOutAgain)
-{
+TEST(BoxLayout, ContentChangeMakesTheContainerLayOutAgain) {
     win::Box outer;
     outer.setModeColumn();
     outer.setSize(300, 100);
@@ -432,15 +427,14 @@ TEST(BoxLayout, ContentChangeMakesTheContainerLayOutAgain)
 } // namespace
 } // namespace s::gui
 
-#include <QTest>
-
 #include "pelorin/gui/Skin.h"
+
+#include <QTest>
 
 namespace s::gui {
 namespace {
 
-TEST(PointerInput, ClickableLabelAndButtonRaiseTheirEvents)
-{
+TEST(PointerInput, ClickableLabelAndButtonRaiseTheirEvents) {
     win::Box root;
     root.setSize(300, 60);
     root.create();
@@ -467,8 +461,7 @@ TEST(PointerInput, ClickableLabelAndButtonRaiseTheirEvents)
     EXPECT_EQ(button.pointerState(), 0);
 }
 
-TEST(ButtonPainting, CheckedToggleIgnoresThePointerAndInvertedPaintsUnchecked)
-{
+TEST(ButtonPainting, CheckedToggleIgnoresThePointerAndInvertedPaintsUnchecked) {
     auto skinner = drawer::Skinner::createThinWindow();
     skinner->selectByName(u"White");
     win::Box root;
@@ -492,7 +485,7 @@ TEST(ButtonPainting, CheckedToggleIgnoresThePointerAndInvertedPaintsUnchecked)
     button.click(); // checked, not uncheckable: painted as if the pointer were away
     const QColor checkedInside = QColor(button.peer()->grab().toImage().pixel(20, 10));
     EXPECT_EQ(checkedInside, QColor(119, 119, 119)); // White's fill colour C9
-    button.setToggle(true, false, true, false); // inverted: painted unchecked
+    button.setToggle(true, false, true, false);      // inverted: painted unchecked
     EXPECT_NE(QColor(button.peer()->grab().toImage().pixel(20, 10)), QColor(119, 119, 119));
 }
 

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "pelorin/base/tests/CaseName.h"
 #include "pelorin/gui/Drawers.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace s::gui::drawer {
 namespace {
@@ -13,13 +12,11 @@ using s::test::PrintTo;
 
 constexpr Rgb kWhite{255, 255, 255};
 
-std::string str(Rgb c)
-{
+std::string str(Rgb c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
-int countPixels(const ImageSurface& s, Rgb c)
-{
+int countPixels(const ImageSurface& s, Rgb c) {
     int n = 0;
     for (int y = 0; y < s.height(); ++y)
         for (int x = 0; x < s.width(); ++x)
@@ -27,13 +24,11 @@ int countPixels(const ImageSurface& s, Rgb c)
     return n;
 }
 
-bool untouched(const ImageSurface& s)
-{
+bool untouched(const ImageSurface& s) {
     return countPixels(s, kWhite) == s.width() * s.height();
 }
 
-Font plainFont(Rgb colour)
-{
+Font plainFont(Rgb colour) {
     FontSetting setting;
     setting.setTextColour(colour);
     setting.setAntialiased(false);
@@ -50,8 +45,7 @@ struct LookCase {
 
 class BorderLooks : public testing::TestWithParam<LookCase> {};
 
-TEST_P(BorderLooks, EdgesTakeTheirShades)
-{
+TEST_P(BorderLooks, EdgesTakeTheirShades) {
     const LookCase& c = GetParam();
     ImageSurface surface(12, 12);
     ThinBorder border;
@@ -65,21 +59,23 @@ TEST_P(BorderLooks, EdgesTakeTheirShades)
     EXPECT_EQ(surface.pixel(5, 5), kWhite);
 }
 
-INSTANTIATE_TEST_SUITE_P(Thin, BorderLooks, testing::Values(
-    // 100 x 1.15 is 114.99999... in floating point: truncated to 114.
-    LookCase{"Raised", 0, true, {114, 114, 114}, {70, 70, 70}, {50, 50, 50}, {105, 105, 105}},
-    LookCase{"FlatHasNoBottom", 1, true, {105, 105, 105}, {90, 90, 90}, kWhite, {100, 100, 100}},
-    LookCase{"Sunken", 2, true, {85, 85, 85}, {100, 100, 100}, {105, 105, 105}, {90, 90, 90}},
-    LookCase{"FlatClosed", 3, true, {105, 105, 105}, {90, 90, 90}, {85, 85, 85}, {100, 100, 100}},
-    LookCase{"UnshadedRaised", 0, false, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}}),
+INSTANTIATE_TEST_SUITE_P(
+    Thin, BorderLooks,
+    testing::Values(
+        // 100 x 1.15 is 114.99999... in floating point: truncated to 114.
+        LookCase{"Raised", 0, true, {114, 114, 114}, {70, 70, 70}, {50, 50, 50}, {105, 105, 105}},
+        LookCase{"FlatHasNoBottom", 1, true, {105, 105, 105}, {90, 90, 90}, kWhite, {100, 100, 100}},
+        LookCase{"Sunken", 2, true, {85, 85, 85}, {100, 100, 100}, {105, 105, 105}, {90, 90, 90}},
+        LookCase{"FlatClosed", 3, true, {105, 105, 105}, {90, 90, 90}, {85, 85, 85}, {100, 100, 100}},
+        LookCase{
+            "UnshadedRaised", 0, false, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ThinBorder, CornerKindsAndSaturation)
-{
+TEST(ThinBorder, CornerKindsAndSaturation) {
     ThinBorder border;
     ImageSurface cut(10, 10);
     border.paint(cut, Rect{0, 0, 10, 10}, LookSunken, CornerCut, Rgb{240, 10, 100});
-    EXPECT_EQ(cut.pixel(0, 0), kWhite);       // corner left empty
+    EXPECT_EQ(cut.pixel(0, 0), kWhite);          // corner left empty
     EXPECT_EQ(str(cut.pixel(1, 0)), "204,8,85"); // 0.85, truncated
     ImageSurface bright(10, 10);
     border.paint(bright, Rect{0, 0, 10, 10}, LookRaised, CornerSquare, Rgb{240, 10, 100});
@@ -95,8 +91,7 @@ TEST(ThinBorder, CornerKindsAndSaturation)
     EXPECT_EQ(str(rounded.pixel(5, 9)), "42,42,42");
 }
 
-TEST(Drawers, EmptyRectanglePaintsNothing)
-{
+TEST(Drawers, EmptyRectanglePaintsNothing) {
     const Font font = plainFont(Rgb{0, 0, 0});
     ThinBorder border;
     PlainBorder plain;
@@ -115,7 +110,9 @@ TEST(Drawers, EmptyRectanglePaintsNothing)
     ImageSurface scratch(52, 52);
     ButtonState pressedChecked{PointerPressed, true, true, true, true};
     const std::function<void(ImageSurface&, const Rect&)> painters[] = {
-        [&](ImageSurface& s, const Rect& r) { border.paint(s, r, LookRaised, CornerRounded, Rgb{1, 2, 3}); },
+        [&](ImageSurface& s, const Rect& r) {
+            border.paint(s, r, LookRaised, CornerRounded, Rgb{1, 2, 3});
+        },
         [&](ImageSurface& s, const Rect& r) { plain.paint(s, r, 0, 0, Rgb{}); },
         [&](ImageSurface& s, const Rect& r) { underMenu.paint(s, r, 0, 0, Rgb{}); },
         [&](ImageSurface& s, const Rect& r) { window.paint(s, r); },
@@ -123,7 +120,9 @@ TEST(Drawers, EmptyRectanglePaintsNothing)
         [&](ImageSurface& s, const Rect& r) { button.paint(s, r, pressedChecked, u"#Play", &font); },
         [&](ImageSurface& s, const Rect& r) { text.paint(s, r, u"Text", font); },
         [&](ImageSurface& s, const Rect& r) { checkbox.paint(s, r, true, u"Check", font, true); },
-        [&](ImageSurface& s, const Rect& r) { radio.paint(s, scratch, r, true, u"Radio", font, Rgb{1, 1, 1}, true); },
+        [&](ImageSurface& s, const Rect& r) {
+            radio.paint(s, scratch, r, true, u"Radio", font, Rgb{1, 1, 1}, true);
+        },
         [&](ImageSurface& s, const Rect& r) { combo.paint(s, r, PointerOver, u"Item", font, true); },
         [&](ImageSurface& s, const Rect& r) { slider.paint(s, r, 0, 10, 5, true); },
         [&](ImageSurface& s, const Rect& r) { group.paint(s, r, u"Group", font); },
@@ -142,15 +141,15 @@ TEST(Drawers, EmptyRectanglePaintsNothing)
     }
 }
 
-TEST(ThinButton, CheckedFramedButtonExchangesPointerStates)
-{
+TEST(ThinButton, CheckedFramedButtonExchangesPointerStates) {
     ThinButton button;
     button.setNormalColour(Rgb{100, 100, 100});
     button.setCheckedColour(Rgb{200, 200, 200});
     button.setFillColour(Rgb{10, 20, 30});
     const auto topEdge = [&](int pointer, bool checked) {
         ImageSurface surface(20, 20);
-        button.paint(surface, Rect{0, 0, 20, 20}, ButtonState{pointer, true, true, checked, false}, u"", nullptr);
+        button.paint(surface, Rect{0, 0, 20, 20}, ButtonState{pointer, true, true, checked, false}, u"",
+                     nullptr);
         return std::make_pair(surface.pixel(10, 0), surface.pixel(10, 10));
     };
     // Under the pointer: raised when unchecked, pressed (sunken) when checked.
@@ -163,24 +162,24 @@ TEST(ThinButton, CheckedFramedButtonExchangesPointerStates)
     EXPECT_EQ(topEdge(PointerNormal, false).second, kWhite);
 }
 
-TEST(ThinButton, GlyphCaptionIsDrawnAsGlyphAndOtherHashCaptionsAsText)
-{
+TEST(ThinButton, GlyphCaptionIsDrawnAsGlyphAndOtherHashCaptionsAsText) {
     ThinButton button;
     button.setNormalColour(Rgb{0, 0, 255});
     const Font font = plainFont(Rgb{255, 0, 0});
     ImageSurface glyph(40, 20);
-    button.paint(glyph, Rect{0, 0, 40, 20}, ButtonState{PointerNormal, false, true, false, false}, u"#Play", &font);
+    button.paint(glyph, Rect{0, 0, 40, 20}, ButtonState{PointerNormal, false, true, false, false}, u"#Play",
+                 &font);
     EXPECT_GT(countPixels(glyph, Rgb{0, 0, 255}), 10);
     EXPECT_EQ(countPixels(glyph, Rgb{255, 0, 0}), 0);
 
     ImageSurface text(60, 20);
-    button.paint(text, Rect{0, 0, 60, 20}, ButtonState{PointerNormal, false, true, false, false}, u"#Nope", &font);
+    button.paint(text, Rect{0, 0, 60, 20}, ButtonState{PointerNormal, false, true, false, false}, u"#Nope",
+                 &font);
     EXPECT_GT(countPixels(text, Rgb{255, 0, 0}), 10);
     EXPECT_EQ(countPixels(text, Rgb{0, 0, 255}), 0);
 }
 
-TEST(BasicText, EffectTwoShadowDependsOnTextColour)
-{
+TEST(BasicText, EffectTwoShadowDependsOnTextColour) {
     const auto paint = [](Rgb colour) {
         FontSetting setting = plainFont(colour).setting();
         setting.setEffect(2);
@@ -198,8 +197,7 @@ TEST(BasicText, EffectTwoShadowDependsOnTextColour)
     EXPECT_EQ(countPixels(onRed, Rgb{238, 238, 238}), 0);
 }
 
-TEST(BasicText, MeasureAddsEffectPixelsAndEllipsisShrinks)
-{
+TEST(BasicText, MeasureAddsEffectPixelsAndEllipsisShrinks) {
     BasicText text;
     FontSetting setting = plainFont(Rgb{}).setting();
     const IText::Measure plain = text.measure(u"Measure", Font(setting));
@@ -216,13 +214,14 @@ TEST(BasicText, MeasureAddsEffectPixelsAndEllipsisShrinks)
     EXPECT_EQ(text.measure(u"Measure", Font(setting)).minW, 1);
 }
 
-TEST(Glyphs, EveryGlyphIsLegibleFromNineToSixteenPixels)
-{
+TEST(Glyphs, EveryGlyphIsLegibleFromNineToSixteenPixels) {
     const std::u16string_view names[] = {
-        u"#_", u"#X", u"#.", u"#Transform", u"#Play", u"#Pause", u"#Stop", u"#Speaker", u"#Mute", u"#Right",
-        u"#RightRight", u"#Left", u"#LeftLeft", u"#Up", u"#Down", u"#ThumbLineV", u"#ThumbLineH", u"#Minus",
-        u"#Plus", u"#PlusMinus", u"#Check", u"#Next", u"#Prev", u"#TreeClosed", u"#TreeOpen", u"#TurnRight",
-        u"#TurnLeft", u"#OnTop", u"#FitWindow", u"#FitToWindow", u"#Palm", u"#KeepRatio", u"#Color-ff8800"};
+        u"#_",        u"#X",         u"#.",           u"#Transform",  u"#Play",       u"#Pause",
+        u"#Stop",     u"#Speaker",   u"#Mute",        u"#Right",      u"#RightRight", u"#Left",
+        u"#LeftLeft", u"#Up",        u"#Down",        u"#ThumbLineV", u"#ThumbLineH", u"#Minus",
+        u"#Plus",     u"#PlusMinus", u"#Check",       u"#Next",       u"#Prev",       u"#TreeClosed",
+        u"#TreeOpen", u"#TurnRight", u"#TurnLeft",    u"#OnTop",      u"#FitWindow",  u"#FitToWindow",
+        u"#Palm",     u"#KeepRatio", u"#Color-ff8800"};
     constexpr Rgb ink{1, 2, 3};
     for (std::u16string_view name : names) {
         for (int size = 9; size <= 16; ++size) {
@@ -236,8 +235,9 @@ TEST(Glyphs, EveryGlyphIsLegibleFromNineToSixteenPixels)
             for (int y = 0; y < surface.height(); ++y) {
                 for (int x = 0; x < surface.width(); ++x) {
                     if (x < 4 || y < 4 || x >= 4 + size || y >= 4 + size) {
-                        ASSERT_EQ(surface.pixel(x, y), kWhite) << std::string(name.begin(), name.end()) << " at "
-                                                               << size << " (" << x << "," << y << ")";
+                        ASSERT_EQ(surface.pixel(x, y), kWhite)
+                            << std::string(name.begin(), name.end()) << " at " << size << " (" << x << ","
+                            << y << ")";
                     }
                 }
             }
@@ -245,8 +245,7 @@ TEST(Glyphs, EveryGlyphIsLegibleFromNineToSixteenPixels)
     }
 }
 
-TEST(Glyphs, ShapesOfPlayCheckAndColour)
-{
+TEST(Glyphs, ShapesOfPlayCheckAndColour) {
     constexpr Rgb ink{9, 9, 9};
     ImageSurface play(16, 16);
     paintGlyph(play, Rect{0, 0, 16, 16}, u"#Play", ink);
@@ -291,20 +290,18 @@ TEST(Glyphs, ShapesOfPlayCheckAndColour)
     EXPECT_TRUE(untouched(none));
 }
 
-TEST(SizeGrip, SixPairsOfDotsInTheCorner)
-{
+TEST(SizeGrip, SixPairsOfDotsInTheCorner) {
     ImageSurface surface(30, 30, Rgb{0, 0, 0});
     paintSizeGrip(surface, Rect{0, 0, 30, 30});
     EXPECT_EQ(countPixels(surface, kWhite), 6 * 4);
     EXPECT_EQ(surface.pixel(27, 27), kWhite);
     EXPECT_EQ(str(surface.pixel(26, 26)), "184,181,161");
-    EXPECT_EQ(surface.pixel(19, 27), kWhite);  // third in the bottom row
-    EXPECT_EQ(surface.pixel(27, 19), kWhite);  // top of the staircase
+    EXPECT_EQ(surface.pixel(19, 27), kWhite); // third in the bottom row
+    EXPECT_EQ(surface.pixel(27, 19), kWhite); // top of the staircase
     EXPECT_NE(surface.pixel(19, 19), kWhite);
 }
 
-TEST(ThinCheckBox, SquareAsTallAsTheRectangle)
-{
+TEST(ThinCheckBox, SquareAsTallAsTheRectangle) {
     ThinCheckBox box;
     box.setFrameColour(Rgb{0, 0, 200});
     const Font font = plainFont(Rgb{});
@@ -321,8 +318,7 @@ TEST(ThinCheckBox, SquareAsTallAsTheRectangle)
     EXPECT_GT(countPixels(checked, Rgb{0, 0, 0}), 10); // the check mark inside the frame
 }
 
-TEST(ThinRadioButton, DrawnLargeAndReduced)
-{
+TEST(ThinRadioButton, DrawnLargeAndReduced) {
     ThinRadioButton radio;
     radio.setFrameColour(Rgb{0, 0, 200});
     radio.setDotColour(Rgb{200, 0, 0});
@@ -341,8 +337,7 @@ TEST(ThinRadioButton, DrawnLargeAndReduced)
     EXPECT_EQ(unchecked.pixel(6, 0), kWhite); // vertically centred
 }
 
-TEST(ThinWindowDrawer, RegionRoundedOnlyWhereAsked)
-{
+TEST(ThinWindowDrawer, RegionRoundedOnlyWhereAsked) {
     ThinWindowDrawer window;
     window.setCorners(2, 0);
     const QRegion region = window.createRegion(Rect{0, 0, 100, 50});
@@ -359,7 +354,7 @@ TEST(ThinWindowDrawer, RegionRoundedOnlyWhereAsked)
     window.setBackground(Rgb{200, 200, 200});
     ImageSurface surface(20, 12);
     window.paint(surface, Rect{0, 0, 20, 12});
-    EXPECT_EQ(str(surface.pixel(4, 0)), "1,1,1");  // top row filled 5 wide
+    EXPECT_EQ(str(surface.pixel(4, 0)), "1,1,1"); // top row filled 5 wide
     EXPECT_EQ(str(surface.pixel(4, 1)), "200,200,200");
     EXPECT_EQ(str(surface.pixel(2, 1)), "1,1,1");
     EXPECT_EQ(str(surface.pixel(1, 11)), "1,1,1"); // square bottom: only the frame
@@ -372,13 +367,12 @@ TEST(ThinWindowDrawer, RegionRoundedOnlyWhereAsked)
 namespace s::gui::drawer {
 namespace {
 
-TEST(ThinCombo, ArrowAreaFollowsThePointerState)
-{
+TEST(ThinCombo, ArrowAreaFollowsThePointerState) {
     ThinCombo combo;
     combo.setArrowColour(Rgb{200, 0, 0});
     const Font font = plainFont(Rgb{0, 0, 0});
-    for (const auto& [pointer, fromRight] : {std::pair{PointerNormal, 15}, std::pair{PointerOver, 16},
-                                              std::pair{PointerPressed, 14}}) {
+    for (const auto& [pointer, fromRight] :
+         {std::pair{PointerNormal, 15}, std::pair{PointerOver, 16}, std::pair{PointerPressed, 14}}) {
         ImageSurface surface(100, 26);
         combo.paint(surface, Rect{0, 0, 100, 26}, pointer, u"", font, true);
         // The separating line runs from 2 below the top to 2 above the bottom.

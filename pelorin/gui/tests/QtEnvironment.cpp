@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -8,14 +7,12 @@ namespace {
 // painting on images need it. Tests run on the offscreen platform.
 class QtEnvironment final : public testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         m_app = new QApplication(m_argc, m_argv);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete m_app;
         m_app = nullptr;
     }
@@ -27,6 +24,7 @@ private:
     QApplication* m_app = nullptr;
 };
 
-[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 } // namespace

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "pelorin/gui/Skin.h"
 
 #include "pelorin/base/tests/CaseName.h"
 #include "pelorin/gui/Font.h"
-#include "pelorin/gui/Skin.h"
+
+#include <gtest/gtest.h>
 
 namespace s::gui {
 namespace {
@@ -18,8 +19,7 @@ struct SizeCase {
 
 class SizeCodes : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(SizeCodes, GivePointSizeAndWeight)
-{
+TEST_P(SizeCodes, GivePointSizeAndWeight) {
     const SizeCase& c = GetParam();
     FontSetting setting;
     setting.setPointSize(23);
@@ -29,19 +29,18 @@ TEST_P(SizeCodes, GivePointSizeAndWeight)
     EXPECT_EQ(setting.weight(), c.weight);
 }
 
-INSTANTIATE_TEST_SUITE_P(FontSetting, SizeCodes, testing::Values(
-    SizeCase{"Zero", 0, 10, Weight::Normal},
-    SizeCase{"MinusTwo", -2, 8, Weight::Normal},
-    SizeCase{"NinetyNine", 99, 109, Weight::Normal},
-    SizeCase{"Hundred", 100, 14, Weight::Bold},
-    SizeCase{"HundredTwo", 102, 16, Weight::Bold},
-    SizeCase{"MinusHundredTwo", -102, 12, Weight::Bold},
-    SizeCase{"Small", 100001, 8, Weight::Normal},
-    SizeCase{"OtherLargeCodeKeepsFont", 5000, 23, Weight::Normal}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FontSetting, SizeCodes,
+                         testing::Values(SizeCase{"Zero", 0, 10, Weight::Normal},
+                                         SizeCase{"MinusTwo", -2, 8, Weight::Normal},
+                                         SizeCase{"NinetyNine", 99, 109, Weight::Normal},
+                                         SizeCase{"Hundred", 100, 14, Weight::Bold},
+                                         SizeCase{"HundredTwo", 102, 16, Weight::Bold},
+                                         SizeCase{"MinusHundredTwo", -102, 12, Weight::Bold},
+                                         SizeCase{"Small", 100001, 8, Weight::Normal},
+                                         SizeCase{"OtherLargeCodeKeepsFont", 5000, 23, Weight::Normal}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FontSettingTest, OverriddenWeightSurvivesSizeCodeAndParent)
-{
+TEST(FontSettingTest, OverriddenWeightSurvivesSizeCodeAndParent) {
     FontSetting setting;
     setting.setBold(false);
     setting.setSizeCode(100);
@@ -60,8 +59,7 @@ TEST(FontSettingTest, OverriddenWeightSurvivesSizeCodeAndParent)
     EXPECT_EQ(child.textColour(), (Rgb{9, 9, 9}));
 }
 
-TEST(Themes, SixteenThemesOfFifteenColours)
-{
+TEST(Themes, SixteenThemesOfFifteenColours) {
     const auto all = drawer::themes();
     ASSERT_EQ(all.size(), 16u);
     EXPECT_EQ(all[0].name, u"White");
@@ -75,8 +73,7 @@ TEST(Themes, SixteenThemesOfFifteenColours)
 
 class Recorder final : public events::IEventListener {
 public:
-    void onEvent(base::IObject* source, int value) override
-    {
+    void onEvent(base::IObject* source, int value) override {
         last = source;
         lastValue = value;
         ++count;
@@ -88,8 +85,7 @@ public:
     int count = 0;
 };
 
-TEST(Skinner, SelectionRules)
-{
+TEST(Skinner, SelectionRules) {
     auto skinner = drawer::Skinner::createThinWindow();
     EXPECT_EQ(skinner->familyName(), u"ThinWindow");
     ASSERT_EQ(skinner->skinCount(), 16);
@@ -119,8 +115,7 @@ TEST(Skinner, SelectionRules)
     EXPECT_EQ(skinner->skinCount(), 0);
 }
 
-TEST(ThinWindowSkin, DrawersTakeTheThemeColours)
-{
+TEST(ThinWindowSkin, DrawersTakeTheThemeColours) {
     drawer::ThinWindow skin;
     const drawer::Theme& indigo = drawer::themes()[15];
     skin.build(indigo);

@@ -1,12 +1,4 @@
-#include <gtest/gtest.h>
-
-#include <map>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include <QImage>
-#include <QPixmap>
+#include "pelorin/gui/Window.h"
 
 #include "pelorin/gui/ComboBox.h"
 #include "pelorin/gui/Controls.h"
@@ -14,26 +6,32 @@
 #include "pelorin/gui/Menus.h"
 #include "pelorin/gui/MessageBoxW.h"
 #include "pelorin/gui/Skin.h"
-#include "pelorin/gui/Window.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace s::gui {
 namespace {
 
 class MemoryStore final : public IWindowStore {
 public:
-    std::optional<std::int32_t> readInt(std::u16string_view name) override
-    {
+    std::optional<std::int32_t> readInt(std::u16string_view name) override {
         const auto it = ints.find(std::u16string(name));
         return it == ints.end() ? std::nullopt : std::optional(it->second);
     }
-    void writeInt(std::u16string_view name, std::int32_t value) override { ints[std::u16string(name)] = value; }
-    std::optional<std::u16string> readText(std::u16string_view name) override
-    {
+    void writeInt(std::u16string_view name, std::int32_t value) override {
+        ints[std::u16string(name)] = value;
+    }
+    std::optional<std::u16string> readText(std::u16string_view name) override {
         const auto it = texts.find(std::u16string(name));
         return it == texts.end() ? std::nullopt : std::optional(it->second);
     }
-    void writeText(std::u16string_view name, std::u16string_view value) override
-    {
+    void writeText(std::u16string_view name, std::u16string_view value) override {
         texts[std::u16string(name)] = std::u16string(value);
     }
     std::map<std::u16string, std::int32_t> ints;
@@ -42,14 +40,15 @@ public:
 
 class Texts final : public ITextSource {
 public:
-    std::u16string text(std::int32_t id) override { return language + u":" + std::u16string(1, char16_t(u'0' + id)); }
+    std::u16string text(std::int32_t id) override {
+        return language + u":" + std::u16string(1, char16_t(u'0' + id));
+    }
     std::u16string language = u"eng";
 };
 
 class ScriptedBox final : public platform::IMessageBox {
 public:
-    platform::MessageAnswer show(const platform::MessageRequest& request) override
-    {
+    platform::MessageAnswer show(const platform::MessageRequest& request) override {
         requests.push_back(request);
         return answer;
     }
@@ -57,15 +56,14 @@ public:
     std::vector<platform::MessageRequest> requests;
 };
 
-Rgb pixelOf(QWidget* widget, int x, int y)
-{
+Rgb pixelOf(QWidget* widget, int x, int y) {
     const QImage image = widget->grab().toImage();
     const QRgb p = image.pixel(x, y);
-    return Rgb{static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)), static_cast<std::uint8_t>(qBlue(p))};
+    return Rgb{static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)),
+               static_cast<std::uint8_t>(qBlue(p))};
 }
 
-TEST(WindowSkin, ButtonsFollowTheSkinWithoutBeingRecreated)
-{
+TEST(WindowSkin, ButtonsFollowTheSkinWithoutBeingRecreated) {
     win::Window window;
     window.setSize(200, 100);
     window.createSkinner(u"White");
@@ -85,8 +83,7 @@ TEST(WindowSkin, ButtonsFollowTheSkinWithoutBeingRecreated)
     window.content().removeAllChildren();
 }
 
-TEST(WindowSkin, StoredSkinWinsWhenItNamesATheme)
-{
+TEST(WindowSkin, StoredSkinWinsWhenItNamesATheme) {
     MemoryStore store;
     store.texts[u"Skin"] = u"Indigo";
     win::Window stored;
@@ -103,8 +100,7 @@ TEST(WindowSkin, StoredSkinWinsWhenItNamesATheme)
     EXPECT_EQ(store.texts[u"Skin"], u"Pink");
 }
 
-TEST(WindowLanguage, CaptionsByIdFollowTheLanguage)
-{
+TEST(WindowLanguage, CaptionsByIdFollowTheLanguage) {
     Texts texts;
     win::Window window;
     window.setTextSource(&texts);
@@ -131,8 +127,7 @@ TEST(WindowLanguage, CaptionsByIdFollowTheLanguage)
     window.content().removeAllChildren();
 }
 
-TEST(WindowState, GeometryOpacityAndHotKeys)
-{
+TEST(WindowState, GeometryOpacityAndHotKeys) {
     MemoryStore store;
     store.ints[u"Width"] = 320;
     store.ints[u"Height"] = 240;
@@ -163,8 +158,7 @@ struct QuestionCase {
     bool yes;
 };
 
-TEST(MessageBoxW, QuestionWithCancel)
-{
+TEST(MessageBoxW, QuestionWithCancel) {
     for (const QuestionCase& c : {QuestionCase{platform::MessageAnswer::Cancel, false, false},
                                   QuestionCase{platform::MessageAnswer::Yes, true, true},
                                   QuestionCase{platform::MessageAnswer::No, true, false}}) {
@@ -188,8 +182,7 @@ TEST(MessageBoxW, QuestionWithCancel)
     EXPECT_EQ(backend.requests.back().icon, platform::MessageIcon::Error);
 }
 
-TEST(Slider, PositionIsClampedIntoRangeAndBelowEnd)
-{
+TEST(Slider, PositionIsClampedIntoRangeAndBelowEnd) {
     win::Slider slider;
     slider.setRange(10, 50);
     slider.setPosition(99);
@@ -211,11 +204,14 @@ public:
     std::vector<int> keys;
 };
 
-TEST(PopupMenu, ItemsByKey)
-{
+TEST(PopupMenu, ItemsByKey) {
     Texts texts;
     win::PopupMenu menu;
-    menu.build({{1, u"Open"}, {0, u"", -1, {}, true}, {10, u"", 5}, {11, u"Two"}, {12, u"Three"},
+    menu.build({{1, u"Open"},
+                {0, u"", -1, {}, true},
+                {10, u"", 5},
+                {11, u"Two"},
+                {12, u"Three"},
                 {20, u"More", -1, {{21, u"Inner"}}}},
                &texts);
     menu.checkRadio(10, 12, 11);
