@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -150,6 +151,7 @@ int dryRun(const CliOptions& options)
         return ExitSomeFileFailed;
     }
     int status = ExitOk;
+    std::set<std::string> planned;
     for (const std::string& file : options.files) {
         const std::u16string inputPath = absoluteInput(file);
         const s::file::PathWin input(inputPath);
@@ -160,7 +162,16 @@ int dryRun(const CliOptions& options)
         const s::video::VideoInfo media = ffmpeg::probeMedia(inputPath);
         s::str::StrBuffer wanted;
         input.appendFolderAndTitle(wanted).append(mp3conv::outputExtensionFor(setting->formatId));
-        const s::file::PathWin output = s::file::PathWin(wanted.view()).uniquePath();
+        // The names a real run would take: earlier inputs of this run claim
+        // theirs first.
+        s::file::PathWin output(wanted.view());
+        for (std::int64_t n = 1; output.exists() || planned.contains(output.systemPath()); ++n) {
+            s::str::StrBuffer numbered;
+            input.appendFolderAndTitle(numbered).append(u" (").appendDecimal(n).append(u")");
+            numbered.append(mp3conv::outputExtensionFor(setting->formatId));
+            output.setPath(numbered.view());
+        }
+        planned.insert(output.systemPath());
         s::str::StrBuffer name;
         output.appendName(name);
         const std::string standIn = scratch + "/" + platform::toUtf8(name.view());

@@ -150,6 +150,25 @@ TEST_F(PelorinCli, DryRunTakesDashedNamesAfterTheEndOfOptions)
     EXPECT_THAT(result.err, HasSubstr("missing.wav: no such file"));
 }
 
+TEST_F(PelorinCli, DryRunNamesOutputsAsARealRunWould)
+{
+    const std::string wav = fixtures.pcmWav();
+    const std::string flac = fixtures.writeFile("pcm.flac", MediaFixtures::readFile(wav));
+    fixtures.writeFile("pcm (1).mp3", "taken");
+    const RunResult result = run({"-n", wav, flac, wav});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> outputs;
+    for (std::size_t at = 0; at < result.out.size();) {
+        const std::size_t end = result.out.find('\n', at);
+        outputs.push_back(result.out.substr(at, end - at));
+        at = result.out.find('\n', end + 1) + 1; // skips the command line
+        if (at == 0)
+            break;
+    }
+    EXPECT_THAT(outputs, ::testing::ElementsAre(fixtures.path("pcm.mp3"), fixtures.path("pcm (2).mp3"),
+                                                fixtures.path("pcm (3).mp3")));
+}
+
 TEST_F(PelorinCli, DryRunNamesRelativeInputsByTheirFullPath)
 {
     const std::string input = fixtures.pcmWav();
@@ -159,7 +178,8 @@ TEST_F(PelorinCli, DryRunNamesRelativeInputsByTheirFullPath)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const std::string expected = fixtures.path("pcm.mp3") + "\nffmpeg -i " + input + " -y -vn ";
     EXPECT_THAT(result.out, StartsWith(expected));
-    EXPECT_THAT(result.out.substr(result.out.find('\n', expected.size()) + 1), StartsWith(expected));
+    EXPECT_THAT(result.out.substr(result.out.find('\n', expected.size()) + 1),
+                StartsWith(fixtures.path("pcm (1).mp3") + "\nffmpeg -i " + input + " -y -vn "));
 }
 
 TEST_F(PelorinCli, ProbePrintsTheReportOfEachFile)
