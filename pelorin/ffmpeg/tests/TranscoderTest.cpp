@@ -16,6 +16,9 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pelorin::ffmpeg {
@@ -396,6 +399,26 @@ TEST_F(Transcoder, DamagedInputsGiveACodeAndNoCrash)
     const TranscodeResult truncatedMp4 = run("ffmpeg -i " + path("truncated.mp4") + tail);
     EXPECT_TRUE(truncatedMp4 == TranscodeInputError || truncatedMp4 == TranscodeFailed) << truncatedMp4;
     EXPECT_EQ(run("ffmpeg -i " + path("corrupt.wav") + tail), TranscodeOk);
+}
+
+// A disk that fills up, stood in for by a file size limit: the run fails
+// instead of reporting a cut-off file as done. It runs in a child process
+// so that the limit binds nothing else.
+TEST_F(Transcoder, AFullDiskFailsTheRun)
+{
+    const std::string command = "ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + path("full.wav");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(run(command));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), TranscodeFailed);
 }
 
 struct Reports {
