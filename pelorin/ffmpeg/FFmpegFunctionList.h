@@ -139,6 +139,7 @@
 #define PELORIN_FFMPEG_AVUTIL_FUNCTIONS(X)                                                         \
     X(av_malloc)                                                                                   \
     X(av_mallocz)                                                                                  \
+    X(av_dynarray_add_nofree)                                                                      \
     X(av_realloc)                                                                                  \
     X(av_free)                                                                                     \
     X(av_freep)                                                                                    \

@@ -286,6 +286,7 @@ struct TranscoderRun::State {
     bool openOutput();
     bool chooseSourceStream();
     bool openDecoder();
+    bool copyChapters();
     bool configureGraph(AVSampleFormat format, int rate, const AVChannelLayout& layout);
     bool openEncoder();
     bool openAmrEncoder();
@@ -480,6 +481,8 @@ bool TranscoderRun::State::openOutput()
     const std::string encoderTag = std::string(LIBAVCODEC_IDENT " ") + encoderName;
     fn.av_dict_set(&outputStream->metadata, "encoder", encoderTag.c_str(), AV_DICT_DONT_OVERWRITE);
     outputStream->disposition = sourceStream->disposition;
+    if (!copyChapters())
+        return false;
 
     if (muxer->flags & AVFMT_NOFILE)
         return true;
@@ -498,6 +501,41 @@ bool TranscoderRun::State::openOutput()
     Dictionary ioOptions;
     fn.av_dict_set(ioOptions.address(), "protocol_whitelist", "file", 0);
     return fn.avio_open2(&output->pb, argument.path.c_str(), AVIO_FLAG_WRITE, nullptr, ioOptions.address()) >= 0;
+}
+
+// The chapters of the first input that has any, moved by its start time
+// as its samples are, with their titles.
+bool TranscoderRun::State::copyChapters()
+{
+    for (const InputFile& input : inputs) {
+        const AVFormatContext& source = *input.context;
+        if (!source.nb_chapters)
+            continue;
+        const std::int64_t startTime = source.start_time == AV_NOPTS_VALUE ? 0 : source.start_time;
+        for (unsigned i = 0; i < source.nb_chapters; ++i) {
+            const AVChapter& from = *source.chapters[i];
+            const std::int64_t offset = fn.av_rescale_q(startTime, AVRational{1, AV_TIME_BASE}, from.time_base);
+            if (from.end < offset)
+                continue;
+            MemoryPtr<AVChapter> to(static_cast<AVChapter*>(fn.av_mallocz(sizeof(AVChapter))));
+            if (!to)
+                return false;
+            to->id = from.id;
+            to->time_base = from.time_base;
+            to->start = std::max<std::int64_t>(0, from.start - offset);
+            to->end = from.end - offset;
+            // The output context owns its chapters and their tags from here on.
+            if (fn.av_dict_copy(&to->metadata, from.metadata, 0) < 0 ||
+                fn.av_dynarray_add_nofree(&output->chapters, reinterpret_cast<int*>(&output->nb_chapters),
+                                          to.get()) < 0) {
+                fn.av_dict_free(&to->metadata);
+                return false;
+            }
+            to.release();
+        }
+        break;
+    }
+    return true;
 }
 
 bool TranscoderRun::State::openDecoder()

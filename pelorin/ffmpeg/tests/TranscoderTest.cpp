@@ -37,6 +37,19 @@ void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::string capture(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, got);
+        pclose(pipe);
+    }
+    return text;
+}
+
 // What the probe finds of a file's first audio stream and its tags, as
 // key=value pairs; container values stand in for those a stream lacks.
 std::map<std::string, std::string> describe(const std::string& path)
@@ -138,11 +151,11 @@ protected:
         ASSERT_TRUE(mkdtemp(pattern.data()));
         s_folder = new std::string(pattern);
         const char* binary = std::getenv("PROJECT_BINARY_DIR");
-        s_media = new std::string(binary ? std::string(binary) + "/test-media/transcoder-1" : *s_folder + "/media");
+        s_media = new std::string(binary ? std::string(binary) + "/test-media/transcoder-2" : *s_folder + "/media");
         if (!fs::exists(*s_media)) {
             ASSERT_NO_FATAL_FAILURE(makeMedia());
         }
-        for (const char* input : {"stereo.wav", "surround.flac", "clip.mp4", "silent.mp4"})
+        for (const char* input : {"stereo.wav", "surround.flac", "clip.mp4", "silent.mp4", "chapters.m4a"})
             fs::copy_file(*s_media + "/" + input, path(input));
     }
 
@@ -168,6 +181,13 @@ protected:
             " -map 2:v -map 0:a -c:v mpeg4 -c:a aac -b:a 96k -ac 2 -metadata title=Clip -metadata artist=Maker " +
             in("clip.mp4") + " -map 2:v -c:v mpeg4 " + in("silent.mp4");
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        writeFile(in("chapters.txt"), ";FFMETADATA1\ntitle=Book\n"
+                                      "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=800\ntitle=One\n"
+                                      "[CHAPTER]\nTIMEBASE=1/1000\nSTART=800\nEND=2000\ntitle=Two\n");
+        const std::string chapters = "ffmpeg -nostdin -loglevel error -y -i " + in("stereo.wav") + " -i " +
+                                     in("chapters.txt") + " -map 0 -map_metadata 1 -map_chapters 1 -c:a aac " +
+                                     in("chapters.m4a");
+        ASSERT_EQ(std::system(chapters.c_str()), 0) << chapters;
         // The command-line tool's outputs for the parity table, one run per
         // input (its start-up dominates the cost of these short files).
         // The tool's "-vol" is global to its run, so commands with one get
@@ -419,6 +439,24 @@ TEST_F(Transcoder, AFullDiskFailsTheRun)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), TranscodeFailed);
+}
+
+// Chapters come across as the tool carries them by default, in the
+// containers that hold them.
+TEST_F(Transcoder, ChaptersComeAcrossAsTheToolCarriesThem)
+{
+    const std::string input = path("chapters.m4a");
+    auto chapters = [](const std::string& file) {
+        return capture("ffprobe -v error -show_chapters -of compact '" + file + "'");
+    };
+    ASSERT_EQ(run("ffmpeg -i " + input + " -y -vn -acodec libmp3lame " + path("chapters.mp3")), TranscodeOk);
+    ASSERT_EQ(run("ffmpeg -i " + input + " -y -vn -acodec aac " + path("chapters-out.m4a")), TranscodeOk);
+    const std::string cli = "ffmpeg -nostdin -loglevel error -y -i " + input + " -vn -acodec libmp3lame " +
+                            path("chapters-cli.mp3") + " -vn -acodec aac " + path("chapters-cli.m4a");
+    ASSERT_EQ(std::system(cli.c_str()), 0) << cli;
+    EXPECT_THAT(chapters(path("chapters.mp3")), ::testing::HasSubstr("title=Two"));
+    EXPECT_EQ(chapters(path("chapters.mp3")), chapters(path("chapters-cli.mp3")));
+    EXPECT_EQ(chapters(path("chapters-out.m4a")), chapters(path("chapters-cli.m4a")));
 }
 
 struct Reports {
