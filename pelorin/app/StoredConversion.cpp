@@ -43,7 +43,7 @@ mp3conv::Setting StoredConversion::setting() const
     return setting;
 }
 
-StoredConversion readStoredConversion(map::IMappedData& store, lang::Localizer& localizer)
+StoredConversion readStoredConversion(map::IMappedData& store, lang::Localizer& localizer, std::int32_t formatId)
 {
     AppWindow window(store, kMainWindowName);
     StoredConversion conversion;
@@ -67,6 +67,10 @@ StoredConversion readStoredConversion(map::IMappedData& store, lang::Localizer& 
         break;
     }
 
+    if (formatId != 0 && mp3conv::findFormat(formatId)) {
+        conversion.formatId = formatId;
+        conversion.formatStored = false;
+    }
     const mp3conv::FormatEntry* format = mp3conv::findFormat(conversion.formatId);
     if (!format)
         return conversion;
@@ -85,14 +89,14 @@ StoredConversion readStoredConversion(map::IMappedData& store, lang::Localizer& 
     return conversion;
 }
 
-StoredConversion loadStoredConversion()
+StoredConversion loadStoredConversion(std::int32_t formatId)
 {
     lang::Localizer localizer;
     localizer.loadBuiltIn();
     reg::MappedData store(reg::win::Root::CurrentUser, settingsKeyPath(localizer).view());
     if (const auto start = localizer.startLanguage(store, lang::systemLanguageName()))
         localizer.chooseByIndex(*start);
-    return readStoredConversion(store, localizer);
+    return readStoredConversion(store, localizer, formatId);
 }
 
 } // namespace s::app

@@ -45,11 +45,13 @@ struct StoredConversion {
 // displayed text of the chosen row, so it is matched (ignoring case) against
 // the rows' texts in the localizer's current language; no match, or a group
 // header, selects the default format (".MP3"). Reads only: nothing is
-// written to the store.
-StoredConversion readStoredConversion(map::IMappedData& store, lang::Localizer& localizer);
+// written to the store. A formatId other than 0 takes that format, with the
+// options stored for it, in place of the stored choice.
+StoredConversion readStoredConversion(map::IMappedData& store, lang::Localizer& localizer,
+                                      std::int32_t formatId = 0);
 
 // The same from the program's own settings, in the language the window
 // would start in, without writing anything. For the command line.
-StoredConversion loadStoredConversion();
+StoredConversion loadStoredConversion(std::int32_t formatId = 0);
 
 } // namespace s::app

@@ -31,13 +31,16 @@ const char* const kUsage =
     "      --probe            print the media information of each FILE\n"
     "      --list-formats     print the formats: id, key, list text,\n"
     "                         extension and encoder, separated by tabs\n"
+    "      --settings         start from the choices stored by the pelorin\n"
+    "                         window: its format (unless -f is given) and\n"
+    "                         that format's options; options given here win\n"
     "      --quiet            print no progress and no result lines\n"
     "  -h, --help             show this text\n"
     "      --version          show the version\n"
     "  --                     end of options: the following arguments are files\n"
     "\n"
     "Values a format does not offer are refused; each format's defaults are\n"
-    "those of its option lists.\n"
+    "those of its option lists, or with --settings those stored by the window.\n"
     "\n"
     "Exit status: 0 when every file was converted (or read, for --probe), 1 when\n"
     "some file failed or was missing, 2 for a usage error, 3 when the FFmpeg\n"
@@ -78,6 +81,7 @@ std::string applyValue(CliOptions& options, const OptionName& option, const std:
         if (value.empty())
             return "option '" + name + "' needs a format";
         options.format = value;
+        options.formatGiven = true;
         return {};
     }
     if (option.value == ValueOption::Jobs) {
@@ -181,6 +185,10 @@ CliParseResult parseCliArguments(const std::vector<std::string>& arguments)
         }
         if (argument == "--quiet") {
             options.quiet = true;
+            continue;
+        }
+        if (argument == "--settings") {
+            options.useStoredSettings = true;
             continue;
         }
         const OptionName* matched = nullptr;

@@ -16,6 +16,10 @@ struct CliOptions {
     CliAction action = CliAction::Convert;
     std::vector<std::string> files; // as the system spells them
     std::string format = "18";      // id, key or extension; ".MP3" unless given
+    bool formatGiven = false;
+    // Start from the window's stored format and options instead of the
+    // lists' defaults; options given on the command line still win.
+    bool useStoredSettings = false;
     // Option values, parsed into the numbers the option lists hold.
     std::optional<std::int32_t> quality;
     std::optional<std::int32_t> rate;

@@ -1,5 +1,6 @@
 #include "pelorin/cli/CliSetting.h"
 
+#include "pelorin/app/StoredConversion.h"
 #include "pelorin/convert/FormatCatalogue.h"
 #include "platform/Text.h"
 
@@ -122,9 +123,15 @@ std::expected<std::int32_t, std::string> resolveFormat(const std::string& name)
 
 std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& options)
 {
-    const std::expected<std::int32_t, std::string> formatId = resolveFormat(options.format);
+    std::expected<std::int32_t, std::string> formatId = resolveFormat(options.format);
     if (!formatId)
         return std::unexpected(formatId.error());
+    // The window's choices, read without writing anything to its settings.
+    std::optional<s::app::StoredConversion> stored;
+    if (options.useStoredSettings) {
+        stored = s::app::loadStoredConversion(options.formatGiven ? *formatId : 0);
+        formatId = stored->formatId;
+    }
     const FormatEntry& format = *mp3conv::findFormat(*formatId);
 
     const Choice choices[] = {
@@ -178,6 +185,12 @@ std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& option
             continue;
         const OptionList& list = *row.list;
         std::int32_t value = list.defaultValue;
+        if (stored) {
+            for (const s::app::StoredOption& option : stored->options) {
+                if (option.list == &list)
+                    value = option.value;
+            }
+        }
         for (const Choice& choice : choices) {
             if (choice.value && choice.matches(list.target))
                 value = *choice.value;

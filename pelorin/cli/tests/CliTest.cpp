@@ -1,3 +1,7 @@
+#include "pelorin/app/AppBase.h"
+#include "pelorin/app/AppWindow.h"
+#include "pelorin/app/Localizer.h"
+#include "pelorin/app/MappedData.h"
 #include "pelorin/base/tests/CaseName.h"
 #include "pelorin/cli/tests/CliRun.h"
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"
@@ -6,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -180,6 +185,49 @@ TEST_F(PelorinCli, DryRunNamesRelativeInputsByTheirFullPath)
     EXPECT_THAT(result.out, StartsWith(expected));
     EXPECT_THAT(result.out.substr(result.out.find('\n', expected.size()) + 1),
                 StartsWith(fixtures.path("pcm (1).mp3") + "\nffmpeg -i " + input + " -y -vn "));
+}
+
+// The window keeps its chosen format and that format's options in the
+// user's settings; --settings starts from them, and options given on the
+// command line still win.
+TEST_F(PelorinCli, SettingsStartFromTheWindowsStoredChoices)
+{
+    const std::string config = fixtures.path("config");
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string restore = previous ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    platform::registry::closeHives();
+    {
+        s::lang::Localizer localizer;
+        localizer.loadBuiltIn();
+        s::reg::MappedData store(s::reg::win::Root::CurrentUser, s::app::settingsKeyPath(localizer).view());
+        s::app::AppWindow window(store, s::app::kMainWindowName);
+        window.setConvertTo(u".FLAC                  ::Lossless::");
+        window.setFormatOption(u"Flac", u"SampleRate", 22050);
+        window.setFormatOption(u"Flac", u"Volume", 50);
+    }
+    platform::registry::closeHives();
+    const std::string input = fixtures.pcmWav();
+
+    const RunResult stored = run({"--settings", "--dry-run", input});
+    EXPECT_EQ(stored.exitCode, 0) << stored.err;
+    EXPECT_THAT(stored.out, StartsWith(fixtures.path("pcm.flac") + "\nffmpeg -i " + input));
+    EXPECT_THAT(stored.out, HasSubstr("-acodec flac -ar 22050 -ac 2 "));
+    EXPECT_THAT(stored.out, HasSubstr(" -vol 128 "));
+
+    const RunResult overridden = run({"--settings", "-r", "44100", "--dry-run", input});
+    EXPECT_THAT(overridden.out, HasSubstr("-acodec flac -ar 44100 -ac 2 "));
+    EXPECT_THAT(overridden.out, HasSubstr(" -vol 128 "));
+
+    // Another format named on the command line brings its own stored
+    // options, here none: the lists' defaults, as without --settings.
+    EXPECT_EQ(run({"--settings", "-f", "18", "--dry-run", input}).out, run({"-f", "18", "--dry-run", input}).out);
+
+    if (previous)
+        ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    platform::registry::closeHives();
 }
 
 TEST_F(PelorinCli, ProbePrintsTheReportOfEachFile)
