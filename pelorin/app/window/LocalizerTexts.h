@@ -1,0 +1,18 @@
+#pragma once
+
+#include "pelorin/app/Localizer.h"
+#include "pelorin/gui/Component.h"
+
+// The window's texts by id, from the application's localizer.
+namespace s::app::window {
+
+class LocalizerTexts final : public gui::ITextSource {
+public:
+    explicit LocalizerTexts(lang::Localizer& localizer) : m_localizer(localizer) {}
+    std::u16string text(std::int32_t id) override { return std::u16string(m_localizer.text(id)); }
+
+private:
+    lang::Localizer& m_localizer;
+};
+
+} // namespace s::app::window
