@@ -459,6 +459,30 @@ TEST_F(Transcoder, ChaptersComeAcrossAsTheToolCarriesThem)
     EXPECT_EQ(chapters(path("chapters-out.m4a")), chapters(path("chapters-cli.m4a")));
 }
 
+std::size_t openFiles()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Whatever way a run ends, the files it opened are closed again.
+TEST_F(Transcoder, RunsLeaveNoFileOpen)
+{
+    const std::string in = path("stereo.wav");
+    std::atomic<std::uint8_t> cancel = 1;
+    TranscodeJob cancelled;
+    cancelled.cancelFlag = &cancel;
+    ASSERT_EQ(run("ffmpeg -i " + in + " -y -vn -acodec aac " + path("warm-up.m4a")), TranscodeOk);
+    const std::size_t before = openFiles();
+    EXPECT_EQ(run("ffmpeg -i " + in + " -y -vn -acodec aac " + path("done.m4a")), TranscodeOk);
+    EXPECT_EQ(run("ffmpeg -i " + in + " -y -vn -acodec aac " + path("cancelled.m4a"), cancelled), TranscodeCancelled);
+    EXPECT_EQ(run("ffmpeg -i " + in + " -y -vn -acodec nosuchcodec " + path("failed.m4a")), TranscodeFailed);
+    EXPECT_EQ(run("ffmpeg -i " + in + " -i " + path("none.wav") + " -y -vn " + path("failed.wav")), TranscodeInputError);
+    EXPECT_EQ(openFiles(), before);
+}
+
 struct Reports {
     std::vector<std::pair<int, int>> seen; // position, total
     std::atomic<std::uint8_t>* cancelOnFirst = nullptr;
