@@ -432,6 +432,9 @@ bool TranscoderRun::State::openOutput()
         return false;
     output.reset(raw);
     const AVOutputFormat* muxer = output->oformat;
+    // Strictness binds the muxer as well as the encoder.
+    if (options.strict)
+        output->strict_std_compliance = *options.strict;
 
     // Only audio is ever written: an output that would get video as well
     // is refused rather than written without it.

@@ -1,5 +1,8 @@
 #include "pelorin/ffmpeg/Transcoder.h"
 
+#include "pelorin/convert/CommandBuilder.h"
+#include "pelorin/convert/FormatCatalogue.h"
+
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
 #include "pelorin/ffmpeg/TranscoderRun.h"
@@ -116,6 +119,7 @@ const ParityCase kParityCases[] = {
     {"Wma", "stereo.wav", "-vn -acodec wmav2 -ar 44100 -ac 2 -ab 128000", ".wma"},
     {"Ac3", "stereo.wav", "-vn -acodec ac3 -ar 44100 -ac 2 -ab 192000", ".ac3"},
     {"Ac3Rm", "stereo.wav", "-vn -acodec ac3 -ar 44100 -ac 2 -ab 128000", ".rm"},
+    {"MmfStereoExperimental", "stereo.wav", "-vn -acodec adpcm_yamaha -ar 44100 -ac 2 -strict experimental", ".mmf"},
     {"Mp2", "stereo.wav", "-vn -acodec mp2 -ar 44100 -ac 2 -ab 192000", ".mp2"},
     {"Aiff", "stereo.wav", "-vn -acodec pcm_s16be -ar 44100 -ac 2", ".aiff"},
     {"Au", "stereo.wav", "-vn -acodec pcm_s16be -ar 44100 -ac 2", ".au"},
@@ -140,6 +144,52 @@ const ParityCase kParityCases[] = {
     {"ClipToM4a", "clip.mp4", "-vn -acodec aac -strict experimental -ar 44100 -ac 2 -ab 96000", ".m4a"},
 };
 
+// One output format of the converter on one of the inputs, with the
+// command the converter builds for its default choices.
+struct CatalogueCase {
+    std::string name;
+    std::string input;
+    mp3conv::Setting setting;
+    std::string extension;
+};
+
+std::vector<CatalogueCase> catalogueCases()
+{
+    std::vector<CatalogueCase> cases;
+    for (const mp3conv::CatalogueRow& row : mp3conv::formatCatalogue()) {
+        if (row.isHeader())
+            continue;
+        const mp3conv::FormatEntry& format = *row.format;
+        // AMR-NB has no counterpart in the tool; its own test decodes it.
+        if (format.encoder == "libopencore_amrnb")
+            continue;
+        mp3conv::Setting setting;
+        setting.formatId = format.formatId;
+        for (const mp3conv::OptionRow& option : format.optionRows) {
+            if (option.isFixed())
+                mp3conv::applyOptionValue(setting, option.fixedTarget, option.fixedValue);
+            else
+                mp3conv::applyOptionValue(setting, option.list->target, option.list->defaultValue);
+        }
+        std::string key = platform::toUtf8(format.formatKey);
+        for (const char* input : {"stereo.wav", "surround.flac", "clip.mp4"}) {
+            const std::string inputName = std::string(input).substr(0, std::string(input).find('.'));
+            cases.push_back({key + "_" + inputName, input, setting, platform::toUtf8(format.extension)});
+        }
+    }
+    return cases;
+}
+
+// The converter's command for a case, writing to output.
+std::string builtCommand(const CatalogueCase& c, const std::string& input, const std::string& output)
+{
+    const auto same = [](std::string_view path) { return std::string(path); };
+    const s::video::VideoInfo media = probeMediaNative(input);
+    const mp3conv::BuiltCommand built =
+        mp3conv::buildCommand(platform::toUtf16(output), c.setting, media, platform::toUtf16(input), same);
+    return platform::toUtf8(built.arguments);
+}
+
 class Transcoder : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -151,7 +201,7 @@ protected:
         ASSERT_TRUE(mkdtemp(pattern.data()));
         s_folder = new std::string(pattern);
         const char* binary = std::getenv("PROJECT_BINARY_DIR");
-        s_media = new std::string(binary ? std::string(binary) + "/test-media/transcoder-2" : *s_folder + "/media");
+        s_media = new std::string(binary ? std::string(binary) + "/test-media/transcoder-4" : *s_folder + "/media");
         if (!fs::exists(*s_media)) {
             ASSERT_NO_FATAL_FAILURE(makeMedia());
         }
@@ -209,6 +259,15 @@ protected:
         }
         for (const std::string& reference : references)
             ASSERT_EQ(std::system(reference.c_str()), 0) << reference;
+        // The converter's own commands for every format: the tool's result,
+        // or a marker where the tool refuses the command.
+        for (const CatalogueCase& c : catalogueCases()) {
+            const std::string output = in("catalogue-" + c.name + c.extension);
+            const std::string command = builtCommand(c, in(c.input), output);
+            const std::string tool = "ffmpeg -nostdin -loglevel quiet" + command.substr(command.find(' '));
+            if (std::system(tool.c_str()) != 0)
+                writeFile(output + ".refused", "");
+        }
         std::error_code error;
         fs::rename(folder, *s_media, error);
         if (error) // another test process was first
@@ -273,6 +332,41 @@ TEST_P(TranscoderParity, MatchesTheCommandLineTool)
         EXPECT_NEAR(number(actual, "bit_rate"), bitRate, bitRate * 0.05);
     }
 }
+
+class TranscoderCatalogue : public Transcoder, public ::testing::WithParamInterface<CatalogueCase> {};
+
+// Every format of the converter on every kind of input: the command it
+// builds gives what the tool gives.
+TEST_P(TranscoderCatalogue, MatchesTheCommandLineTool)
+{
+    const CatalogueCase& c = GetParam();
+    const std::string ours = path("catalogue-" + c.name + c.extension);
+    const std::string theirs = *s_media + "/catalogue-" + c.name + c.extension;
+    const std::string command = builtCommand(c, path(c.input), ours);
+    const TranscodeResult result = run(command);
+    if (fs::exists(theirs + ".refused")) {
+        EXPECT_NE(result, TranscodeOk) << command;
+        return;
+    }
+    ASSERT_EQ(result, TranscodeOk) << command;
+    if (c.extension == ".raw") {
+        EXPECT_EQ(fs::file_size(ours), fs::file_size(theirs));
+        EXPECT_TRUE(readFile(ours) == readFile(theirs));
+        return;
+    }
+    const auto expected = describe(theirs);
+    const auto actual = describe(ours);
+    for (const char* key : {"codec_name", "sample_rate", "channels", "TAG:title", "TAG:artist"})
+        EXPECT_EQ(actual.count(key) ? actual.at(key) : "", expected.count(key) ? expected.at(key) : "") << key;
+    EXPECT_NEAR(number(actual, "duration"), number(expected, "duration"), 2048.0 / number(expected, "sample_rate"));
+    const double bitRate = number(expected, "bit_rate");
+    if (bitRate > 0) {
+        EXPECT_NEAR(number(actual, "bit_rate"), bitRate, bitRate * 0.05);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TranscoderCatalogue, ::testing::ValuesIn(catalogueCases()),
+                         [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(BuilderStrings, TranscoderParity, ::testing::ValuesIn(kParityCases),
                          [](const auto& info) { return std::string(info.param.name); });
