@@ -11,6 +11,19 @@
 
 namespace strimmo {
 
+std::optional<std::string> helpFile(const Environment& environment)
+{
+    for (const std::string* folder : {&environment.programFolder, &environment.dataFolder}) {
+        if (folder->empty())
+            continue;
+        const std::string path = *folder + "readme.html";
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return path;
+    }
+    return std::nullopt;
+}
+
 struct DirEntry {
     std::string name;
     bool folder = false;

@@ -6,6 +6,7 @@
 #include "strimmo/core/Settings.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -70,7 +71,12 @@ int FileListCompare(std::string_view a, std::string_view b);
 struct Environment {
     std::string programFolder; // ending in "/"
     std::string homeFolder;    // stands in for "c:\"
+    std::string dataFolder;    // the installed data, e.g. "/usr/share/strimmo/"; empty when unknown
 };
+
+// The help page: "readme.html" beside the program, else in the installed data
+// folder; nothing when neither holds it.
+std::optional<std::string> helpFile(const Environment& environment);
 
 class RunLogic {
 public:

@@ -482,5 +482,24 @@ TEST(RunLogicSettings, CleanRegistryAsksThenDeletesResetsAndCloses)
     EXPECT_FALSE(settings.exists);
 }
 
+// The help page of an installed program lives in the data folder; a copy
+// beside the program (a build tree) comes first.
+TEST(HelpFileTest, BesideTheProgramFirstThenTheDataFolder)
+{
+    test::TempDir program, data;
+    const Environment environment {program.path(), "/home/user/", data.path()};
+    EXPECT_EQ(helpFile(environment), std::nullopt);
+
+    std::filesystem::create_directory(program / "readme.html"); // a folder is no page
+    writeFile(data / "readme.html", "<html></html>");
+    EXPECT_EQ(helpFile(environment), data / "readme.html");
+
+    std::filesystem::remove(program / "readme.html");
+    writeFile(program / "readme.html", "<html></html>");
+    EXPECT_EQ(helpFile(environment), program / "readme.html");
+
+    EXPECT_EQ(helpFile({"", "/home/user/", ""}), std::nullopt);
+}
+
 } // namespace
 } // namespace strimmo

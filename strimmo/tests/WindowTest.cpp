@@ -93,10 +93,11 @@ protected:
 
     test::TempDir dir;
     test::TempDir programDir;
+    test::TempDir dataDir;
     FakeDialogs dialogs;
     FakeShell shell;
     MemorySettingsStore settings;
-    TForm1 form {dialogs, shell, settings, {programDir.path(), "/home/someone/"}};
+    TForm1 form {dialogs, shell, settings, {programDir.path(), "/home/someone/", dataDir.path()}};
 };
 
 TEST_F(WindowTest, StartsCompactWithTheDefaultTexts)
@@ -235,7 +236,7 @@ TEST_F(WindowTest, EnteringTheFolderFieldAfterARunShrinksTheWindow)
     EXPECT_EQ(form.start->text(), QString::fromUtf8("继续"));
 }
 
-TEST_F(WindowTest, HelpOpensTheReadmeBesideTheProgramOrSaysItIsMissing)
+TEST_F(WindowTest, HelpOpensTheReadmeBesideTheProgramOrInstalledOrSaysItIsMissing)
 {
     form.help->click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -243,9 +244,13 @@ TEST_F(WindowTest, HelpOpensTheReadmeBesideTheProgramOrSaysItIsMissing)
     EXPECT_EQ(dialogs.shown[0].title, u"Error");
     EXPECT_TRUE(shell.opened.empty());
 
+    writeFile(dataDir / "readme.html", "<html></html>");
+    form.help->click();
+    EXPECT_EQ(shell.opened, (std::vector<std::string> {dataDir / "readme.html"}));
+
     writeFile(programDir / "readme.html", "<html></html>");
     form.help->click();
-    EXPECT_EQ(shell.opened, (std::vector<std::string> {programDir / "readme.html"}));
+    EXPECT_EQ(shell.opened, (std::vector<std::string> {dataDir / "readme.html", programDir / "readme.html"}));
 }
 
 TEST_F(WindowTest, BrowseAppendsTheSeparatorAndLinksOpenTheHomepage)

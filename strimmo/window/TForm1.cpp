@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -300,9 +299,8 @@ void TForm1::openpathinexplorer1Click()
 
 void TForm1::helpClick()
 {
-    const QString file = vcl::fromLocal(m_environment.programFolder) + QStringLiteral("readme.html");
-    if (QFileInfo(file).isFile())
-        m_shell.open(file);
+    if (const auto file = helpFile(m_environment))
+        m_shell.open(vcl::fromLocal(*file));
     else
         m_dialogs.show({u"Error", u"readme.html not found in STRIMMO directory.", platform::MessageIcon::Error,
                         platform::MessageButtons::Ok});
