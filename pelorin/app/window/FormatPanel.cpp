@@ -2,6 +2,8 @@
 
 #include "pelorin/base/StrBuffer.h"
 
+#include <algorithm>
+
 namespace s::app::window {
 
 namespace {
@@ -10,6 +12,7 @@ constexpr std::int32_t kDefaultFormatId = 18; // ".MP3"
 
 constexpr int kRowGap = 2;
 constexpr int kCaptionGap = 4;
+constexpr int kListWidth = 200;
 
 std::u16string rowText(const gui::win::ComboBox& list, int index) {
     const gui::ComboBoxItem* item = list.itemAt(index);
@@ -136,8 +139,16 @@ void OptionPanel::build(std::int32_t formatId) {
         row.list->addSelectionListener(this);
         row.line->addChild(row.list.get());
     }
-    for (Row& row : m_rows)
+    // One caption column for all rows, so that the values line up.
+    int captionWidth = 0;
+    for (const Row& row : m_rows)
+        captionWidth = std::max(captionWidth, row.caption->preferredWidth());
+    for (Row& row : m_rows) {
+        row.caption->setFixedWidth(captionWidth);
+        if (row.list)
+            row.list->setFixedWidth(kListWidth);
         m_box->addChild(row.line.get());
+    }
 }
 
 gui::win::ComboBox* OptionPanel::listFor(mp3conv::OptionTarget target) const {

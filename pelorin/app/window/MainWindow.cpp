@@ -1,0 +1,664 @@
+#include "pelorin/app/window/MainWindow.h"
+
+#include "pelorin/app/Localizer.h"
+#include "pelorin/app/MappedData.h"
+#include "pelorin/app/TextIds.h"
+#include "pelorin/gui/MessageBoxW.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+namespace s::app::window {
+
+namespace text_id = lang::text_id;
+
+namespace {
+
+constexpr int kFormatListWidth = 170;
+
+QString toQ(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string fromQ(const QString& text) {
+    return text.toStdU16String();
+}
+
+} // namespace
+
+// ---- DropBox
+
+class DropBox::Filter final : public QObject {
+public:
+    explicit Filter(DropBox& box) : m_box(box) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            std::vector<std::u16string> urls;
+            for (const QUrl& url : drop->mimeData()->urls())
+                urls.push_back(fromQ(url.toString(QUrl::FullyEncoded)));
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            m_box.takeUrls(urls);
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    DropBox& m_box;
+};
+
+DropBox::DropBox() : m_filter(std::make_unique<Filter>(*this)) {}
+
+DropBox::~DropBox() {
+    if (peer())
+        peer()->removeEventFilter(m_filter.get());
+}
+
+void DropBox::afterCreate() {
+    Box::afterCreate();
+    peer()->setAcceptDrops(true);
+    peer()->installEventFilter(m_filter.get());
+}
+
+void DropBox::takeUrls(const std::vector<std::u16string>& urls) {
+    m_paths.clear();
+    for (const std::u16string& text : urls) {
+        // File managers send percent-encoded file URLs; anything else (a
+        // web address dragged from a browser) is no file of ours.
+        const QUrl url(toQ(text), QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty())
+            m_paths.push_back(fromQ(path));
+    }
+    if (!m_paths.empty())
+        m_dropListeners.raise(this, 1);
+}
+
+// ---- adapters
+
+// The window's position and size in the main window's "View" section.
+class MainWindow::Store final : public gui::IWindowStore {
+public:
+    explicit Store(AppWindow& settings) : m_settings(settings), m_section(settings.sectionPath(u"View")) {}
+    std::optional<std::int32_t> readInt(std::u16string_view name) override {
+        if (!m_settings.store().hasValue(m_section.view(), name))
+            return std::nullopt;
+        return m_settings.store().getS32(m_section.view(), name, 0);
+    }
+    void writeInt(std::u16string_view name, std::int32_t value) override {
+        m_settings.store().setS32(m_section.view(), name, value);
+    }
+    std::optional<std::u16string> readText(std::u16string_view name) override {
+        if (!m_settings.store().hasValue(m_section.view(), name))
+            return std::nullopt;
+        str::StrBuffer out;
+        m_settings.store().getString(out, m_section.view(), name, u"");
+        return std::u16string(out.view());
+    }
+    void writeText(std::u16string_view name, std::u16string_view value) override {
+        m_settings.store().setString(m_section.view(), name, value);
+    }
+
+private:
+    AppWindow& m_settings;
+    str::StrBuffer m_section;
+};
+
+class MainWindow::FailureTexts final : public mp3conv::ITextSource {
+public:
+    explicit FailureTexts(lang::Localizer& localizer) : m_localizer(localizer) {}
+    std::u16string text(std::int32_t id, std::u16string_view english) const override {
+        const std::u16string_view text = m_localizer.text(id);
+        return text.empty() ? std::u16string(english) : std::u16string(text);
+    }
+
+private:
+    lang::Localizer& m_localizer;
+};
+
+// Clicks on free areas of the window: right and middle clicks, and the
+// left press that starts an easy drag.
+class MainWindow::MouseFilter final : public QObject {
+public:
+    explicit MouseFilter(MainWindow& window) : m_window(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                m_window.rightClicked();
+                return true;
+            }
+            if (mouse->button() == Qt::MiddleButton) {
+                m_window.middleClicked();
+                return true;
+            }
+            if (mouse->button() == Qt::LeftButton && m_window.m_easyDrag) {
+                if (QWidget* top = m_window.m_window.peer(); top && top->windowHandle())
+                    top->windowHandle()->startSystemMove();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MainWindow& m_window;
+};
+
+// ---- MainWindow
+
+MainWindow::MainWindow(AppBase& app, Services services)
+    : m_app(app), m_services(std::move(services)),
+      m_settings(app.store(), kMainWindowName,
+                 AppWindow::Defaults{kSmallWidth, kSmallHeight, MiddleClickAction::Close}),
+      m_texts(app.localizer()), m_store(std::make_unique<Store>(m_settings)),
+      m_context(std::make_unique<QObject>()), m_mouseFilter(std::make_unique<MouseFilter>(*this)),
+      m_dropBox(std::make_unique<DropBox>()), m_formats(m_settings, m_texts) {
+    if (!m_services.messages) {
+        m_ownMessages = std::make_unique<gui::win::QtMessageBox>();
+        m_services.messages = m_ownMessages.get();
+    }
+    build();
+    m_runner = std::make_unique<mp3conv::ConversionRunner>(*this, m_services.transcode, m_services.probe);
+}
+
+MainWindow::~MainWindow() {
+    shutDown();
+    m_runner.reset();
+    // Take the window apart before its parts go, so that no layout runs
+    // over parts already destroyed.
+    m_window.content().removeLayoutListener(this);
+    m_window.content().removeAllChildren();
+    m_window.setMenu(nullptr);
+}
+
+std::u16string MainWindow::text(std::int32_t id) {
+    return m_texts.text(id);
+}
+
+void MainWindow::build() {
+    m_window.setTextSource(&m_texts);
+    m_window.setStore(m_store.get());
+    m_window.setCaption(text(text_id::kProgramTitle));
+    m_window.setCaptionId(text_id::kProgramTitle);
+    m_window.addCloseListener(this);
+    buildMenus();
+
+    gui::win::Box& content = m_window.content();
+    content.setModeColumn();
+    content.setMargins(6);
+    content.setVerticalGap(5);
+
+    m_topRow.setModeRow();
+    m_topRow.alignRight();
+    m_keepOnTop.setCaption(text(text_id::kKeepOnTopCheckBox));
+    m_keepOnTop.setCaptionId(text_id::kKeepOnTopCheckBox);
+    m_keepOnTop.setCheckedSilently(m_settings.keepOnTop());
+    m_keepOnTop.addCheckedListener(this);
+    m_keepOnTop.addUncheckedListener(this);
+    m_topRow.setPercentWidth(100, gui::win::Box::Relayout::No);
+    m_topRow.addChild(&m_keepOnTop);
+    content.addChild(&m_topRow);
+
+    DropBox& drop = *m_dropBox;
+    drop.setModeColumn();
+    drop.alignMiddle();
+    drop.setMinimumWidthOverride(0);
+    drop.setVerticalGap(6);
+    drop.setMargins(8);
+    drop.setPercentWidth(100, gui::win::Box::Relayout::No);
+    drop.setPercentHeight(100, gui::win::Box::Relayout::No);
+    drop.setBackgroundColour(236, 243, 252);
+    m_dropCaption.setCaption(text(text_id::kDropBoxCaption));
+    m_dropCaption.setCaptionId(text_id::kDropBoxCaption);
+    m_dropCaption.setBold(true);
+    // The second text starts with its own line break; long lists of file
+    // types wrap within the box.
+    m_dropText.fontSetting().setMultiLine(true);
+    m_dropText.setCaption(text(text_id::kDropBoxText) + text(text_id::kDropBoxFileTypes));
+    m_dropText.setFixedHeight(4 * 16);
+    m_dropText.setFixedWidth(200);
+    drop.addChild(&m_dropCaption);
+    drop.addChild(&m_dropText);
+    drop.addDropListener(this);
+    content.addChild(&drop);
+
+    m_convertRow.setModeRow();
+    m_convertRow.setHorizontalGap(6);
+    m_convertRow.alignMiddle();
+    m_convertLabel.setCaption(text(text_id::kConvertToLabel));
+    m_convertLabel.setCaptionId(text_id::kConvertToLabel);
+    m_convertRow.addChild(&m_convertLabel);
+    m_formats.list().setFixedWidth(kFormatListWidth);
+    m_convertRow.addChild(&m_formats.list());
+    content.addChild(&m_convertRow);
+
+    m_formats.restore();
+    m_formats.list().addSelectionListener(this);
+    m_panelHolder.setModeColumn();
+    content.addChild(&m_panelHolder);
+
+    m_buttonRow.setModeRow();
+    m_buttonRow.alignRight();
+    m_buttonRow.setPercentWidth(100, gui::win::Box::Relayout::No);
+    m_viewButton.addClickListener(this);
+    m_buttonRow.addChild(&m_viewButton);
+    content.addChild(&m_buttonRow);
+
+    m_statusArea.setModeRow();
+    m_statusArea.setHorizontalGap(6);
+    m_statusArea.alignMiddle();
+    m_statusArea.setPercentWidth(100, gui::win::Box::Relayout::No);
+    m_status.setCaption(text(text_id::kStatusReady));
+    m_status.fontSetting().setEllipsis(true);
+    m_statusArea.addChild(&m_status);
+    m_idleRow.setModeRow();
+    m_link.setCaption(u"zelk");
+    m_link.setClickable(true);
+    m_link.setUnderline(true);
+    m_link.addClickListener(this);
+    m_idleRow.addChild(&m_link);
+    m_rowHolder.setModeRow();
+    m_rowHolder.addChild(&m_idleRow);
+    m_statusArea.addChild(&m_rowHolder);
+    m_busyRow.setModeRow();
+    m_busyRow.setHorizontalGap(4);
+    m_busyRow.alignMiddle();
+    m_progress.setPreferredSize(90, 16);
+    m_progress.setMinimumSize(40, 16);
+    m_progress.setRange(0, 1000);
+    m_busyRow.addChild(&m_progress);
+    m_cancel.setCaption(text(text_id::kCancel));
+    m_cancel.setCaptionId(text_id::kCancel);
+    m_cancel.addClickListener(this);
+    m_busyRow.addChild(&m_cancel);
+    content.addChild(&m_statusArea);
+    content.addLayoutListener(this);
+
+    m_rightClickTransform = m_settings.rightClickTransform();
+    m_easyDrag = m_settings.easyDrag();
+    setCompactView(m_settings.compactView(), false);
+}
+
+void MainWindow::buildMenus() {
+    using gui::win::MenuItemSpec;
+    m_viewMenu.build(
+        {MenuItemSpec{menu_key::kKeepOnTop, {}, text_id::kViewKeepOnTop, {}, false, true},
+         MenuItemSpec{menu_key::kRightClickTransform, {}, text_id::kViewRightClickTransform, {}, false, true},
+         MenuItemSpec{menu_key::kEasyDrag, {}, text_id::kViewEasyDrag, {}, false, true},
+         MenuItemSpec{menu_key::kCloseByWheelClick, {}, text_id::kViewCloseByWheelClick, {}, false, true}},
+        &m_texts);
+    m_viewMenu.setTitle(text(text_id::kViewMenu));
+    m_viewMenu.checkItem(menu_key::kKeepOnTop, m_settings.keepOnTop());
+    m_viewMenu.checkItem(menu_key::kRightClickTransform, m_settings.rightClickTransform());
+    m_viewMenu.checkItem(menu_key::kEasyDrag, m_settings.easyDrag());
+    m_viewMenu.checkItem(menu_key::kCloseByWheelClick,
+                         m_settings.onMiddleClick() == MiddleClickAction::Close);
+    m_viewMenu.addListener(this);
+
+    lang::Localizer& localizer = m_app.localizer();
+    std::vector<MenuItemSpec> languages;
+    for (std::size_t i = 0; i < localizer.languageCount(); ++i) {
+        MenuItemSpec item;
+        item.key = static_cast<int>(i);
+        item.caption = std::u16string(localizer.language(i).trueName());
+        item.checkable = true;
+        languages.push_back(std::move(item));
+    }
+    MenuItemSpec separator;
+    separator.key = -1;
+    separator.separator = true;
+    languages.push_back(separator);
+    languages.push_back(
+        MenuItemSpec{static_cast<int>(localizer.languageCount()), {}, text_id::kLanguageTranslate});
+    m_languageMenu.build(languages, &m_texts);
+    m_languageMenu.setTitle(text(text_id::kLanguageMenu));
+    if (const auto current = localizer.currentIndex())
+        m_languageMenu.checkRadio(0, static_cast<int>(localizer.languageCount()) - 1,
+                                  static_cast<int>(*current));
+    m_languageMenu.addListener(this);
+
+    m_aboutMenu.build({MenuItemSpec{menu_key::kVersionInformation, {}, text_id::kAboutVersionInformation},
+                       MenuItemSpec{menu_key::kSoftwarePage, {}, text_id::kAboutSoftwarePage},
+                       MenuItemSpec{menu_key::kTellDevelopers, {}, text_id::kAboutTellDevelopers},
+                       MenuItemSpec{menu_key::kMoreSoftware, {}, text_id::kMoreSoftware}},
+                      &m_texts);
+    m_aboutMenu.setTitle(text(text_id::kAboutMenu));
+    m_aboutMenu.addListener(this);
+
+    m_menuBar.addMenu(&m_viewMenu);
+    m_menuBar.addMenu(&m_languageMenu);
+    m_menuBar.addMenu(&m_aboutMenu);
+    m_window.setMenu(&m_menuBar);
+}
+
+void MainWindow::show() {
+    if (m_window.peer()) {
+        m_window.show();
+        return;
+    }
+    m_window.createSkinner(u"White");
+    m_window.create();
+    m_window.setKeepOnTop(m_settings.keepOnTop());
+    const int width = m_compact ? m_settings.smallWidth() : m_settings.largeWidth();
+    const int height = m_compact ? m_settings.smallHeight() : m_settings.largeHeight();
+    m_window.restoreGeometry(width, height);
+    // The stored view decides the size; "Width" and "Height" follow it.
+    if (!m_settings.maximized())
+        m_window.setSize(width, height);
+    if (QWidget* top = m_window.peer()) {
+        top->installEventFilter(m_mouseFilter.get());
+        // Free areas: the boxes' plain widgets. Controls keep their clicks;
+        // what they do not take reaches their box.
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            if (child->metaObject() == &QWidget::staticMetaObject)
+                child->installEventFilter(m_mouseFilter.get());
+        }
+    }
+    m_window.show();
+}
+
+void MainWindow::showAndRaise() {
+    QWidget* top = m_window.peer();
+    if (!top)
+        return;
+    if (top->isMinimized())
+        top->showNormal();
+    else
+        top->show();
+    top->raise();
+    top->activateWindow();
+}
+
+void MainWindow::setCompactView(bool compact, bool byUser) {
+    if (byUser && m_window.peer() && !m_window.peer()->isMaximized()) {
+        if (m_compact)
+            m_settings.setSmallSize(m_window.getWidth(), m_window.getHeight());
+        else
+            m_settings.setLargeSize(m_window.getWidth(), m_window.getHeight());
+    }
+    m_compact = compact;
+    // The panel leaves the window in compact view, so that it takes no room.
+    if (compact)
+        m_panelHolder.removeChild(&m_formats.panel().box());
+    else
+        m_panelHolder.addChild(&m_formats.panel().box());
+    const std::int32_t captionId = compact ? text_id::kAdvancedOptions : text_id::kMinimize;
+    m_viewButton.setCaption(text(captionId));
+    m_viewButton.setCaptionId(captionId);
+    const int width = compact ? m_settings.smallWidth() : m_settings.largeWidth();
+    const int height = compact ? m_settings.smallHeight() : m_settings.largeHeight();
+    if (m_window.peer() && m_window.peer()->isMaximized())
+        m_window.restore();
+    m_window.setSize(width, height);
+    m_window.content().layout();
+    m_settings.setCompactView(compact);
+}
+
+void MainWindow::showBusyRow(bool busy) {
+    m_rowHolder.removeAllChildren();
+    m_rowHolder.addChild(busy ? &m_busyRow : &m_idleRow);
+    m_statusArea.layout();
+}
+
+void MainWindow::setKeepOnTop(bool on) {
+    m_keepOnTop.setCheckedSilently(on);
+    m_viewMenu.checkItem(menu_key::kKeepOnTop, on);
+    m_window.setKeepOnTop(on);
+    m_settings.setKeepOnTop(on);
+}
+
+void MainWindow::rightClicked() {
+    if (m_rightClickTransform)
+        setCompactView(!m_compact, true);
+}
+
+void MainWindow::middleClicked() {
+    switch (m_settings.onMiddleClick()) {
+    case MiddleClickAction::Close:
+        m_window.close();
+        break;
+    case MiddleClickAction::Iconize:
+        m_window.minimise();
+        break;
+    case MiddleClickAction::DoNothing:
+        break;
+    }
+}
+
+void MainWindow::openUrlById(std::int32_t id) {
+    if (m_services.openUrl)
+        m_services.openUrl(text(id));
+}
+
+void MainWindow::menuChosen(int key) {
+    switch (key) {
+    case menu_key::kKeepOnTop:
+        setKeepOnTop(!m_settings.keepOnTop());
+        return;
+    case menu_key::kRightClickTransform:
+        m_rightClickTransform = !m_rightClickTransform;
+        m_settings.setRightClickTransform(m_rightClickTransform);
+        m_viewMenu.checkItem(key, m_rightClickTransform);
+        return;
+    case menu_key::kEasyDrag:
+        m_easyDrag = !m_easyDrag;
+        m_settings.setEasyDrag(m_easyDrag);
+        m_viewMenu.checkItem(key, m_easyDrag);
+        return;
+    case menu_key::kCloseByWheelClick: {
+        const bool close = m_settings.onMiddleClick() != MiddleClickAction::Close;
+        m_settings.setOnMiddleClick(close ? MiddleClickAction::Close : MiddleClickAction::DoNothing);
+        m_viewMenu.checkItem(key, close);
+        return;
+    }
+    default:
+        break;
+    }
+}
+
+void MainWindow::chooseLanguage(std::size_t index) {
+    lang::Localizer& localizer = m_app.localizer();
+    if (!localizer.chooseByIndex(index))
+        return;
+    m_app.setLanguage(localizer.language(index).engName());
+    m_languageMenu.checkRadio(0, static_cast<int>(localizer.languageCount()) - 1, static_cast<int>(index));
+    relabel();
+}
+
+void MainWindow::relabel() {
+    m_window.languageChanged();
+    m_viewMenu.reReadCaptions(m_texts);
+    m_languageMenu.reReadCaptions(m_texts);
+    m_aboutMenu.reReadCaptions(m_texts);
+    m_viewMenu.setTitle(text(text_id::kViewMenu));
+    m_languageMenu.setTitle(text(text_id::kLanguageMenu));
+    m_aboutMenu.setTitle(text(text_id::kAboutMenu));
+    m_dropText.setCaption(text(text_id::kDropBoxText) + text(text_id::kDropBoxFileTypes));
+    // Parts out of the window (the collapsed row, the panel in compact view)
+    // have no window to re-read from: set them here.
+    m_cancel.setCaption(text(text_id::kCancel));
+    m_cancel.setCaptionId(text_id::kCancel);
+    if (!isPanelShown())
+        m_formats.panel().build(m_formats.chosenFormatId());
+    if (!m_runner || !m_runner->busy())
+        m_status.setCaption(text(text_id::kStatusReady));
+    // The chosen row's text may have changed with the language.
+    if (const gui::ComboBoxItem* chosen = m_formats.list().selectedItem())
+        m_settings.setConvertTo(chosen->text());
+}
+
+void MainWindow::filesDropped(const std::vector<std::u16string>& paths) {
+    if (paths.empty() || m_runner->busy())
+        return;
+    m_runner->drop(paths, m_formats.setting());
+}
+
+void MainWindow::cancel() {
+    if (!m_runner->busy())
+        return;
+    m_runner->cancel();
+    m_status.setCaption(mp3conv::kCancelingText);
+}
+
+void MainWindow::shutDown() {
+    if (m_shutDown || !m_runner)
+        return;
+    m_shutDown = true;
+    if (m_runner->busy()) {
+        cancel();
+        // The worker may be waiting for this thread to handle an event.
+        while (m_runner->busy())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        m_runner->waitIdle();
+    }
+    if (m_window.peer() && !m_window.peer()->isMaximized()) {
+        if (m_compact)
+            m_settings.setSmallSize(m_window.getWidth(), m_window.getHeight());
+        else
+            m_settings.setLargeSize(m_window.getWidth(), m_window.getHeight());
+    }
+}
+
+void MainWindow::onEvent(base::IObject* source, int value) {
+    if (source == &m_viewMenu) {
+        menuChosen(value);
+    } else if (source == &m_languageMenu) {
+        const std::size_t count = m_app.localizer().languageCount();
+        if (static_cast<std::size_t>(value) < count)
+            chooseLanguage(static_cast<std::size_t>(value));
+        else if (static_cast<std::size_t>(value) == count)
+            openUrlById(text_id::kTranslatorsAddress);
+    } else if (source == &m_aboutMenu) {
+        switch (value) {
+        case menu_key::kVersionInformation:
+            if (m_services.showAbout)
+                m_services.showAbout();
+            break;
+        case menu_key::kSoftwarePage:
+            openUrlById(102000);
+            break;
+        case menu_key::kTellDevelopers:
+            openUrlById(103000);
+            break;
+        case menu_key::kMoreSoftware:
+            openUrlById(text_id::kMoreSoftwareAddress);
+            break;
+        default:
+            break;
+        }
+    } else if (source == &m_keepOnTop) {
+        setKeepOnTop(m_keepOnTop.isChecked());
+    } else if (source == m_dropBox.get()) {
+        filesDropped(m_dropBox->droppedPaths());
+    } else if (source == &m_viewButton) {
+        setCompactView(!m_compact, true);
+    } else if (source == &m_cancel) {
+        cancel();
+    } else if (source == &m_link) {
+        openUrlById(text_id::kMakerWebAddress);
+    } else if (source == &m_window) {
+        shutDown();
+    } else if (source == &m_window.content() && value == 3) {
+        // The file types wrap at the drop box's width.
+        const int width = std::max(0, m_dropBox->innerWidth());
+        if (m_dropText.fixedWidth() != width) {
+            m_dropText.setFixedWidth(width);
+            m_dropBox->layout();
+        }
+        // The status text takes what the link or the progress row leaves.
+        const int statusWidth = std::max(20, m_window.content().innerWidth() - m_rowHolder.preferredWidth() -
+                                                 m_statusArea.horizontalGap());
+        if (m_status.fixedWidth() != statusWidth) {
+            m_status.setFixedWidth(statusWidth);
+            m_statusArea.layout();
+        }
+    } else if (source == &m_formats.list()) {
+        // The panel was rebuilt: its new rows follow the window's skin and
+        // font, and the large view lays them out.
+        m_window.content().layout();
+    }
+}
+
+// ---- status events
+
+void MainWindow::onWindowThread(const std::function<void()>& call) {
+    if (QThread::currentThread() == m_context->thread())
+        call();
+    else
+        QMetaObject::invokeMethod(m_context.get(), call, Qt::BlockingQueuedConnection);
+}
+
+void MainWindow::processStatusStart() {
+    onWindowThread([this] {
+        showBusyRow(true);
+        m_progress.setRange(0, 1000);
+        m_progress.setPosition(0);
+    });
+}
+
+void MainWindow::processStatusUpdate(std::int32_t total, std::int32_t current,
+                                     std::u16string_view outputName) {
+    onWindowThread([&] {
+        if (m_runner->cancelRequested())
+            return;
+        const mp3conv::ProgressBarState state = mp3conv::progressBarFor(total, current);
+        m_progress.setRange(0, state.range);
+        m_progress.setPosition(state.position);
+        m_status.setCaption(outputName);
+    });
+}
+
+void MainWindow::reportError(std::u16string_view inputName, std::u16string_view outputName,
+                             mp3conv::ResultCode result) {
+    onWindowThread([&] {
+        const FailureTexts texts(m_app.localizer());
+        const std::u16string message = mp3conv::failureMessage(texts, inputName, outputName, result);
+        // A topmost window would hide the box.
+        const bool onTop = m_window.keepOnTop();
+        if (onTop)
+            m_window.setKeepOnTop(false);
+        gui::win::MessageBoxW(*m_services.messages, text(text_id::kProgramTitle)).information(message);
+        if (onTop)
+            m_window.setKeepOnTop(true);
+    });
+}
+
+void MainWindow::processStatusEnd() {
+    onWindowThread([this] {
+        m_progress.setRange(0, 1);
+        m_progress.setPosition(1);
+        m_status.setCaption(text(text_id::kStatusDone));
+        showBusyRow(false);
+        m_status.setCaption(text(text_id::kStatusReady));
+    });
+}
+
+} // namespace s::app::window

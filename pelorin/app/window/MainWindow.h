@@ -1,0 +1,191 @@
+#pragma once
+
+#include "pelorin/app/AppBase.h"
+#include "pelorin/app/AppWindow.h"
+#include "pelorin/app/runner/Runner.h"
+#include "pelorin/app/window/FormatPanel.h"
+#include "pelorin/app/window/LocalizerTexts.h"
+#include "pelorin/gui/Indicators.h"
+#include "pelorin/gui/Menus.h"
+#include "pelorin/gui/Window.h"
+#include "platform/MessageBox.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace s::app::window {
+
+// Menu item keys of the main window.
+namespace menu_key {
+inline constexpr int kKeepOnTop = 100;
+inline constexpr int kRightClickTransform = 110;
+inline constexpr int kEasyDrag = 120;
+inline constexpr int kCloseByWheelClick = 125;
+inline constexpr int kVersionInformation = 10000;
+inline constexpr int kSoftwarePage = 10100;
+inline constexpr int kTellDevelopers = 10200;
+inline constexpr int kMoreSoftware = 10900;
+} // namespace menu_key
+
+// A box that takes files dropped from file managers (text/uri-list) and
+// tells its listeners (value 1) with the paths in the order given.
+class DropBox final : public gui::win::Box {
+public:
+    DropBox();
+    ~DropBox() override;
+    const char16_t* className() const override { return u"s_app_window_DropBox"; }
+    base::IObject* newInstance() const override { return nullptr; }
+    void release() override { delete this; }
+
+    const std::vector<std::u16string>& droppedPaths() const { return m_paths; }
+    void addDropListener(gui::events::IEventListener* l) { m_dropListeners.add(l); }
+    // What a drop does: local file URLs become paths, others are left out.
+    void takeUrls(const std::vector<std::u16string>& urls);
+
+protected:
+    void afterCreate() override;
+
+private:
+    class Filter;
+    std::unique_ptr<Filter> m_filter;
+    std::vector<std::u16string> m_paths;
+    gui::events::ListenerList m_dropListeners;
+};
+
+// The converter's one window: drop box, "Convert to" list and option panel,
+// status area and menus. It is the job runner's status sink: the worker's
+// calls are carried to the window's thread and wait there until handled.
+class MainWindow final : public gui::events::IEventListener, public mp3conv::IStatusSink {
+public:
+    struct Services {
+        platform::IMessageBox* messages = nullptr; // the failure message; none: QtMessageBox
+        mp3conv::TranscodeFunction transcode = mp3conv::defaultTranscoder();
+        mp3conv::ProbeFunction probe = mp3conv::defaultProber();
+        // Opens a web address with the desktop's handler; failures ignored.
+        std::function<void(std::u16string_view)> openUrl;
+        // Opens the About window (the version information menu item).
+        std::function<void()> showAbout;
+    };
+
+    static constexpr int kSmallWidth = 265;
+    static constexpr int kSmallHeight = 280;
+    static constexpr int kLargeWidth = 450;
+    static constexpr int kLargeHeight = 300;
+
+    MainWindow(AppBase& app, Services services);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    const char16_t* className() const override { return u"s_app_window_MainWindow"; }
+    base::IObject* newInstance() const override { return nullptr; }
+
+    // Creates the peers and shows the window with the stored view.
+    void show();
+    gui::win::Window& window() { return m_window; }
+    AppWindow& settings() { return m_settings; }
+    FormatChooser& formats() { return m_formats; }
+    DropBox& dropBox() { return *m_dropBox; }
+    gui::win::PopupMenu& viewMenu() { return m_viewMenu; }
+    gui::win::PopupMenu& languageMenu() { return m_languageMenu; }
+    gui::win::PopupMenu& aboutMenu() { return m_aboutMenu; }
+    gui::win::CheckBox& keepOnTopBox() { return m_keepOnTop; }
+    gui::win::Button& viewButton() { return m_viewButton; }
+    gui::win::Button& cancelButton() { return m_cancel; }
+    gui::win::Label& statusLabel() { return m_status; }
+    gui::win::ProgressBar& progressBar() { return m_progress; }
+    gui::win::Box& idleRow() { return m_idleRow; }
+    gui::win::Box& busyRow() { return m_busyRow; }
+    // The rows shown: collapsed rows leave their holders.
+    bool isBusyRowShown() const { return m_busyRow.getParent() != nullptr; }
+    bool isPanelShown() { return m_formats.panel().box().getParent() != nullptr; }
+    mp3conv::ConversionRunner& runner() { return *m_runner; }
+
+    bool isCompact() const { return m_compact; }
+    // byUser: the size of the view being left is stored first.
+    void setCompactView(bool compact, bool byUser);
+    // Starts a batch of the paths with the current choices; ignored while
+    // one runs.
+    void filesDropped(const std::vector<std::u16string>& paths);
+    void cancel();
+    // Cancels a running batch and waits for it, handling its events
+    // meanwhile; then stores the size of the current view.
+    void shutDown();
+    // What a click with these buttons on a free area of the window does.
+    void rightClicked();
+    void middleClicked();
+    void chooseLanguage(std::size_t index);
+    // A second start asked this instance to show itself.
+    void showAndRaise();
+
+    void onEvent(base::IObject* source, int value) override;
+
+    // ---- status sink (any thread)
+    void processStatusStart() override;
+    void processStatusUpdate(std::int32_t total, std::int32_t current,
+                             std::u16string_view outputName) override;
+    void reportError(std::u16string_view inputName, std::u16string_view outputName,
+                     mp3conv::ResultCode result) override;
+    void processStatusEnd() override;
+
+private:
+    class Store;
+    class FailureTexts;
+    class MouseFilter;
+    void build();
+    void buildMenus();
+    void menuChosen(int key);
+    void setKeepOnTop(bool on);
+    void relabel();
+    void showBusyRow(bool busy);
+    std::u16string text(std::int32_t id);
+    void openUrlById(std::int32_t id);
+    // Runs the call on the window's thread and waits for it.
+    void onWindowThread(const std::function<void()>& call);
+
+    AppBase& m_app;
+    Services m_services;
+    AppWindow m_settings;
+    LocalizerTexts m_texts;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<platform::IMessageBox> m_ownMessages;
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<MouseFilter> m_mouseFilter;
+
+    gui::win::Window m_window;
+    gui::win::MenuEx m_menuBar;
+    gui::win::PopupMenu m_viewMenu;
+    gui::win::PopupMenu m_languageMenu;
+    gui::win::PopupMenu m_aboutMenu;
+    gui::win::Box m_topRow;
+    gui::win::CheckBox m_keepOnTop;
+    std::unique_ptr<DropBox> m_dropBox;
+    gui::win::Label m_dropCaption;
+    gui::win::Label m_dropText;
+    gui::win::Box m_convertRow;
+    gui::win::Label m_convertLabel;
+    FormatChooser m_formats;
+    gui::win::Box m_panelHolder; // holds the option panel in large view only
+    gui::win::Box m_buttonRow;
+    gui::win::Button m_viewButton;
+    gui::win::Box m_statusArea;
+    gui::win::Label m_status;
+    gui::win::Box m_rowHolder; // holds the idle or the busy row
+    gui::win::Box m_idleRow;
+    gui::win::Label m_link;
+    gui::win::Box m_busyRow;
+    gui::win::ProgressBar m_progress;
+    gui::win::Button m_cancel;
+
+    bool m_compact = true;
+    bool m_rightClickTransform = false;
+    bool m_easyDrag = false;
+    bool m_shutDown = false;
+    std::unique_ptr<mp3conv::ConversionRunner> m_runner; // last: stopped first
+};
+
+} // namespace s::app::window

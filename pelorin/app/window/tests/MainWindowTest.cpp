@@ -1,0 +1,402 @@
+#include "pelorin/app/window/MainWindow.h"
+
+#include "pelorin/app/AppBase.h"
+#include "pelorin/app/TextIds.h"
+#include "pelorin/app/tests/TestSupport.h"
+#include "pelorin/ffmpeg/FFmpegBinding.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using s::app::MiddleClickAction;
+using s::app::window::MainWindow;
+namespace menu_key = s::app::window::menu_key;
+namespace text_id = s::lang::text_id;
+
+std::string utf8(std::u16string_view text) {
+    return QString::fromStdU16String(std::u16string(text)).toStdString();
+}
+
+// Answers every message box with OK and keeps its text.
+class RecordingMessages final : public platform::IMessageBox {
+public:
+    platform::MessageAnswer show(const platform::MessageRequest& request) override {
+        texts.push_back(utf8(request.text));
+        return platform::MessageAnswer::Ok;
+    }
+    std::vector<std::string> texts;
+};
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    MainWindowTest() {
+        s::app::AppBase::Options options;
+        options.systemLanguage = u"English";
+        m_app = std::make_unique<s::app::AppBase>(options);
+        m_app->start();
+    }
+    ~MainWindowTest() override {
+        m_window.reset();
+        m_app.reset();
+    }
+
+    MainWindow& open(MainWindow::Services services = {}) {
+        m_window.reset();
+        if (!services.messages)
+            services.messages = &m_messages;
+        services.openUrl = [this](std::u16string_view url) { m_opened.push_back(utf8(url)); };
+        services.showAbout = [this] { ++m_aboutShown; };
+        m_window = std::make_unique<MainWindow>(*m_app, std::move(services));
+        m_window->show();
+        return *m_window;
+    }
+
+    // What a restart sees: the window closed, its values kept in the store.
+    MainWindow& reopen() {
+        m_window->window().close();
+        return open();
+    }
+
+    std::string status() { return utf8(m_window->statusLabel().getCaption()); }
+
+    pelorin::app::test::RegistrySandbox m_sandbox;
+    std::unique_ptr<s::app::AppBase> m_app;
+    RecordingMessages m_messages;
+    std::vector<std::string> m_opened;
+    int m_aboutShown = 0;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(MainWindowTest, FirstStartIsCompactWithTheDefaults) {
+    MainWindow& window = open();
+    EXPECT_TRUE(window.isCompact());
+    EXPECT_FALSE(window.isPanelShown());
+    EXPECT_EQ(window.window().getWidth(), 265);
+    EXPECT_EQ(window.window().getHeight(), 280);
+    EXPECT_TRUE(window.window().caption().starts_with(u"Zelk Pelorin"));
+    EXPECT_EQ(utf8(window.viewButton().getCaption()), "Advanced Options >>");
+    EXPECT_EQ(status(), "Ready");
+    EXPECT_FALSE(window.isBusyRowShown());
+    EXPECT_EQ(window.formats().list().selectedIndex(), 18);
+    // View menu: everything but keep-on-top is on at first.
+    EXPECT_FALSE(window.viewMenu().isChecked(menu_key::kKeepOnTop));
+    EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kRightClickTransform));
+    EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kEasyDrag));
+    EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kCloseByWheelClick));
+    EXPECT_FALSE(window.keepOnTopBox().isChecked());
+}
+
+TEST_F(MainWindowTest, EachViewKeepsItsOwnSize) {
+    MainWindow& window = open();
+    window.viewButton().click();
+    EXPECT_FALSE(window.isCompact());
+    EXPECT_TRUE(window.isPanelShown());
+    EXPECT_EQ(utf8(window.viewButton().getCaption()), "<< Minimize");
+    EXPECT_EQ(window.window().getWidth(), 450);
+    EXPECT_EQ(window.window().getHeight(), 300);
+    window.window().setSize(500, 360);
+    window.viewButton().click();
+    EXPECT_EQ(window.window().getWidth(), 265);
+    window.window().setSize(280, 290);
+    window.viewButton().click();
+    EXPECT_EQ(window.window().getWidth(), 500);
+    EXPECT_EQ(window.window().getHeight(), 360);
+    window.viewButton().click();
+    EXPECT_EQ(window.window().getWidth(), 280);
+    EXPECT_EQ(window.window().getHeight(), 290);
+
+    // Closed in large view: the large view and its size come back.
+    window.viewButton().click();
+    window.window().setSize(520, 380);
+    MainWindow& again = reopen();
+    EXPECT_FALSE(again.isCompact());
+    EXPECT_TRUE(again.isPanelShown());
+    EXPECT_EQ(again.window().getWidth(), 520);
+    EXPECT_EQ(again.window().getHeight(), 380);
+}
+
+TEST_F(MainWindowTest, RightClickTransformsOnlyWhenChecked) {
+    MainWindow& window = open();
+    window.viewMenu().choose(menu_key::kRightClickTransform);
+    EXPECT_FALSE(window.viewMenu().isChecked(menu_key::kRightClickTransform));
+    window.rightClicked();
+    EXPECT_TRUE(window.isCompact());
+    window.viewMenu().choose(menu_key::kRightClickTransform);
+    EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kRightClickTransform));
+    EXPECT_TRUE(window.settings().rightClickTransform());
+    window.rightClicked();
+    EXPECT_FALSE(window.isCompact());
+    window.rightClicked();
+    EXPECT_TRUE(window.isCompact());
+    window.viewMenu().choose(menu_key::kRightClickTransform);
+    window.rightClicked();
+    EXPECT_TRUE(window.isCompact());
+    EXPECT_FALSE(window.settings().rightClickTransform());
+}
+
+struct MiddleClickCase {
+    const char* name;
+    const char16_t* stored; // null: nothing stored
+    bool closes;
+    bool checked;
+};
+
+class MiddleClickTest : public MainWindowTest, public testing::WithParamInterface<MiddleClickCase> {};
+
+TEST_P(MiddleClickTest, DoesWhatIsStored) {
+    if (GetParam().stored) {
+        s::app::AppWindow settings(m_app->store(), s::app::kMainWindowName);
+        m_app->store().setString(settings.sectionPath(u"View").view(), u"OnMClick", GetParam().stored);
+    }
+    MainWindow& window = open();
+    EXPECT_EQ(window.viewMenu().isChecked(menu_key::kCloseByWheelClick), GetParam().checked);
+    window.middleClicked();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(!window.window().peer()->isVisible(), GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, MiddleClickTest,
+                         testing::Values(MiddleClickCase{"Default", nullptr, true, true},
+                                         MiddleClickCase{"Close", u"Close", true, true},
+                                         MiddleClickCase{"DoNothing", u"DoNothing", false, false},
+                                         MiddleClickCase{"Iconize", u"Iconize", false, false},
+                                         MiddleClickCase{"Unknown", u"Explode", false, false}),
+                         [](const testing::TestParamInfo<MiddleClickCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(MainWindowTest, TheWheelClickItemTogglesBetweenCloseAndNothing) {
+    MainWindow& window = open();
+    window.viewMenu().choose(menu_key::kCloseByWheelClick);
+    EXPECT_EQ(window.settings().onMiddleClick(), MiddleClickAction::DoNothing);
+    EXPECT_FALSE(window.viewMenu().isChecked(menu_key::kCloseByWheelClick));
+    window.middleClicked();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.window().peer()->isVisible());
+    window.viewMenu().choose(menu_key::kCloseByWheelClick);
+    EXPECT_EQ(window.settings().onMiddleClick(), MiddleClickAction::Close);
+}
+
+TEST_F(MainWindowTest, KeepOnTopFollowsBetweenCheckBoxAndMenu) {
+    MainWindow& window = open();
+    window.keepOnTopBox().setChecked(true);
+    EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kKeepOnTop));
+    EXPECT_TRUE(window.window().keepOnTop());
+    EXPECT_TRUE(window.settings().keepOnTop());
+    window.viewMenu().choose(menu_key::kKeepOnTop);
+    EXPECT_FALSE(window.keepOnTopBox().isChecked());
+    EXPECT_FALSE(window.window().keepOnTop());
+    EXPECT_FALSE(window.settings().keepOnTop());
+}
+
+TEST_F(MainWindowTest, ALanguageChangeRelabelsTheWindow) {
+    MainWindow& window = open();
+    const auto italian = m_app->localizer().findByName(u"Italian");
+    ASSERT_TRUE(italian);
+    window.languageMenu().choose(static_cast<int>(*italian));
+    s::lang::Localizer& texts = m_app->localizer();
+    EXPECT_EQ(window.viewButton().getCaption(), texts.text(text_id::kAdvancedOptions));
+    EXPECT_NE(utf8(window.viewButton().getCaption()), "Advanced Options >>");
+    EXPECT_EQ(window.statusLabel().getCaption(), texts.text(text_id::kStatusReady));
+    EXPECT_EQ(window.keepOnTopBox().getCaption(), texts.text(text_id::kKeepOnTopCheckBox));
+    EXPECT_EQ(window.cancelButton().getCaption(), texts.text(text_id::kCancel));
+    EXPECT_TRUE(window.languageMenu().isChecked(static_cast<int>(*italian)));
+    s::str::StrBuffer stored;
+    EXPECT_EQ(utf8(m_app->language(stored).view()), "Italian");
+    // The translated rows of the format list follow.
+    const int cdRow = [&] {
+        for (int i = 0; i < window.formats().list().itemCount(); ++i) {
+            if (window.formats().list().itemAt(i)->value() == 29)
+                return i;
+        }
+        return -1;
+    }();
+    ASSERT_GE(cdRow, 0);
+    EXPECT_EQ(window.formats().list().itemAt(cdRow)->text(), texts.text(1192050));
+}
+
+TEST_F(MainWindowTest, MenuItemsOpenTheirPages) {
+    MainWindow& window = open();
+    window.aboutMenu().choose(menu_key::kVersionInformation);
+    EXPECT_EQ(m_aboutShown, 1);
+    window.aboutMenu().choose(menu_key::kSoftwarePage);
+    window.aboutMenu().choose(menu_key::kTellDevelopers);
+    EXPECT_EQ(m_opened, (std::vector<std::string>{"https://pelorin.example.org/",
+                                                  "https://pelorin.example.org/feedback/"}));
+}
+
+// ---- drops
+
+class DropTest : public MainWindowTest {
+protected:
+    DropTest() {
+        std::string pattern = (fs::temp_directory_path() / "pelorin-window-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_folder = pattern;
+    }
+    ~DropTest() override {
+        m_window.reset();
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    // A QDropEvent of the paths as a file manager sends them.
+    void drop(const std::vector<fs::path>& paths) {
+        QList<QUrl> urls;
+        for (const fs::path& path : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* target = m_window->dropBox().peer();
+        ASSERT_NE(target, nullptr);
+        // As a drag arrives: entered first, which makes the box the target.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(DropTest, ADroppedBatchConvertsReportsAndEndsReady) {
+    RecordingMessages messages;
+    ASSERT_TRUE(pelorin::ffmpeg::bindFFmpeg(messages));
+    const fs::path good = m_folder / "tone file.wav";
+    const std::string command =
+        "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=1 \"" + good.string() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const fs::path bad = m_folder / "notes.avi";
+    std::ofstream(bad) << "this is no video";
+    const fs::path folder = m_folder / "a folder";
+    fs::create_directory(folder);
+
+    MainWindow& window = open();
+    bool sawBusy = false;
+    drop({good, bad, folder});
+    ASSERT_TRUE(waitUntil([&] {
+        sawBusy = sawBusy || window.isBusyRowShown();
+        return !window.runner().busy();
+    }));
+    EXPECT_TRUE(fs::exists(m_folder / "tone file.mp3"));
+    EXPECT_GT(fs::file_size(m_folder / "tone file.mp3"), 1000u);
+    EXPECT_TRUE(fs::exists(m_folder / "_error.txt"));
+    EXPECT_FALSE(fs::exists(m_folder / "notes.mp3"));
+    ASSERT_EQ(m_messages.texts.size(), 1u);
+    EXPECT_NE(m_messages.texts[0].find("notes.avi"), std::string::npos);
+    EXPECT_EQ(status(), "Ready");
+    EXPECT_FALSE(window.isBusyRowShown());
+    EXPECT_EQ(window.progressBar().high(), 1);
+    EXPECT_EQ(window.progressBar().position(), 1);
+}
+
+TEST_F(DropTest, CancelLeavesNoPartialOutputAndNoMessage) {
+    const fs::path input = m_folder / "long.wav";
+    std::ofstream(input) << "input";
+    std::atomic<bool> running = false;
+    MainWindow::Services services;
+    services.probe = [](std::u16string_view path) {
+        s::video::VideoInfo info;
+        info.exists = true;
+        info.analysed = true;
+        info.filePath = std::u16string(path);
+        info.fileName = fs::path(utf8(path)).filename().u16string();
+        info.hasAudio = true;
+        info.duration = 600'000'000;
+        s::video::StreamInfo stream;
+        stream.type = s::video::StreamType::Audio;
+        stream.sampleRate = 44100;
+        stream.channels = 2;
+        info.streams.push_back(stream);
+        return info;
+    };
+    // Writes some output, then runs until cancelled.
+    services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
+                             void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
+                             pelorin::ffmpeg::TranscodeProgressFn progress) {
+        std::ofstream(m_folder / "long.mp3") << "partial";
+        progress(1, 600, jobIndex, receiver);
+        running = true;
+        while (cancel->load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return pelorin::ffmpeg::TranscodeCancelled;
+    };
+    MainWindow& window = open(std::move(services));
+    drop({input});
+    ASSERT_TRUE(waitUntil([&] { return running.load(); }));
+    EXPECT_TRUE(window.isBusyRowShown());
+    // A second drop while the batch runs is ignored.
+    drop({input});
+    window.cancelButton().click();
+    EXPECT_EQ(status(), "Canceling..");
+    ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
+    EXPECT_FALSE(fs::exists(m_folder / "long.mp3"));
+    EXPECT_FALSE(fs::exists(m_folder / "long (1).mp3"));
+    EXPECT_TRUE(m_messages.texts.empty());
+    EXPECT_EQ(status(), "Ready");
+}
+
+TEST_F(DropTest, ClosingDuringABatchCancelsAndWaits) {
+    const fs::path input = m_folder / "long.wav";
+    std::ofstream(input) << "input";
+    std::atomic<bool> running = false;
+    MainWindow::Services services;
+    services.probe = [](std::u16string_view path) {
+        s::video::VideoInfo info;
+        info.exists = true;
+        info.analysed = true;
+        info.filePath = std::u16string(path);
+        info.hasAudio = true;
+        info.duration = 600'000'000;
+        return info;
+    };
+    services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
+                             void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
+                             pelorin::ffmpeg::TranscodeProgressFn progress) {
+        std::ofstream(m_folder / "long.mp3") << "partial";
+        running = true;
+        // Keeps sending events, so the worker often waits for the window.
+        while (cancel->load() == 0)
+            progress(1, 600, jobIndex, receiver);
+        return pelorin::ffmpeg::TranscodeCancelled;
+    };
+    MainWindow& window = open(std::move(services));
+    drop({input});
+    ASSERT_TRUE(waitUntil([&] { return running.load(); }));
+    window.window().close();
+    EXPECT_FALSE(window.runner().busy());
+    EXPECT_FALSE(fs::exists(m_folder / "long.mp3"));
+    EXPECT_TRUE(m_messages.texts.empty());
+}
+
+} // namespace
