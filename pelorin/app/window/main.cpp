@@ -7,6 +7,7 @@
 // and the system version check (every Linux system passes).
 
 #include "pelorin/app/AppBase.h"
+#include "pelorin/app/window/AboutWindow.h"
 #include "pelorin/app/window/MainWindow.h"
 #include "pelorin/app/window/SingleInstance.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
@@ -20,6 +21,14 @@
 #include <vector>
 
 namespace {
+
+// The program ends with its main window, whatever other window is open.
+class QuitOnClose final : public s::gui::events::IEventListener {
+public:
+    const char16_t* className() const override { return u"pelorin_QuitOnClose"; }
+    s::base::IObject* newInstance() const override { return nullptr; }
+    void onEvent(s::base::IObject*, int) override { QApplication::quit(); }
+};
 
 // Files named on the command line (a file manager's "Open with"), made
 // absolute against the folder the program was started in.
@@ -58,16 +67,21 @@ int main(int argc, char** argv) {
     const bool ffmpegBound = pelorin::ffmpeg::bindFFmpeg(messages);
 
     {
-        s::app::window::MainWindow::Services services;
-        services.messages = &messages;
-        services.openUrl = [](std::u16string_view address) {
+        const auto openUrl = [](std::u16string_view address) {
             QDesktopServices::openUrl(QUrl(QString::fromStdU16String(std::u16string(address))));
         };
+        s::app::window::AboutWindow about(app, openUrl);
+        s::app::window::MainWindow::Services services;
+        services.messages = &messages;
+        services.openUrl = openUrl;
+        services.showAbout = [&about] { about.show(); };
         s::app::window::MainWindow window(app, std::move(services));
         s::app::window::InstanceServer server(
             executable,
             {[&window] { window.showAndRaise(); },
              [&window](const std::vector<std::u16string>& handed) { window.filesDropped(handed); }});
+        QuitOnClose quitOnClose;
+        window.window().addCloseListener(&quitOnClose);
         window.show();
         window.filesDropped(files);
         QApplication::exec();

@@ -1,0 +1,206 @@
+#include "pelorin/app/window/AboutWindow.h"
+
+#include "pelorin/app/MappedData.h"
+#include "pelorin/app/TextIds.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QWidget>
+
+namespace s::app::window {
+
+namespace text_id = lang::text_id;
+
+namespace {
+
+constexpr int kCaptionColumn = 100;
+
+} // namespace
+
+// The window's values in its own section "AboutWindow".
+class AboutWindow::Store final : public gui::IWindowStore {
+public:
+    explicit Store(AppWindow& settings) : m_settings(settings), m_section(settings.sectionPath()) {}
+    std::optional<std::int32_t> readInt(std::u16string_view name) override {
+        if (!m_settings.store().hasValue(m_section.view(), name))
+            return std::nullopt;
+        return m_settings.store().getS32(m_section.view(), name, 0);
+    }
+    void writeInt(std::u16string_view name, std::int32_t value) override {
+        m_settings.store().setS32(m_section.view(), name, value);
+    }
+    std::optional<std::u16string> readText(std::u16string_view name) override {
+        if (!m_settings.store().hasValue(m_section.view(), name))
+            return std::nullopt;
+        str::StrBuffer out;
+        m_settings.store().getString(out, m_section.view(), name, u"");
+        return std::u16string(out.view());
+    }
+    void writeText(std::u16string_view name, std::u16string_view value) override {
+        m_settings.store().setString(m_section.view(), name, value);
+    }
+
+private:
+    AppWindow& m_settings;
+    str::StrBuffer m_section;
+};
+
+AboutWindow::AboutWindow(AppBase& app, std::function<void(std::u16string_view)> openUrl)
+    : m_app(app), m_openUrl(std::move(openUrl)),
+      m_settings(app.store(), kAboutWindowName,
+                 AppWindow::Defaults{kWidth, kHeight, MiddleClickAction::Close}),
+      m_texts(app.localizer()), m_store(std::make_unique<Store>(m_settings)) {}
+
+AboutWindow::~AboutWindow() {
+    m_window.content().removeAllChildren();
+}
+
+std::u16string AboutWindow::text(std::int32_t id) {
+    return m_texts.text(id);
+}
+
+gui::win::Box& AboutWindow::row(gui::win::Box& parent) {
+    m_boxes.push_back(std::make_unique<gui::win::Box>());
+    gui::win::Box& box = *m_boxes.back();
+    box.setModeRow();
+    box.setHorizontalGap(6);
+    box.alignMiddle();
+    parent.addChild(&box);
+    return box;
+}
+
+void AboutWindow::build() {
+    ++m_creations;
+    m_window.setTextSource(&m_texts);
+    m_window.setStore(m_store.get());
+    m_window.addCloseListener(this);
+    gui::win::Box& content = m_window.content();
+    content.setModeColumn();
+    content.setMargins(8);
+    content.setVerticalGap(8);
+
+    // The caption row the window draws itself.
+    gui::win::Box& titleRow = row(content);
+    titleRow.setPercentWidth(100, gui::win::Box::Relayout::No);
+    m_titleSpace.setPreferredSize(54, 1);
+    titleRow.addChild(&m_titleSpace);
+    m_title.setSizeCode(100001);
+    m_title.setPercentWidth(100);
+    titleRow.addChild(&m_title);
+    m_closeGlyph.setCaption(u"#X");
+    m_closeGlyph.setFixedWidth(50);
+    m_closeGlyph.setFixedHeight(14);
+    m_closeGlyph.addClickListener(this);
+    titleRow.addChild(&m_closeGlyph);
+
+    gui::win::Box& info = row(content);
+    info.alignTop();
+    const QIcon icon = QApplication::windowIcon().isNull() ? QIcon::fromTheme(QStringLiteral("pelorin"))
+                                                           : QApplication::windowIcon();
+    if (!icon.isNull())
+        m_icon.setPicture(icon.pixmap(64, 64).toImage());
+    m_icon.setFixedWidth(kCaptionColumn);
+    info.addChild(&m_icon);
+    m_boxes.push_back(std::make_unique<gui::win::Box>());
+    gui::win::Box& table = *m_boxes.back();
+    table.setModeColumn();
+    table.setVerticalGap(4);
+    info.addChild(&table);
+    m_programName.setSizeCode(106);
+    table.addChild(&m_programName);
+    for (auto [caption, value] :
+         {std::pair{&m_versionCaption, &m_versionValue}, std::pair{&m_dateCaption, &m_dateValue},
+          std::pair{&m_urlCaption, &m_urlLink}}) {
+        gui::win::Box& line = row(table);
+        caption->setFixedWidth(80);
+        line.addChild(caption);
+        line.addChild(value);
+    }
+    m_urlLink.setClickable(true);
+    m_urlLink.setUnderline(true);
+    m_urlLink.addClickListener(this);
+
+    // Donation row: this program is freeware.
+    if (m_app.softwareType() == kFreeware) {
+        m_boxes.push_back(std::make_unique<gui::win::Box>());
+        gui::win::Box& donation = *m_boxes.back();
+        donation.setModeColumn();
+        donation.setMargins(6);
+        donation.setVerticalGap(2);
+        donation.setPercentWidth(100, gui::win::Box::Relayout::No);
+        donation.setBackgroundColour(238, 250, 199);
+        donation.setExtraColour(154, 206, 2);
+        donation.addChild(&m_donationText);
+        m_donationLink.setClickable(true);
+        m_donationLink.setUnderline(true);
+        m_donationLink.addClickListener(this);
+        donation.addChild(&m_donationLink);
+        content.addChild(&donation);
+    }
+
+    gui::win::Box& buttons = row(content);
+    buttons.alignCentre();
+    buttons.setPercentWidth(100, gui::win::Box::Relayout::No);
+    m_close.setFixedWidth(100);
+    m_close.setFixedHeight(20);
+    m_close.addClickListener(this);
+    buttons.addChild(&m_close);
+
+    m_window.createSkinner(u"Classic LG");
+    m_window.create();
+    m_window.restoreGeometry(m_settings.width(), m_settings.height());
+    m_built = true;
+}
+
+void AboutWindow::fill() {
+    const auto set = [this](gui::win::TextControl& control, std::int32_t id) {
+        control.setCaption(text(id));
+        control.setCaptionId(id);
+    };
+    m_window.setCaption(text(text_id::kAboutTitle));
+    set(m_title, text_id::kAboutTitle);
+    set(m_programName, m_app.infoBaseId());
+    set(m_versionCaption, text_id::kAboutVersionCaption);
+    set(m_versionValue, m_app.infoBaseId() + 10);
+    set(m_dateCaption, text_id::kAboutLastUpdatedCaption);
+    set(m_dateValue, m_app.infoBaseId() + 20);
+    set(m_urlCaption, text_id::kAboutUrlCaption);
+    set(m_urlLink, text_id::kMakerWebAddress);
+    set(m_donationText, m_app.infoBaseId() + 89);
+    set(m_donationLink, m_app.infoBaseId() + 90);
+    set(m_close, text_id::kAboutClose);
+    m_window.content().layout();
+}
+
+void AboutWindow::show() {
+    if (!m_built)
+        build();
+    fill();
+    m_window.show();
+    if (QWidget* top = m_window.peer()) {
+        top->raise();
+        top->activateWindow();
+    }
+}
+
+void AboutWindow::close() {
+    m_window.close();
+}
+
+bool AboutWindow::isShown() const {
+    return m_window.peer() && m_window.peer()->isVisible();
+}
+
+void AboutWindow::onEvent(base::IObject* source, int) {
+    if (source == &m_close || source == &m_closeGlyph) {
+        close();
+    } else if (source == &m_urlLink) {
+        if (m_openUrl)
+            m_openUrl(m_urlLink.getCaption());
+    } else if (source == &m_donationLink) {
+        if (m_openUrl)
+            m_openUrl(text(m_app.infoBaseId() + 100));
+    }
+}
+
+} // namespace s::app::window

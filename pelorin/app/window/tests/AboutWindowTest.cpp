@@ -1,0 +1,103 @@
+#include "pelorin/app/window/AboutWindow.h"
+
+#include "pelorin/app/AppBase.h"
+#include "pelorin/app/MappedData.h"
+#include "pelorin/app/tests/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using s::app::window::AboutWindow;
+
+std::string utf8(std::u16string_view text) {
+    return QString::fromStdU16String(std::u16string(text)).toStdString();
+}
+
+class AboutWindowTest : public testing::Test {
+protected:
+    AboutWindowTest() {
+        s::app::AppBase::Options options;
+        options.systemLanguage = u"English";
+        m_app = std::make_unique<s::app::AppBase>(options);
+        m_app->start();
+        m_about = std::make_unique<AboutWindow>(
+            *m_app, [this](std::u16string_view url) { m_opened.push_back(utf8(url)); });
+    }
+
+    pelorin::app::test::RegistrySandbox m_sandbox;
+    std::unique_ptr<s::app::AppBase> m_app;
+    std::vector<std::string> m_opened;
+    std::unique_ptr<AboutWindow> m_about;
+};
+
+TEST_F(AboutWindowTest, ShowsTheVersionTableInEnglish) {
+    m_about->show();
+    EXPECT_TRUE(m_about->isShown());
+    EXPECT_EQ(utf8(m_about->window().caption()), "Version Information");
+    EXPECT_EQ(utf8(m_about->versionCaption().getCaption()), "Version:");
+    EXPECT_EQ(utf8(m_about->versionValue().getCaption()), "1.02");
+    EXPECT_EQ(utf8(m_about->dateCaption().getCaption()), "Last Updated:");
+    EXPECT_EQ(utf8(m_about->dateValue().getCaption()), "2011/09/02");
+    EXPECT_EQ(m_about->window().getWidth(), AboutWindow::kWidth);
+    EXPECT_EQ(m_about->window().getHeight(), AboutWindow::kHeight);
+}
+
+TEST_F(AboutWindowTest, IsMadeOnceAndRefilledInTheCurrentLanguage) {
+    m_about->show();
+    m_about->closeButton().click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_about->isShown());
+    const auto italian = m_app->localizer().findByName(u"Italian");
+    ASSERT_TRUE(italian);
+    m_app->localizer().chooseByIndex(*italian);
+    m_about->show();
+    EXPECT_TRUE(m_about->isShown());
+    EXPECT_EQ(m_about->creations(), 1);
+    EXPECT_EQ(m_about->window().caption(), m_app->localizer().text(400100));
+    EXPECT_EQ(m_about->versionCaption().getCaption(), m_app->localizer().text(400010));
+    EXPECT_EQ(m_about->closeButton().getCaption(), m_app->localizer().text(400120));
+    m_about->closeGlyph().click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_about->isShown());
+}
+
+void clickOn(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    const QPointF point(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, point, widget->mapToGlobal(point), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+TEST_F(AboutWindowTest, LinksOpenTheirAddresses) {
+    m_about->show();
+    clickOn(m_about->urlLink().peer());
+    clickOn(m_about->donationLink().peer());
+    EXPECT_EQ(m_opened,
+              (std::vector<std::string>{"https://zelk.example.org/", utf8(m_app->localizer().text(500100))}));
+}
+
+TEST_F(AboutWindowTest, KeepsItsSizeInItsOwnSection) {
+    m_about->show();
+    m_about->window().peer()->resize(400, 320);
+    QCoreApplication::processEvents();
+    m_about->close();
+    EXPECT_EQ(m_app->store().getS32(u"AboutWindow", u"Width", 0), 400);
+    EXPECT_FALSE(m_app->store().hasValue(u"MainWindow\\View", u"Width"));
+    AboutWindow again(*m_app, {});
+    again.show();
+    EXPECT_EQ(again.window().getWidth(), 400);
+    EXPECT_EQ(again.window().getHeight(), 320);
+}
+
+} // namespace
