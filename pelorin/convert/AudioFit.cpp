@@ -2,6 +2,7 @@
 
 #include "pelorin/convert/CodecIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -65,9 +66,12 @@ constexpr RateRow kAacRates[] = {
     {48000, 64000, 0}, {44100, 48000, 0}, {32000, 44100, 0}, {24000, 32000, 0}, {22050, 24000, 0},
     {16000, 22050, 0}, {12000, 16000, 0}, {11025, 12000, 0}, {8000, 11025, 0},  {kAnyRate, 8000, 0},
 };
+// FFmpeg's AC-3 encoder writes 32000, 44100 and 48000 Hz only; every lower
+// rate is raised to 32000 rather than refused.
 constexpr RateRow kAc3Rates[] = {
-    {44100, 48000, 0}, {32000, 44100, 0}, {24000, 32000, 0}, {22050, 24000, 1},    {16000, 22050, 1},
-    {12000, 16000, 1}, {11025, 12000, 2}, {8000, 11025, 2},  {kAnyRate, 8000, 2},
+    {44100, 48000, 0},
+    {32000, 44100, 0},
+    {kAnyRate, 32000, 0},
 };
 constexpr RateRow kWmaRates[] = {
     {22050, 44100, 0}, {16000, 22050, 1}, {11025, 16000, 1}, {8000, 11025, 2}, {kAnyRate, 8000, 2},
@@ -96,6 +100,20 @@ const RateRow& snapRate(std::span<const RateRow> rows, std::int32_t rate)
     }
     return rows.back(); // unreachable: the last row takes every rate
 }
+
+// The nominal bit rates that libvorbis 1.3.7 accepts in managed mode (what
+// FFmpeg asks for with "-b:a N" and no minimum or maximum), by output rate
+// and channel count; outside them the encoder refuses to start. Measured
+// with tools/sweep/measure_vorbis.c, which tries every bit rate from 1 to
+// 1,000,000 against vorbis_encode_setup_managed: each is one closed range.
+// The ffmpeg CLI agrees at the edges, which a media test re-checks.
+constexpr VorbisRange kVorbisRanges[] = {
+    {48000, 1, 32000, 240001}, {44100, 1, 32000, 240001}, {32000, 1, 30000, 190000}, {24000, 1, 16000, 90000},
+    {22050, 1, 16000, 90000},  {16000, 1, 16000, 100000}, {12000, 1, 12000, 50000},  {11025, 1, 12000, 50000},
+    {8000, 1, 8000, 42000},    {48000, 2, 45000, 500002}, {44100, 2, 45000, 500002}, {32000, 2, 36000, 380000},
+    {24000, 2, 30000, 180000}, {22050, 2, 30000, 180000}, {16000, 2, 24000, 200000}, {12000, 2, 16000, 100000},
+    {11025, 2, 16000, 100000}, {8000, 2, 12000, 84000},
+};
 
 // Bit-rate ladders for bit rates derived from the input's: a value is raised
 // to the next step; one above the last step becomes the top.
@@ -255,11 +273,8 @@ Limits limitsFor(Family family, std::int32_t rateClass, std::int32_t rate, std::
         return {truncateToInt64(0.1 * perSecond), truncateToInt64(0.8 * perSecond)};
     }
     case Family::Ac3:
-        if (rateClass == 0)
-            return {64000, std::nullopt};
-        if (rateClass == 1)
-            return {32000, 160000};
-        return {16000, 64000};
+        // Every AC-3 rate is of class 0.
+        return {64000, std::nullopt};
     case Family::Wma:
         if (rateClass == 0)
             return {24000, std::nullopt};
@@ -309,9 +324,20 @@ void fitLossy(Family family, const InputAudio& input, AudioParameters& p)
         p.bitRate = levelBitRate(family, p.level, snapped.rateClass, p.sampleRate, p.channels);
 
     p.bitRate = applyLimits(p.bitRate, limitsFor(family, snapped.rateClass, p.sampleRate, p.channels));
+    if (family == Family::Vorbis) {
+        for (const VorbisRange& range : kVorbisRanges) {
+            if (range.rate == p.sampleRate && range.channels == p.channels)
+                p.bitRate = std::clamp(p.bitRate, range.lowest, range.highest);
+        }
+    }
 }
 
 } // namespace
+
+std::span<const VorbisRange> vorbisBitRateRanges()
+{
+    return kVorbisRanges;
+}
 
 AudioParameters fitAudioParameters(std::string_view encoder, const InputAudio& input, AudioParameters wanted)
 {

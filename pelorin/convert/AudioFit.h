@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace mp3conv {
@@ -24,6 +25,18 @@ struct InputAudio {
     std::int32_t channels = 0;
     std::int64_t bitRate = 0;
 };
+
+// A range of nominal bit rates that libvorbis accepts for one output rate
+// and channel count; Vorbis bit rates are kept inside it.
+struct VorbisRange {
+    std::int32_t rate;
+    std::int32_t channels;
+    std::int64_t lowest;
+    std::int64_t highest;
+};
+
+// Every output rate and channel count a Vorbis output can have, with its range.
+std::span<const VorbisRange> vorbisBitRateRanges();
 
 // Bends the requested parameters to what the named FFmpeg encoder accepts:
 // snaps the sample rate to the encoder's rates, limits the channel count,

@@ -30,6 +30,7 @@ constexpr std::string_view kUnnamedOutput = "/dev/null/output-without-short-form
 
 constexpr std::int32_t kFormatAiff = 7;
 constexpr std::int32_t kFormatAu = 9;
+constexpr std::int32_t kFormatMmf = 15;
 constexpr std::int32_t kFormatWav = 28;
 
 void appendAscii(std::u16string& out, std::string_view text)
@@ -192,7 +193,9 @@ BuiltCommand buildCommand(std::u16string_view outputPath, const Setting& setting
     } else {
         out += u" -acodec ";
         appendAscii(out, encoder);
-        if (encoder == "aac")
+        // FFmpeg calls its AAC encoder and its SMAF muxer's stereo
+        // experimental and refuses both without this.
+        if (encoder == "aac" || setting.formatId == kFormatMmf)
             out += u" -strict experimental";
         if (fitted.sampleRate > 0) {
             out += u" -ar ";

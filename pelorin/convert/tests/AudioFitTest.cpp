@@ -52,8 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"Ac3Level1RaisedToClassZeroFloor", "ac3", kAacStereo, {44100, 2, 128000, 1}, {44100, 2, 64000, 1}},
         FitCase{"Ac3Level1At51", "ac3", kAacStereo, {44100, 6, 128000, 1}, {44100, 6, 96000, 1}},
         FitCase{"Ac3Level9At51CappedByLadderTop", "ac3", kAacStereo, {48000, 6, 128000, 9}, {48000, 6, 320000, 9}},
-        FitCase{"Ac3Class1Level9At51", "ac3", kAacStereo, {22050, 6, 128000, 9}, {22050, 6, 160000, 9}},
-        FitCase{"Ac3Class2Level2", "ac3", kAacStereo, {8000, 2, 128000, 2}, {8000, 2, 16000, 2}},
+        // FFmpeg's AC-3 encoder has no rate below 32000: lower rates are
+        // raised to it, with the limits of the higher rates.
+        FitCase{"Ac3LowRateRaisedTo32kLevel9At51", "ac3", kAacStereo, {22050, 6, 128000, 9}, {32000, 6, 320000, 9}},
+        FitCase{"Ac3LowestRateRaisedTo32kWithItsFloor", "ac3", kAacStereo, {8000, 2, 128000, 2},
+                {32000, 2, 64000, 2}},
+        FitCase{"Ac3At32kKeepsIt", "ac3", kAacStereo, {32000, 1, 32000, 0}, {32000, 1, 64000, 0}},
+        // 128000 x 32000 / 44100 = 92879, raised to the next step.
+        FitCase{"Ac3SimilarAt24kScaledFor32k", "ac3", kAacStereo, {24000, 2, 128000, 100}, {32000, 2, 96000, 0}},
         FitCase{"AacLevel9CutToUpperLimit", "aac", kAacStereo, {44100, 2, 128000, 9}, {44100, 2, 423360, 9}},
         FitCase{"Aac32kRaisedToLowerLimit", "aac", kAacStereo, {44100, 2, 32000, 0}, {44100, 2, 52920, 0}},
         // 48000 / 44100 as a float times 64000, truncated.
@@ -79,8 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"Mp2LowRatesBecome16k", "mp2", kAacStereo, {8000, 2, 16000, 0}, {16000, 2, 32000, 0}},
         FitCase{"VorbisClass0Floor", "libvorbis", kAacStereo, {44100, 2, 32000, 0}, {44100, 2, 48000, 0}},
         FitCase{"VorbisClass0CeilingByChannels", "vorbis", kAacStereo, {44100, 1, 320000, 0}, {44100, 1, 160000, 0}},
-        FitCase{"VorbisClass1CeilingByChannels", "libvorbis", kAacStereo, {22050, 2, 320000, 0},
-                {22050, 2, 192000, 0}},
+        FitCase{"VorbisClass0StereoCeiling", "libvorbis", kAacStereo, {48000, 2, 320000, 0}, {48000, 2, 320000, 0}},
+        // Below the ceilings of the rate class: libvorbis's own ranges cut them.
+        FitCase{"VorbisStereo22050CutToLibvorbisRange", "libvorbis", kAacStereo, {22050, 2, 320000, 0},
+                {22050, 2, 180000, 0}},
+        FitCase{"VorbisMono24kLevel9CutToLibvorbisRange", "libvorbis", kAacStereo, {24000, 1, 128000, 9},
+                {24000, 1, 90000, 9}},
+        FitCase{"VorbisMono11025Level9CutToLibvorbisRange", "libvorbis", kAacStereo, {11025, 1, 128000, 9},
+                {11025, 1, 50000, 9}},
+        FitCase{"VorbisMono8kCutToLibvorbisRange", "libvorbis", kAacStereo, {8000, 1, 320000, 0}, {8000, 1, 42000, 0}},
+        FitCase{"VorbisStereo8kCutToLibvorbisRange", "libvorbis", kAacStereo, {8000, 2, 96000, 0},
+                {8000, 2, 64000, 0}},
+        FitCase{"VorbisSimilarMonoAt8k", "libvorbis", {codec::kAac, 8000, 1, 64000}, {8000, 1, 64000, 100},
+                {8000, 1, 42000, 0}},
         FitCase{"VorbisClass2Floor", "libvorbis", kAacStereo, {8000, 1, 8000, 0}, {8000, 1, 16000, 0}},
         FitCase{"LosslessInputUsesLevel6", "libmp3lame", kFlacStereo, {44100, 2, 900000, 100}, {44100, 2, 192000, 6}},
         FitCase{"LosslessInputLevel6At32k", "libmp3lame", kFlacStereo, {32000, 2, 900000, 100}, {32000, 2, 192000, 6}},
@@ -154,7 +171,7 @@ EncoderFacts factsFor(const std::string& encoder)
                 {64000, 96000, 128000, 160000, 192000, 224000, 256000, 288000, 320000, 384000, 512000},
                 true};
     if (encoder == "ac3")
-        return {mp3Rates, 6,
+        return {{48000, 44100, 32000}, 6,
                 {8000, 10000, 12000, 14000, 16000, 20000, 24000, 28000, 32000, 64000, 96000, 128000, 160000, 192000,
                  224000, 256000, 320000},
                 true};
@@ -191,18 +208,31 @@ std::pair<std::int64_t, std::optional<std::int64_t>> limitsFor(const std::string
     if (encoder == "mp2")
         return {32000, rate >= 32000 ? std::nullopt : std::optional<std::int64_t>(160000)};
     const int rateClass = rate >= 32000 ? 0 : rate >= 16000 ? 1 : 2;
-    if (encoder == "ac3") {
-        if (rateClass == 0)
-            return {64000, std::nullopt};
-        return rateClass == 1 ? std::pair{std::int64_t{32000}, std::optional<std::int64_t>(160000)}
-                              : std::pair{std::int64_t{16000}, std::optional<std::int64_t>(64000)};
-    }
+    if (encoder == "ac3")
+        return {64000, std::nullopt};
     if (encoder == "libvorbis" || encoder == "vorbis") {
-        if (rateClass == 0)
-            return {48000, std::int64_t{channels} * 160000};
-        if (rateClass == 1)
-            return {32000, std::int64_t{channels} * 96000};
-        return {16000, 64000};
+        std::pair<std::int64_t, std::optional<std::int64_t>> limits =
+            rateClass == 0   ? std::pair{std::int64_t{48000}, std::optional(std::int64_t{channels} * 160000)}
+            : rateClass == 1 ? std::pair{std::int64_t{32000}, std::optional(std::int64_t{channels} * 96000)}
+                             : std::pair{std::int64_t{16000}, std::optional(std::int64_t{64000})};
+        // What libvorbis accepts (every lower end is below the limits above).
+        struct Highest {
+            std::int32_t rate;
+            std::int64_t mono;
+            std::int64_t stereo;
+        };
+        constexpr Highest kHighest[] = {
+            {48000, 240001, 500002}, {44100, 240001, 500002}, {32000, 190000, 380000},
+            {24000, 90000, 180000},  {22050, 90000, 180000},  {16000, 100000, 200000},
+            {12000, 50000, 100000},  {11025, 50000, 100000},  {8000, 42000, 84000},
+        };
+        if (channels == 1 || channels == 2) {
+            for (const Highest& row : kHighest) {
+                if (row.rate == rate)
+                    limits.second = std::min(*limits.second, channels == 1 ? row.mono : row.stereo);
+            }
+        }
+        return limits;
     }
     // MP3
     if (rateClass == 0)
