@@ -13,7 +13,8 @@ namespace text_id = lang::text_id;
 
 namespace {
 
-constexpr int kCaptionColumn = 100;
+constexpr int kIconColumn = 100;
+constexpr int kCaptionColumn = 96;
 
 } // namespace
 
@@ -97,10 +98,11 @@ void AboutWindow::build() {
     info.alignTop();
     const QIcon icon = QApplication::windowIcon().isNull() ? QIcon::fromTheme(QStringLiteral("pelorin"))
                                                            : QApplication::windowIcon();
-    if (!icon.isNull())
+    if (!icon.isNull()) {
         m_icon.setPicture(icon.pixmap(64, 64).toImage());
-    m_icon.setFixedWidth(kCaptionColumn);
-    info.addChild(&m_icon);
+        m_icon.setFixedWidth(kIconColumn);
+        info.addChild(&m_icon);
+    }
     m_boxes.push_back(std::make_unique<gui::win::Box>());
     gui::win::Box& table = *m_boxes.back();
     table.setModeColumn();
@@ -112,7 +114,7 @@ void AboutWindow::build() {
          {std::pair{&m_versionCaption, &m_versionValue}, std::pair{&m_dateCaption, &m_dateValue},
           std::pair{&m_urlCaption, &m_urlLink}}) {
         gui::win::Box& line = row(table);
-        caption->setFixedWidth(80);
+        caption->setFixedWidth(kCaptionColumn);
         line.addChild(caption);
         line.addChild(value);
     }
@@ -130,6 +132,9 @@ void AboutWindow::build() {
         donation.setPercentWidth(100, gui::win::Box::Relayout::No);
         donation.setBackgroundColour(238, 250, 199);
         donation.setExtraColour(154, 206, 2);
+        // Dark text on the light green, whatever the skin's text colour.
+        m_donationText.setTextColour(0, 0, 0);
+        m_donationLink.setTextColour(0, 0, 204);
         donation.addChild(&m_donationText);
         m_donationLink.setClickable(true);
         m_donationLink.setUnderline(true);

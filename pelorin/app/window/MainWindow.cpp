@@ -23,6 +23,7 @@ namespace text_id = lang::text_id;
 namespace {
 
 constexpr int kFormatListWidth = 170;
+constexpr int kDropBoxMinimumHeight = 40;
 
 QString toQ(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -216,25 +217,12 @@ void MainWindow::build() {
     content.setMargins(6);
     content.setVerticalGap(5);
 
-    m_topRow.setModeRow();
-    m_topRow.alignRight();
-    m_keepOnTop.setCaption(text(text_id::kKeepOnTopCheckBox));
-    m_keepOnTop.setCaptionId(text_id::kKeepOnTopCheckBox);
-    m_keepOnTop.setCheckedSilently(m_settings.keepOnTop());
-    m_keepOnTop.addCheckedListener(this);
-    m_keepOnTop.addUncheckedListener(this);
-    m_topRow.setPercentWidth(100, gui::win::Box::Relayout::No);
-    m_topRow.addChild(&m_keepOnTop);
-    content.addChild(&m_topRow);
-
     DropBox& drop = *m_dropBox;
     drop.setModeColumn();
-    drop.alignMiddle();
     drop.setMinimumWidthOverride(0);
     drop.setVerticalGap(6);
     drop.setMargins(8);
     drop.setPercentWidth(100, gui::win::Box::Relayout::No);
-    drop.setPercentHeight(100, gui::win::Box::Relayout::No);
     drop.setBackgroundColour(236, 243, 252);
     m_dropCaption.setCaption(text(text_id::kDropBoxCaption));
     m_dropCaption.setCaptionId(text_id::kDropBoxCaption);
@@ -243,7 +231,6 @@ void MainWindow::build() {
     // types wrap within the box.
     m_dropText.fontSetting().setMultiLine(true);
     m_dropText.setCaption(text(text_id::kDropBoxText) + text(text_id::kDropBoxFileTypes));
-    m_dropText.setFixedHeight(4 * 16);
     m_dropText.setFixedWidth(200);
     drop.addChild(&m_dropCaption);
     drop.addChild(&m_dropText);
@@ -265,9 +252,17 @@ void MainWindow::build() {
     m_panelHolder.setModeColumn();
     content.addChild(&m_panelHolder);
 
+    // Keep on Top at the left, the view switch at the right.
     m_buttonRow.setModeRow();
-    m_buttonRow.alignRight();
+    m_buttonRow.alignMiddle();
+    m_buttonRow.setHorizontalGap(4);
     m_buttonRow.setPercentWidth(100, gui::win::Box::Relayout::No);
+    m_keepOnTop.setCaption(text(text_id::kKeepOnTopCheckBox));
+    m_keepOnTop.setCaptionId(text_id::kKeepOnTopCheckBox);
+    m_keepOnTop.setCheckedSilently(m_settings.keepOnTop());
+    m_keepOnTop.addCheckedListener(this);
+    m_keepOnTop.addUncheckedListener(this);
+    m_buttonRow.addChild(&m_keepOnTop);
     m_viewButton.addClickListener(this);
     m_buttonRow.addChild(&m_viewButton);
     content.addChild(&m_buttonRow);
@@ -587,11 +582,34 @@ void MainWindow::onEvent(base::IObject* source, int value) {
     } else if (source == &m_window) {
         shutDown();
     } else if (source == &m_window.content() && value == 3) {
-        // The file types wrap at the drop box's width.
+        gui::win::Box& content = m_window.content();
+        // The drop box takes the height the other rows leave; its text wraps
+        // at its width and is cut at its height.
+        int others = 0;
+        for (int i = 0; i < content.childCount(); ++i) {
+            if (gui::IComponent* child = content.child(i); child != m_dropBox.get())
+                others += child->preferredHeight() + content.verticalGap();
+        }
+        const int dropHeight = std::max(kDropBoxMinimumHeight, content.innerHeight() - others);
         const int width = std::max(0, m_dropBox->innerWidth());
-        if (m_dropText.fixedWidth() != width) {
+        // Whole lines only: a line cut in half reads as a fault.
+        const int lineHeight = std::max(1, m_dropCaption.preferredHeight());
+        const int textHeight = std::max(0, m_dropBox->innerHeight() - lineHeight - m_dropBox->verticalGap()) /
+                               lineHeight * lineHeight;
+        if (m_dropText.fixedWidth() != width || m_dropText.fixedHeight() != textHeight) {
             m_dropText.setFixedWidth(width);
+            m_dropText.setFixedHeight(textHeight);
             m_dropBox->layout();
+        }
+        if (m_dropBox->fixedHeight() != dropHeight) {
+            m_dropBox->setFixedHeight(dropHeight, gui::win::Box::Relayout::No);
+            content.layout();
+        }
+        const int checkWidth =
+            std::max(20, content.innerWidth() - m_viewButton.preferredWidth() - m_buttonRow.horizontalGap());
+        if (m_keepOnTop.fixedWidth() != checkWidth) {
+            m_keepOnTop.setFixedWidth(checkWidth);
+            m_buttonRow.layout();
         }
         // The status text takes what the link or the progress row leaves.
         const int statusWidth = std::max(20, m_window.content().innerWidth() - m_rowHolder.preferredWidth() -

@@ -161,7 +161,6 @@ private:
     gui::win::PopupMenu m_viewMenu;
     gui::win::PopupMenu m_languageMenu;
     gui::win::PopupMenu m_aboutMenu;
-    gui::win::Box m_topRow;
     gui::win::CheckBox m_keepOnTop;
     std::unique_ptr<DropBox> m_dropBox;
     gui::win::Label m_dropCaption;
