@@ -17,7 +17,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QUrl>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,6 +47,36 @@ std::vector<std::u16string> commandLineFiles(const QStringList& arguments) {
         files.push_back(QFileInfo(path).absoluteFilePath().toStdU16String());
     }
     return files;
+}
+
+// A terminate or interrupt signal (the session ending, Ctrl+C in a
+// terminal) closes the window as a close request would: a running batch is
+// cancelled and its partial output deleted before the program ends. The
+// handler only writes to a pipe; the window's thread does the rest.
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void closeOnSignals(s::gui::win::Window& window, std::unique_ptr<QSocketNotifier>& notifier) {
+    if (::pipe(g_signalPipe) != 0)
+        return;
+    notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&window] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
+        window.close();
+        QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 } // namespace
@@ -82,6 +116,8 @@ int main(int argc, char** argv) {
              [&window](const std::vector<std::u16string>& handed) { window.filesDropped(handed); }});
         QuitOnClose quitOnClose;
         window.window().addCloseListener(&quitOnClose);
+        std::unique_ptr<QSocketNotifier> signalNotifier;
+        closeOnSignals(window.window(), signalNotifier);
         window.show();
         window.filesDropped(files);
         QApplication::exec();
