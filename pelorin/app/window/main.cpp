@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 #include <csignal>
 #include <memory>
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     }
 
     s::gui::win::QtMessageBox messages;
-    const bool ffmpegBound = pelorin::ffmpeg::bindFFmpeg(messages);
+    bool ffmpegBound = false;
 
     {
         const auto openUrl = [](std::u16string_view address) {
@@ -110,16 +111,31 @@ int main(int argc, char** argv) {
         services.openUrl = openUrl;
         services.showAbout = [&about] { about.show(); };
         s::app::window::MainWindow window(app, std::move(services));
+        // Files handed over before FFmpeg is bound wait for it.
+        bool ready = false;
+        std::vector<std::u16string> pending = files;
         s::app::window::InstanceServer server(
-            executable,
-            {[&window] { window.showAndRaise(); },
-             [&window](const std::vector<std::u16string>& handed) { window.filesDropped(handed); }});
+            executable, {[&window] { window.showAndRaise(); },
+                         [&](const std::vector<std::u16string>& handed) {
+                             if (ready)
+                                 window.filesDropped(handed);
+                             else
+                                 pending.insert(pending.end(), handed.begin(), handed.end());
+                         }});
         QuitOnClose quitOnClose;
         window.window().addCloseListener(&quitOnClose);
         std::unique_ptr<QSocketNotifier> signalNotifier;
         closeOnSignals(window.window(), signalNotifier);
         window.show();
-        window.filesDropped(files);
+        // Binding FFmpeg loads a dozen libraries; the window shows first and
+        // the binding runs as the loop's first work, before any drop can be
+        // taken. Its messages still come as message boxes.
+        QTimer::singleShot(0, [&] {
+            ffmpegBound = pelorin::ffmpeg::bindFFmpeg(messages);
+            ready = true;
+            window.filesDropped(pending);
+            pending.clear();
+        });
         QApplication::exec();
         // A batch still running is cancelled and awaited here; its partial
         // output is deleted before the worker becomes idle.
