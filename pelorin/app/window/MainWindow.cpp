@@ -214,7 +214,7 @@ void MainWindow::build() {
 
     gui::win::Box& content = m_window.content();
     content.setModeColumn();
-    content.setMargins(6);
+    content.setMargins(4);
     content.setVerticalGap(5);
 
     DropBox& drop = *m_dropBox;
@@ -255,7 +255,7 @@ void MainWindow::build() {
     // Keep on Top at the left, the view switch at the right.
     m_buttonRow.setModeRow();
     m_buttonRow.alignMiddle();
-    m_buttonRow.setHorizontalGap(4);
+    m_buttonRow.setHorizontalGap(2);
     m_buttonRow.setPercentWidth(100, gui::win::Box::Relayout::No);
     m_keepOnTop.setCaption(text(text_id::kKeepOnTopCheckBox));
     m_keepOnTop.setCaptionId(text_id::kKeepOnTopCheckBox);
