@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
@@ -85,7 +86,8 @@ void closeOnSignals(s::gui::win::Window& window, std::unique_ptr<QSocketNotifier
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelorin"));
-    QApplication::setDesktopFileName(QStringLiteral("pelorin"));
+    QApplication::setDesktopFileName(QStringLiteral("org.pelorin.pelorin"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pelorin")));
 
     s::app::AppBase app;
     app.start();
