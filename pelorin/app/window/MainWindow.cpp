@@ -505,9 +505,9 @@ void MainWindow::relabel() {
         m_formats.panel().build(m_formats.chosenFormatId());
     if (!m_runner || !m_runner->busy())
         m_status.setCaption(text(text_id::kStatusReady));
-    // The chosen row's text may have changed with the language.
-    if (const gui::ComboBoxItem* chosen = m_formats.list().selectedItem())
-        m_settings.setConvertTo(chosen->text());
+    // The stored "ConvertTo" keeps the text the row had when it was picked;
+    // a translated row picked in another language no longer matches it at
+    // the next start, which then shows the default format.
 }
 
 void MainWindow::filesDropped(const std::vector<std::u16string>& paths) {

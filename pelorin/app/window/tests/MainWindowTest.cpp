@@ -244,6 +244,26 @@ TEST_F(MainWindowTest, ALanguageChangeRelabelsTheWindow) {
     EXPECT_EQ(window.formats().list().itemAt(cdRow)->text(), texts.text(1192050));
 }
 
+TEST_F(MainWindowTest, ATranslatedFormatPickedInAnotherLanguageIsNotFoundAfterASwitch) {
+    MainWindow& window = open();
+    s::gui::win::ComboBox& list = window.formats().list();
+    int cdRow = -1;
+    for (int i = 0; i < list.itemCount(); ++i) {
+        if (list.itemAt(i)->value() == 29)
+            cdRow = i;
+    }
+    ASSERT_GE(cdRow, 0);
+    list.userSelected(cdRow);
+    const auto italian = m_app->localizer().findByName(u"Italian");
+    ASSERT_TRUE(italian);
+    ASSERT_NE(m_app->localizer().language(*italian).find(1192050),
+              std::optional<std::u16string_view>(u".WAV  [Audio CD Burning]"));
+    window.languageMenu().choose(static_cast<int>(*italian));
+    EXPECT_EQ(list.selectedItem()->value(), 29);
+    MainWindow& again = reopen();
+    EXPECT_EQ(utf8(again.formats().list().selectedItem()->text()), ".MP3");
+}
+
 TEST_F(MainWindowTest, MenuItemsOpenTheirPages) {
     MainWindow& window = open();
     window.aboutMenu().choose(menu_key::kVersionInformation);
