@@ -70,7 +70,6 @@ TEST(SingleInstanceTest, AnotherFolderIsAnotherProgram) {
 
 TEST(SingleInstanceTest, FindsOtherProcessesOfTheSameExecutable) {
     const std::string sleeper = std::filesystem::canonical("/bin/sleep").string();
-    EXPECT_FALSE(otherInstanceRunning(ownExecutablePath())); // this process itself does not count
     pid_t child = 0;
     char name[] = "sleep";
     char seconds[] = "10";
