@@ -264,6 +264,25 @@ TEST_F(MainWindowTest, ATranslatedFormatPickedInAnotherLanguageIsNotFoundAfterAS
     EXPECT_EQ(utf8(again.formats().list().selectedItem()->text()), ".MP3");
 }
 
+TEST_F(MainWindowTest, StatusEventsDriveTheProgressRow) {
+    MainWindow& window = open();
+    window.processStatusStart();
+    EXPECT_TRUE(window.isBusyRowShown());
+    EXPECT_EQ(window.progressBar().high(), 1000);
+    EXPECT_EQ(window.progressBar().position(), 0);
+    // Above 32767 both are halved until the total fits.
+    window.processStatusUpdate(70000, 35000, u"out.mp3");
+    EXPECT_EQ(window.progressBar().high(), 17501);
+    EXPECT_EQ(window.progressBar().position(), 8751);
+    EXPECT_EQ(status(), "out.mp3");
+    window.processStatusUpdate(100, 0, u"next.mp3");
+    EXPECT_EQ(window.progressBar().high(), 101);
+    EXPECT_EQ(window.progressBar().position(), 1);
+    window.processStatusEnd();
+    EXPECT_FALSE(window.isBusyRowShown());
+    EXPECT_EQ(status(), "Ready");
+}
+
 TEST_F(MainWindowTest, MenuItemsOpenTheirPages) {
     MainWindow& window = open();
     window.aboutMenu().choose(menu_key::kVersionInformation);
@@ -338,6 +357,44 @@ TEST_F(DropTest, ADroppedBatchConvertsReportsAndEndsReady) {
     EXPECT_FALSE(window.isBusyRowShown());
     EXPECT_EQ(window.progressBar().high(), 1);
     EXPECT_EQ(window.progressBar().position(), 1);
+}
+
+// Answers the failure message and notes whether the window stayed on top
+// while it was shown.
+class TopmostProbe final : public platform::IMessageBox {
+public:
+    MainWindow* window = nullptr;
+    std::vector<bool> onTopWhileShown;
+    platform::MessageAnswer show(const platform::MessageRequest&) override {
+        onTopWhileShown.push_back(window->window().keepOnTop());
+        return platform::MessageAnswer::Ok;
+    }
+};
+
+TEST_F(DropTest, TheFailureMessageIsNotCoveredByATopmostWindow) {
+    const fs::path input = m_folder / "broken.wav";
+    std::ofstream(input) << "input";
+    TopmostProbe probe;
+    MainWindow::Services services;
+    services.messages = &probe;
+    services.probe = [](std::u16string_view path) {
+        s::video::VideoInfo info;
+        info.exists = true;
+        info.analysed = true;
+        info.filePath = std::u16string(path);
+        info.hasAudio = true;
+        info.duration = 1'000'000;
+        return info;
+    };
+    services.transcode = [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; };
+    MainWindow& window = open(std::move(services));
+    probe.window = &window;
+    window.keepOnTopBox().setChecked(true);
+    drop({input});
+    ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
+    EXPECT_EQ(probe.onTopWhileShown, std::vector<bool>{false});
+    EXPECT_TRUE(window.window().keepOnTop());
+    EXPECT_TRUE(fs::exists(m_folder / "_error.txt"));
 }
 
 TEST_F(DropTest, CancelLeavesNoPartialOutputAndNoMessage) {
