@@ -23,8 +23,11 @@ for run in $(seq 1 "$RUNS"); do
     start=$(date +%s%N)
     "$PELORIN" &
     pid=$!
+    # A short pause between looks: polling flat out can exhaust the
+    # display's connections, and the program then fails to connect at all.
     until xdotool search --onlyvisible --name "^Zelk Pelorin" >/dev/null 2>&1; do
         kill -0 $pid 2>/dev/null || { echo "pelorin ended early"; exit 1; }
+        sleep 0.005
     done
     ms=$((($(date +%s%N) - start) / 1000000))
     times+=("$ms")
