@@ -2,6 +2,7 @@
 
 #include "pelorin/app/MappedData.h"
 #include "pelorin/app/TextIds.h"
+#include "pelorin/app/window/SectionStore.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -18,39 +19,11 @@ constexpr int kCaptionColumn = 96;
 
 } // namespace
 
-// The window's values in its own section "AboutWindow".
-class AboutWindow::Store final : public gui::IWindowStore {
-public:
-    explicit Store(AppWindow& settings) : m_settings(settings), m_section(settings.sectionPath()) {}
-    std::optional<std::int32_t> readInt(std::u16string_view name) override {
-        if (!m_settings.store().hasValue(m_section.view(), name))
-            return std::nullopt;
-        return m_settings.store().getS32(m_section.view(), name, 0);
-    }
-    void writeInt(std::u16string_view name, std::int32_t value) override {
-        m_settings.store().setS32(m_section.view(), name, value);
-    }
-    std::optional<std::u16string> readText(std::u16string_view name) override {
-        if (!m_settings.store().hasValue(m_section.view(), name))
-            return std::nullopt;
-        str::StrBuffer out;
-        m_settings.store().getString(out, m_section.view(), name, u"");
-        return std::u16string(out.view());
-    }
-    void writeText(std::u16string_view name, std::u16string_view value) override {
-        m_settings.store().setString(m_section.view(), name, value);
-    }
-
-private:
-    AppWindow& m_settings;
-    str::StrBuffer m_section;
-};
-
 AboutWindow::AboutWindow(AppBase& app, std::function<void(std::u16string_view)> openUrl)
     : m_app(app), m_openUrl(std::move(openUrl)),
       m_settings(app.store(), kAboutWindowName,
                  AppWindow::Defaults{kWidth, kHeight, MiddleClickAction::Close}),
-      m_texts(app.localizer()), m_store(std::make_unique<Store>(m_settings)) {}
+      m_texts(app.localizer()), m_store(std::make_unique<SectionStore>(m_settings)) {}
 
 AboutWindow::~AboutWindow() {
     m_window.content().removeAllChildren();

@@ -18,6 +18,8 @@
 // every opening; its position and size live in the section "AboutWindow".
 namespace s::app::window {
 
+class SectionStore;
+
 class AboutWindow final : public gui::events::IEventListener {
 public:
     static constexpr int kWidth = 340;
@@ -50,7 +52,6 @@ public:
     void onEvent(base::IObject* source, int value) override;
 
 private:
-    class Store;
     void build();
     void fill();
     std::u16string text(std::int32_t id);
@@ -60,7 +61,7 @@ private:
     std::function<void(std::u16string_view)> m_openUrl;
     AppWindow m_settings;
     LocalizerTexts m_texts;
-    std::unique_ptr<Store> m_store;
+    std::unique_ptr<SectionStore> m_store;
     bool m_built = false;
     int m_creations = 0;
 

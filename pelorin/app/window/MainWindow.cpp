@@ -3,6 +3,7 @@
 #include "pelorin/app/Localizer.h"
 #include "pelorin/app/MappedData.h"
 #include "pelorin/app/TextIds.h"
+#include "pelorin/app/window/SectionStore.h"
 #include "pelorin/gui/MessageBoxW.h"
 
 #include <QCoreApplication>
@@ -104,34 +105,6 @@ void DropBox::takeUrls(const std::vector<std::u16string>& urls) {
 
 // ---- adapters
 
-// The window's position and size in the main window's "View" section.
-class MainWindow::Store final : public gui::IWindowStore {
-public:
-    explicit Store(AppWindow& settings) : m_settings(settings), m_section(settings.sectionPath(u"View")) {}
-    std::optional<std::int32_t> readInt(std::u16string_view name) override {
-        if (!m_settings.store().hasValue(m_section.view(), name))
-            return std::nullopt;
-        return m_settings.store().getS32(m_section.view(), name, 0);
-    }
-    void writeInt(std::u16string_view name, std::int32_t value) override {
-        m_settings.store().setS32(m_section.view(), name, value);
-    }
-    std::optional<std::u16string> readText(std::u16string_view name) override {
-        if (!m_settings.store().hasValue(m_section.view(), name))
-            return std::nullopt;
-        str::StrBuffer out;
-        m_settings.store().getString(out, m_section.view(), name, u"");
-        return std::u16string(out.view());
-    }
-    void writeText(std::u16string_view name, std::u16string_view value) override {
-        m_settings.store().setString(m_section.view(), name, value);
-    }
-
-private:
-    AppWindow& m_settings;
-    str::StrBuffer m_section;
-};
-
 class MainWindow::FailureTexts final : public mp3conv::ITextSource {
 public:
     explicit FailureTexts(lang::Localizer& localizer) : m_localizer(localizer) {}
@@ -179,7 +152,7 @@ MainWindow::MainWindow(AppBase& app, Services services)
     : m_app(app), m_services(std::move(services)),
       m_settings(app.store(), kMainWindowName,
                  AppWindow::Defaults{kSmallWidth, kSmallHeight, MiddleClickAction::Close}),
-      m_texts(app.localizer()), m_store(std::make_unique<Store>(m_settings)),
+      m_texts(app.localizer()), m_store(std::make_unique<SectionStore>(m_settings, u"View")),
       m_context(std::make_unique<QObject>()), m_mouseFilter(std::make_unique<MouseFilter>(*this)),
       m_dropBox(std::make_unique<DropBox>()), m_formats(m_settings, m_texts) {
     if (!m_services.messages) {

@@ -19,6 +19,8 @@ class QObject;
 
 namespace s::app::window {
 
+class SectionStore;
+
 // Menu item keys of the main window.
 namespace menu_key {
 inline constexpr int kKeepOnTop = 100;
@@ -133,7 +135,6 @@ public:
     void processStatusEnd() override;
 
 private:
-    class Store;
     class FailureTexts;
     class MouseFilter;
     void build();
@@ -151,7 +152,7 @@ private:
     Services m_services;
     AppWindow m_settings;
     LocalizerTexts m_texts;
-    std::unique_ptr<Store> m_store;
+    std::unique_ptr<SectionStore> m_store;
     std::unique_ptr<platform::IMessageBox> m_ownMessages;
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<MouseFilter> m_mouseFilter;
