@@ -19,7 +19,7 @@ public:
 
 private:
     int m_argc = 1;
-    char m_name[16] = "pelorin_gui";
+    char m_name[16] = "qt_test";
     char* m_argv[2] = {m_name, nullptr};
     QApplication* m_app = nullptr;
 };
