@@ -362,9 +362,14 @@ EngineResult TagEngine::checkID3(const std::string& path)
             tagLength = decoded + 10 + ((header[0] & 0x10) ? 10 : 0);
         }
         const std::string folder = folderOf(path);
-        if (tagLength > end) {
-            // Stripping would leave nothing of the audio: the tag is damaged.
-            error("ID3v2 Tag of " + path + " reaches past the end of the file - ID3v2 Tag not removed!");
+        if (tagLength >= end) {
+            // Stripping would leave nothing of the audio: the tag is damaged
+            // (or the file is nothing but a tag). The file stays as it is,
+            // ID3v1 tag included, so that nothing is lost on a guess.
+            error("ID3v2 Tag of " + path + (tagLength > end ? " reaches past the end of the file" : " fills the whole file")
+                  + " - ID3v2 Tag not removed!");
+            FileModified = false;
+            return {};
         } else {
             FileModified = true;
             // One rewrite takes both tags away, so the file is never seen
@@ -383,9 +388,12 @@ EngineResult TagEngine::checkID3(const std::string& path)
                 error("Could not create " + folder + std::string(kTempFileName) + " - ID3v2 Tag not removed!");
                 break;
             case Replace::WriteFailed:
+                // A copy that came out short (a full disk) leaves the file
+                // exactly as it was, ID3v1 tag included.
                 error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(r.code)
                       + ") - ID3v2 Tag not removed!");
-                break;
+                FileModified = false;
+                return {};
             case Replace::RenameFailed:
                 error("Could not delete " + path + " - ID3v2 Tag not removed!");
                 break;
@@ -421,10 +429,10 @@ bool TagEngine::queueReplace(const std::string& path, const struct stat& origina
     int code = 0;
     if (!copyRange(source, offset, length, fd, code)) {
         ::close(fd);
+        // A copy that came out short leaves the file exactly as it was.
         error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(code)
               + ") - ID3v2 Tag not removed!");
-        if (dropV1 && ::ftruncate(source, original.st_size - 128) != 0)
-            error("Could not remove the ID3v1 Tag of " + path + " (" + systemText(errno) + ")");
+        FileModified = false;
         return true;
     }
     copyOwnership(fd, original);
@@ -462,7 +470,10 @@ void TagEngine::commitPending()
         const std::string folder = folderOf(p.path);
         const std::string temp = folder + std::string(kTempFileName);
         bool done = false;
+        bool keepWhole = false;
         if (flushError[i] != 0) {
+            // The copy may not be on disk whole: the file stays as it was.
+            keepWhole = true;
             error("Could not write " + temp + " (" + systemText(flushError[i]) + ") - ID3v2 Tag not removed!");
         } else {
             // The copy gets the temporary name only for the moment of the
@@ -485,7 +496,7 @@ void TagEngine::commitPending()
         ::close(p.fd);
         // The ID3v1 tag still goes, as it would have without the rewrite,
         // provided the file is still the one that was examined.
-        if (!done && p.dropV1) {
+        if (!done && !keepWhole && p.dropV1) {
             FileDescriptor file(::open(p.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
             struct stat st {};
             if (file && ::fstat(file.get(), &st) == 0 && st.st_size == p.originalSize)

@@ -99,9 +99,10 @@ std::string expectedMp3(std::string_view in, bool remove1, bool remove2, bool& r
         const auto b = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(in[i]) & 0x7F); };
         length = (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9)) + 10 + ((in[5] & 0x10) ? 10 : 0);
     }
-    if (length > end) {
+    if (length >= end) {
+        // A tag that would leave nothing is damaged: the file stays whole.
         reported = true;
-        return std::string(in.substr(0, end));
+        return std::string(in);
     }
     return std::string(in.substr(length, end - length));
 }
@@ -224,8 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("MP3 does not hold what stripping must leave");
         if (messages.shown != (reported ? 1 : 0))
             fail("a damaged tag was not reported, or a good one was");
-        const bool shouldModify = (engine.ID3v1State == strimmo::tsFound && engine.options.remove1)
-            || (engine.ID3v2State == strimmo::tsFound && engine.options.remove2 && !reported);
+        const bool shouldModify = !reported
+            && ((engine.ID3v1State == strimmo::tsFound && engine.options.remove1)
+                || (engine.ID3v2State == strimmo::tsFound && engine.options.remove2));
         if (engine.FileModified != shouldModify)
             fail("FileModified disagrees with the change");
         if (engine.ID3v1Count + engine.ID3v2Count

@@ -116,42 +116,46 @@ TEST_F(EngineTest, FileUnder128BytesHasNoId3v1Tag)
     EXPECT_FALSE(engine.FileModified);
 }
 
-TEST_F(EngineTest, TagReachingPastTheEndLeavesTheFileAndReportsIt)
+// A tag that leaves no audio behind is taken for damaged: the file stays
+// exactly as it was, its ID3v1 tag included, and the user is told.
+struct DamagedCase {
+    const char* name;
+    bool withV1;
+    bool remove1;
+    unsigned claimed; // decoded tag size written into the header
+    const char* says;
+};
+
+class DamagedTag : public EngineTest, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedTag, LeavesTheWholeFileAndReportsIt)
 {
-    const std::string bytes = id3v2Tag(100).substr(0, 10) + audioBytes(200) + id3v1Tag();
-    // Claims 100 000 bytes of tag in a file of 338.
-    std::string damaged = bytes;
-    damaged.replace(6, 4, test::syncsafe(100000));
-    writeFile(dir / "d.mp3", damaged);
-    engine.options = {false, true, false};
+    const DamagedCase& c = GetParam();
+    std::string bytes = id3v2Tag(100).substr(0, 10) + audioBytes(200) + (c.withV1 ? id3v1Tag() : std::string());
+    bytes.replace(6, 4, test::syncsafe(c.claimed));
+    writeFile(dir / "d.mp3", bytes);
+    engine.options = {c.remove1, true, false};
     ASSERT_TRUE(check(dir / "d.mp3"));
-    EXPECT_EQ(readFile(dir / "d.mp3"), damaged);
+    EXPECT_EQ(readFile(dir / "d.mp3"), bytes);
     EXPECT_EQ(engine.ID3v2State, tsFound);
+    EXPECT_EQ(engine.ID3v1State, c.withV1 ? tsFound : tsAbsent);
     EXPECT_FALSE(engine.FileModified);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "ID3v2 Tag of " + (dir / "d.mp3") + " reaches past the end of the file - ID3v2 Tag not removed!");
+    EXPECT_EQ(messages.shown[0].text, "ID3v2 Tag of " + (dir / "d.mp3") + c.says + " - ID3v2 Tag not removed!");
     EXPECT_EQ(messages.shown[0].title, u"Error");
     EXPECT_EQ(engine.failures, 1);
 }
 
-TEST_F(EngineTest, TagOverlappingTheId3v1TagIsNotRemovedButId3v1Is)
-{
-    // The ID3v2 tag claims the bytes of the ID3v1 tag, which go first.
-    const std::string audio = audioBytes(100);
-    std::string bytes = id3v2Tag(100 + 60) .substr(0, 10) + audio + id3v1Tag();
-    writeFile(dir / "o.mp3", bytes);
-    ASSERT_TRUE(check(dir / "o.mp3"));
-    EXPECT_EQ(readFile(dir / "o.mp3"), bytes.substr(0, bytes.size() - 128));
-    EXPECT_EQ(messages.shown.size(), 1u);
-}
-
-TEST_F(EngineTest, TagFillingTheWholeFileLeavesAnEmptyFile)
-{
-    writeFile(dir / "only.mp3", id3v2Tag(500));
-    ASSERT_TRUE(check(dir / "only.mp3"));
-    EXPECT_EQ(readFile(dir / "only.mp3"), "");
-    EXPECT_TRUE(messages.shown.empty());
-}
+INSTANTIATE_TEST_SUITE_P(Sizes, DamagedTag,
+    testing::Values(
+        DamagedCase {"PastTheEnd", false, true, 100000, " reaches past the end of the file"},
+        DamagedCase {"PastTheEndKeepsV1", true, true, 100000, " reaches past the end of the file"},
+        DamagedCase {"PastTheEndV1Kept", true, false, 100000, " reaches past the end of the file"},
+        // Once the ID3v1 tag went, the ID3v2 tag would claim the rest.
+        DamagedCase {"OverlapsTheV1Tag", true, true, 250, " reaches past the end of the file"},
+        // 10 bytes of header and 200 claimed: nothing would remain.
+        DamagedCase {"FillsTheFile", false, true, 200, " fills the whole file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, TemporaryFileThatCannotBeCreatedKeepsId3v2AndStillRemovesId3v1)
 {
@@ -227,26 +231,34 @@ TEST_F(EngineTest, ReadOnlyFileInABatchIsReadOnlyAgainAfterItsCommit)
 
 TEST_F(EngineTest, CopyThatComesOutShortLeavesTheOriginal)
 {
-    // A file size limit makes the copy fail like a full disk would.
-    const std::string bytes = id3v2Tag(100) + audioBytes(200000);
-    writeFile(dir / "big.mp3", bytes);
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit limit = old;
-    limit.rlim_cur = 65536;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const bool ran = check(dir / "big.mp3");
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    // A file size limit makes the copy fail like a full disk would; the
+    // ID3v1 tag stays too, whether the copy is committed alone or in a batch.
+    const std::string bytes = id3v2Tag(100) + audioBytes(200000) + test::id3v1Tag();
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "alone");
+        messages.shown.clear();
+        writeFile(dir / "big.mp3", bytes);
+        engine.batchCommits = batch;
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit limit = old;
+        limit.rlim_cur = 65536;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool ran = check(dir / "big.mp3");
+        engine.commitPending();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
 
-    ASSERT_TRUE(ran);
-    EXPECT_EQ(readFile(dir / "big.mp3"), bytes);
-    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_TRUE(messages.shown[0].text.starts_with("Could not write " + dir.path() + "ID3_TEMP.$$$ ("))
-        << messages.shown[0].text;
-    EXPECT_TRUE(messages.shown[0].text.ends_with(") - ID3v2 Tag not removed!"));
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(readFile(dir / "big.mp3"), bytes);
+        EXPECT_FALSE(engine.FileModified);
+        EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(messages.shown[0].text.starts_with("Could not write " + dir.path() + "ID3_TEMP.$$$ ("))
+            << messages.shown[0].text;
+        EXPECT_TRUE(messages.shown[0].text.ends_with(") - ID3v2 Tag not removed!"));
+    }
 }
 
 TEST_F(EngineTest, LeftoverTemporaryFileIsReplacedAndGone)
