@@ -18,6 +18,9 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kFolderPrefix = "lxshort-";
+// A plain path longer than this gets an alias too: the transcoder's argument
+// tokens have a length limit, and a deep folder tree must still convert.
+constexpr std::size_t kLongestOwnShortForm = 255;
 
 bool isPlainChar(char c)
 {
@@ -235,7 +238,7 @@ std::string shortPathFor(std::string_view path)
     struct stat info {};
     if (::stat(text.c_str(), &info) != 0)
         return {};
-    if (isPlain(path) && path.front() != '-')
+    if (isPlain(path) && path.front() != '-' && path.size() <= kLongestOwnShortForm)
         return text;
     std::error_code error;
     // Absolute, because the transcoder changes the current folder while it runs.

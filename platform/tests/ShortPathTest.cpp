@@ -123,6 +123,20 @@ INSTANTIATE_TEST_SUITE_P(ShortPath, ShortPathAlias,
                                          AliasCase{"ControlCharacter", "tab\there.ogg", false, ".ogg"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ShortPath, LongPlainPathGetsAShortAlias)
+{
+    TempFolder temp;
+    const fs::path folder = temp.path() / std::string(200, 'a') / std::string(200, 'b') / std::string(200, 'c');
+    fs::create_directories(folder);
+    touch(folder / "in.wav");
+    const std::string alias = shortPathFor((folder / "in.wav").string());
+    ASSERT_FALSE(alias.empty());
+    EXPECT_TRUE(isPlainToken(alias)) << alias;
+    EXPECT_LT(alias.size(), 256u);
+    EXPECT_EQ(fs::path(alias).extension().string(), ".wav");
+    EXPECT_TRUE(fs::equivalent(alias, folder / "in.wav"));
+}
+
 TEST(ShortPath, RelativePathStartingWithADashIsNoOption)
 {
     TempFolder temp;
