@@ -283,7 +283,8 @@ bool Label::peerPaint(QWidget& widget) {
     m_drawer->apply(&own, &states[1], &states[2], &states[3], &states[4]);
     if (!isEnabled())
         own.setTextColour(states[1].textColour());
-    else if (m_clickable)
+    else if (m_clickable && !(m_pointer == 0 && m_setting.isOverridden(FontSetting::OverrideTextColour)))
+        // A link given its own colour keeps it until the pointer is over it.
         own.setTextColour(states[2 + m_pointer].textColour());
     const Font font(own);
     paintThrough(widget, effectiveBackground(), [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {

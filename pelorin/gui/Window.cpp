@@ -191,8 +191,10 @@ void Window::storeGeometry() {
         return;
     const bool maximized = peer()->isMaximized();
     if (!maximized && !peer()->isMinimized()) {
-        m_store->writeInt(u"X", peer()->x());
-        m_store->writeInt(u"Y", peer()->y());
+        // The client area's place, as the window is placed by it: the
+        // frame's place would move the window by its title bar each start.
+        m_store->writeInt(u"X", peer()->geometry().x());
+        m_store->writeInt(u"Y", peer()->geometry().y());
         m_store->writeInt(u"Width", peer()->width());
         m_store->writeInt(u"Height", peer()->height());
     }
@@ -348,14 +350,14 @@ bool Window::peerPaint(QWidget& widget) {
 void Window::peerMoved() {
     if (!peer())
         return;
-    adoptPeerGeometry(peer()->x(), peer()->y(), peer()->width(), peer()->height());
+    adoptPeerGeometry(peer()->geometry().x(), peer()->geometry().y(), peer()->width(), peer()->height());
     storeGeometry();
 }
 
 void Window::peerResized() {
     if (!peer())
         return;
-    adoptPeerGeometry(peer()->x(), peer()->y(), peer()->width(), peer()->height());
+    adoptPeerGeometry(peer()->geometry().x(), peer()->geometry().y(), peer()->width(), peer()->height());
     storeGeometry();
 }
 

@@ -67,22 +67,22 @@ void AboutWindow::build() {
     m_closeGlyph.addClickListener(this);
     titleRow.addChild(&m_closeGlyph);
 
+    // The icon beside the program name, the table of values below them.
     gui::win::Box& info = row(content);
-    info.alignTop();
-    const QIcon icon = QApplication::windowIcon().isNull() ? QIcon::fromTheme(QStringLiteral("pelorin"))
-                                                           : QApplication::windowIcon();
+    info.alignMiddle();
+    const QIcon icon = QApplication::windowIcon();
     if (!icon.isNull()) {
         m_icon.setPicture(icon.pixmap(64, 64).toImage());
         m_icon.setFixedWidth(kIconColumn);
         info.addChild(&m_icon);
     }
+    m_programName.setSizeCode(106);
+    info.addChild(&m_programName);
     m_boxes.push_back(std::make_unique<gui::win::Box>());
     gui::win::Box& table = *m_boxes.back();
     table.setModeColumn();
     table.setVerticalGap(4);
-    info.addChild(&table);
-    m_programName.setSizeCode(106);
-    table.addChild(&m_programName);
+    content.addChild(&table);
     for (auto [caption, value] :
          {std::pair{&m_versionCaption, &m_versionValue}, std::pair{&m_dateCaption, &m_dateValue},
           std::pair{&m_urlCaption, &m_urlLink}}) {
@@ -105,6 +105,13 @@ void AboutWindow::build() {
         donation.setPercentWidth(100, gui::win::Box::Relayout::No);
         donation.setBackgroundColour(238, 250, 199);
         donation.setExtraColour(154, 206, 2);
+        // The frame: the row sits one pixel inside a box of the border colour.
+        m_boxes.push_back(std::make_unique<gui::win::Box>());
+        gui::win::Box& frame = *m_boxes.back();
+        frame.setModeColumn();
+        frame.setMargins(1);
+        frame.setPercentWidth(100, gui::win::Box::Relayout::No);
+        frame.setBackgroundColour(154, 206, 2);
         // Dark text on the light green, whatever the skin's text colour.
         m_donationText.setTextColour(0, 0, 0);
         m_donationLink.setTextColour(0, 0, 204);
@@ -113,7 +120,8 @@ void AboutWindow::build() {
         m_donationLink.setUnderline(true);
         m_donationLink.addClickListener(this);
         donation.addChild(&m_donationLink);
-        content.addChild(&donation);
+        frame.addChild(&donation);
+        content.addChild(&frame);
     }
 
     gui::win::Box& buttons = row(content);
