@@ -8,6 +8,7 @@
 #include "pelorin/cli/TerminalSink.h"
 #include "pelorin/convert/CommandBuilder.h"
 #include "pelorin/convert/FormatCatalogue.h"
+#include "pelorin/ffmpeg/AmrNbEncoder.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
 #include "platform/Text.h"
@@ -208,6 +209,12 @@ int convertFiles(const CliOptions& options)
                              "--probe, --dry-run and --list-formats work\n");
         return ExitSomeFileFailed;
     }
+    // The distribution's FFmpeg has no AMR-NB encoder: ours needs the
+    // OpenCORE library, and without it every such file would fail unexplained.
+    if (mp3conv::audioCodecFor(setting->formatId, setting->bitsPerSample) == "libopencore_amrnb"
+        && !ffmpeg::isAmrNbEncoderAvailable())
+        std::fprintf(stderr, "pelorin-cli: libopencore-amrnb.so.0 cannot be loaded, so AMR outputs fail "
+                             "(install the package libopencore-amrnb0)\n");
     std::vector<std::u16string> paths;
     for (const std::string& file : options.files)
         paths.push_back(absoluteInput(file));
