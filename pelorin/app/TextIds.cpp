@@ -6,6 +6,8 @@ namespace {
 
 constexpr std::int32_t kProgramTextIds[] = {
     kMakerWebAddress,
+    kSoftwarePageAddress,
+    kTellDevelopersAddress,
     kMoreSoftware,
     kMoreSoftwareAddress,
     kTranslatorsAddress,

@@ -10,6 +10,8 @@ namespace s::lang::text_id {
 
 // Web addresses
 inline constexpr std::int32_t kMakerWebAddress = 101000;
+inline constexpr std::int32_t kSoftwarePageAddress = 102000;  // About > Software Page
+inline constexpr std::int32_t kTellDevelopersAddress = 103000; // About > Tell Developers
 inline constexpr std::int32_t kMoreSoftware = 107000; // About menu item
 inline constexpr std::int32_t kMoreSoftwareAddress = 108000;
 inline constexpr std::int32_t kTranslatorsAddress = 108500;

@@ -531,10 +531,10 @@ void MainWindow::onEvent(base::IObject* source, int value) {
                 m_services.showAbout();
             break;
         case menu_key::kSoftwarePage:
-            openUrlById(102000);
+            openUrlById(text_id::kSoftwarePageAddress);
             break;
         case menu_key::kTellDevelopers:
-            openUrlById(103000);
+            openUrlById(text_id::kTellDevelopersAddress);
             break;
         case menu_key::kMoreSoftware:
             openUrlById(text_id::kMoreSoftwareAddress);
