@@ -105,7 +105,9 @@ void setButtonTexts(QMessageBox& box)
 
 platform::MessageAnswer QtDialogs::show(const platform::MessageRequest& request)
 {
-    const QString title = request.title.empty() ? QApplication::applicationDisplayName()
+    // Plain messages carry the application's title. It is not set as Qt's
+    // display name, which would be appended to every window caption.
+    const QString title = request.title.empty() ? QStringLiteral("Tarvost STRIMMO")
                                                 : QString::fromStdU16String(request.title);
     QMessageBox box(iconOf(request.icon), title, QString::fromStdU16String(request.text), QMessageBox::NoButton, m_owner);
     box.setText(box.text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n')));
