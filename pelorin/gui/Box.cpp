@@ -1,10 +1,40 @@
 #include "pelorin/gui/Box.h"
 
+#include "pelorin/gui/Drawers.h"
+#include "pelorin/gui/internal/QtText.h"
+
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
 namespace s::gui::win {
+
+namespace {
+
+// A box's widget: its palette fills the background; a box given an extra
+// colour is painted whole, with a plain border of that colour.
+class BoxPeer final : public QWidget {
+public:
+    BoxPeer(const Box& box, QWidget* parent) : QWidget(parent), m_box(box) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const std::optional<Rgb> frame = m_box.extraColour();
+        if (!frame)
+            return;
+        internal::paintThrough(*this, m_box.getBackgroundColour(),
+                               [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
+                                   drawer::PlainBorder border;
+                                   border.setColour(*frame);
+                                   border.paint(surface, rect, 0, 0, *frame);
+                               });
+    }
+
+private:
+    const Box& m_box;
+};
+
+} // namespace
 
 Box::~Box() {
     // Children belong to whoever made them; they only forget this box.
@@ -326,13 +356,12 @@ void Box::setFixedHeight(int h, Relayout relayout) {
 }
 
 void Box::setExtraColour(int r, int g, int b) {
-    m_extraColour =
-        Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+    m_extraColour = Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
     redraw();
 }
 
 QWidget* Box::makePeer(QWidget* parentWidget) {
-    return new QWidget(parentWidget);
+    return new BoxPeer(*this, parentWidget);
 }
 
 void Box::afterCreate() {

@@ -3,6 +3,7 @@
 #include "pelorin/gui/Component.h"
 #include "pelorin/gui/LayoutAlgorithms.h"
 
+#include <optional>
 #include <vector>
 
 namespace s::gui::win {
@@ -112,9 +113,10 @@ public:
     void setMinimumWidthOverride(int w) { m_minWidthOverride = w; }
     void setCollapseWidth(bool on) { m_collapseWidth = on; }
     void setCollapseHeight(bool on) { m_collapseHeight = on; }
-    // The colour the box's peer fills its background with when not transparent.
+    // The colour of a one-pixel frame that the box's peer draws around its
+    // background; none until set.
     void setExtraColour(int r, int g, int b);
-    Rgb extraColour() const { return m_extraColour; }
+    std::optional<Rgb> extraColour() const { return m_extraColour; }
 
     void addLayoutListener(events::IEventListener* listener) { m_layoutListeners.add(listener); }
     void removeLayoutListener(events::IEventListener* listener) { m_layoutListeners.remove(listener); }
@@ -153,7 +155,7 @@ private:
     layout::Hints m_computed;
     events::ListenerList m_layoutListeners;
     int m_depth = 0;
-    Rgb m_extraColour{};
+    std::optional<Rgb> m_extraColour;
 };
 
 // The layout managers run the box's own arrangements with every parameter 0

@@ -104,14 +104,7 @@ void AboutWindow::build() {
         donation.setVerticalGap(2);
         donation.setPercentWidth(100, gui::win::Box::Relayout::No);
         donation.setBackgroundColour(238, 250, 199);
-        donation.setExtraColour(154, 206, 2);
-        // The frame: the row sits one pixel inside a box of the border colour.
-        m_boxes.push_back(std::make_unique<gui::win::Box>());
-        gui::win::Box& frame = *m_boxes.back();
-        frame.setModeColumn();
-        frame.setMargins(1);
-        frame.setPercentWidth(100, gui::win::Box::Relayout::No);
-        frame.setBackgroundColour(154, 206, 2);
+        donation.setExtraColour(154, 206, 2); // its frame
         // Dark text on the light green, whatever the skin's text colour.
         m_donationText.setTextColour(0, 0, 0);
         m_donationLink.setTextColour(0, 0, 204);
@@ -120,8 +113,7 @@ void AboutWindow::build() {
         m_donationLink.setUnderline(true);
         m_donationLink.addClickListener(this);
         donation.addChild(&m_donationLink);
-        frame.addChild(&donation);
-        content.addChild(&frame);
+        content.addChild(&donation);
     }
 
     gui::win::Box& buttons = row(content);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace s::gui {
@@ -490,4 +491,22 @@ TEST(ButtonPainting, CheckedToggleIgnoresThePointerAndInvertedPaintsUnchecked) {
 }
 
 } // namespace
+TEST(BoxPainting, ExtraColourFramesTheBackground) {
+    win::Box root;
+    root.setSize(200, 100);
+    root.create();
+    win::Box framed;
+    framed.setFixedWidth(40, win::Box::Relayout::No);
+    framed.setFixedHeight(20, win::Box::Relayout::No);
+    framed.setBackgroundColour(238, 250, 199);
+    root.addChild(&framed);
+    const auto pixel = [&](int x, int y) { return QColor(framed.peer()->grab().toImage().pixel(x, y)); };
+    EXPECT_EQ(pixel(0, 0), QColor(238, 250, 199)) << "no frame until a colour is set";
+    framed.setExtraColour(154, 206, 2);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{39, 19}, std::pair{20, 0}, std::pair{0, 10}})
+        EXPECT_EQ(pixel(x, y), QColor(154, 206, 2)) << x << "," << y;
+    EXPECT_EQ(pixel(1, 1), QColor(238, 250, 199));
+    EXPECT_EQ(pixel(20, 10), QColor(238, 250, 199));
+}
+
 } // namespace s::gui
