@@ -191,12 +191,13 @@ void Window::storeGeometry() {
         return;
     const bool maximized = peer()->isMaximized();
     if (!maximized && !peer()->isMinimized()) {
-        // The client area's place, as the window is placed by it: the
-        // frame's place would move the window by its title bar each start.
-        m_store->writeInt(u"X", peer()->geometry().x());
-        m_store->writeInt(u"Y", peer()->geometry().y());
-        m_store->writeInt(u"Width", peer()->width());
-        m_store->writeInt(u"Height", peer()->height());
+        // The client area, as the window is placed by it: the frame's place
+        // would move the window by its title bar at each start.
+        const QRect client = peer()->geometry();
+        m_store->writeInt(u"X", client.x());
+        m_store->writeInt(u"Y", client.y());
+        m_store->writeInt(u"Width", client.width());
+        m_store->writeInt(u"Height", client.height());
     }
     m_store->writeInt(u"Maximized", maximized ? 1 : 0);
 }
@@ -350,15 +351,14 @@ bool Window::peerPaint(QWidget& widget) {
 void Window::peerMoved() {
     if (!peer())
         return;
-    adoptPeerGeometry(peer()->geometry().x(), peer()->geometry().y(), peer()->width(), peer()->height());
+    // The client area's place and size: the window is placed by them.
+    const QRect client = peer()->geometry();
+    adoptPeerGeometry(client.x(), client.y(), client.width(), client.height());
     storeGeometry();
 }
 
 void Window::peerResized() {
-    if (!peer())
-        return;
-    adoptPeerGeometry(peer()->geometry().x(), peer()->geometry().y(), peer()->width(), peer()->height());
-    storeGeometry();
+    peerMoved();
 }
 
 bool Window::peerClose() {
