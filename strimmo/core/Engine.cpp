@@ -331,8 +331,6 @@ EngineResult TagEngine::checkID3(const std::string& path)
             countsChanged();
     }
     const bool dropV1 = hasV1 && options.remove1;
-    if (dropV1)
-        FileModified = true;
     // The ID3v1 removal comes first, so the ID3v2 tag is judged against what
     // is left of the file after it.
     const off_t end = dropV1 ? size - 128 : size;
@@ -368,41 +366,40 @@ EngineResult TagEngine::checkID3(const std::string& path)
             // ID3v1 tag included, so that nothing is lost on a guess.
             error("ID3v2 Tag of " + path + (tagLength > end ? " reaches past the end of the file" : " fills the whole file")
                   + " - ID3v2 Tag not removed!");
+            return {};
+        }
+        FileModified = true;
+        // One rewrite takes both tags away, so the file is never seen
+        // with one tag gone and the other still there.
+        if (batchCommits && queueReplace(path, st, file.get(), tagLength, end - tagLength, dropV1)) {
+            if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes)
+                commitPending();
+            return {};
+        }
+        const ReplaceResult r = replaceThroughTemp(path, st, file.get(), tagLength, end - tagLength, {});
+        switch (r.outcome) {
+        case Replace::Done:
+            v1DoneWithV2 = true;
+            break;
+        case Replace::CreateFailed:
+            error("Could not create " + folder + std::string(kTempFileName) + " - ID3v2 Tag not removed!");
+            break;
+        case Replace::WriteFailed:
+            // A copy that came out short (a full disk) leaves the file
+            // exactly as it was, ID3v1 tag included.
+            error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(r.code)
+                  + ") - ID3v2 Tag not removed!");
             FileModified = false;
             return {};
-        } else {
-            FileModified = true;
-            // One rewrite takes both tags away, so the file is never seen
-            // with one tag gone and the other still there.
-            if (batchCommits && queueReplace(path, st, file.get(), tagLength, end - tagLength, dropV1)) {
-                if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes)
-                    commitPending();
-                return {};
-            }
-            const ReplaceResult r = replaceThroughTemp(path, st, file.get(), tagLength, end - tagLength, {});
-            switch (r.outcome) {
-            case Replace::Done:
-                v1DoneWithV2 = true;
-                break;
-            case Replace::CreateFailed:
-                error("Could not create " + folder + std::string(kTempFileName) + " - ID3v2 Tag not removed!");
-                break;
-            case Replace::WriteFailed:
-                // A copy that came out short (a full disk) leaves the file
-                // exactly as it was, ID3v1 tag included.
-                error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(r.code)
-                      + ") - ID3v2 Tag not removed!");
-                FileModified = false;
-                return {};
-            case Replace::RenameFailed:
-                error("Could not delete " + path + " - ID3v2 Tag not removed!");
-                break;
-            }
+        case Replace::RenameFailed:
+            error("Could not delete " + path + " - ID3v2 Tag not removed!");
+            break;
         }
     }
 
     // The ID3v1 tag goes by truncation when no rewrite took it away.
     if (dropV1 && !v1DoneWithV2) {
+        FileModified = true;
         if (::ftruncate(file.get(), size - 128) != 0)
             return std::unexpected(ioError(errno));
     }
@@ -470,10 +467,8 @@ void TagEngine::commitPending()
         const std::string folder = folderOf(p.path);
         const std::string temp = folder + std::string(kTempFileName);
         bool done = false;
-        bool keepWhole = false;
         if (flushError[i] != 0) {
             // The copy may not be on disk whole: the file stays as it was.
-            keepWhole = true;
             error("Could not write " + temp + " (" + systemText(flushError[i]) + ") - ID3v2 Tag not removed!");
         } else {
             // The copy gets the temporary name only for the moment of the
@@ -494,9 +489,9 @@ void TagEngine::commitPending()
             }
         }
         ::close(p.fd);
-        // The ID3v1 tag still goes, as it would have without the rewrite,
-        // provided the file is still the one that was examined.
-        if (!done && !keepWhole && p.dropV1) {
+        // Unless the copy failed, the ID3v1 tag still goes, as it would have
+        // without the rewrite, provided the file is still the one examined.
+        if (!done && flushError[i] == 0 && p.dropV1) {
             FileDescriptor file(::open(p.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
             struct stat st {};
             if (file && ::fstat(file.get(), &st) == 0 && st.st_size == p.originalSize)
