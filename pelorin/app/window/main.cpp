@@ -35,43 +35,37 @@ namespace {
 // from (the installed SVG of the icon theme needs an image plug-in that a
 // desktop may lack): a sound wave, an arrow, a note.
 QIcon programIcon() {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 128.0, size / 128.0);
-        painter.setPen(Qt::NoPen);
-        QLinearGradient background(0, 8, 0, 120);
-        background.setColorAt(0, QColor(0x4a, 0x7f, 0xd6));
-        background.setColorAt(1, QColor(0x2b, 0x4f, 0xa3));
-        painter.setBrush(background);
-        painter.drawRoundedRect(QRectF(8, 8, 112, 112), 24, 24);
-        painter.setBrush(QColor(0xdf, 0xe9, 0xff));
-        for (const QRectF& bar : {QRectF(20, 56, 6, 16), QRectF(30, 44, 6, 40), QRectF(40, 36, 6, 56),
-                                  QRectF(50, 48, 6, 32)})
-            painter.drawRoundedRect(bar, 3, 3);
-        QPen arrow(QColor(0xff, 0xd1, 0x66), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(arrow);
-        painter.drawLine(QPointF(62, 64), QPointF(76, 64));
-        painter.drawPolyline(QPolygonF({QPointF(72, 54), QPointF(82, 64), QPointF(72, 74)}));
-        QPen note(Qt::white, 5, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(note);
-        painter.drawLine(QPointF(104, 34), QPointF(104, 74));
-        QPainterPath flag(QPointF(104, 34));
-        flag.cubicTo(QPointF(110, 38), QPointF(114, 40), QPointF(114, 48));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(flag);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.translate(96, 78);
-        painter.rotate(-20);
-        painter.drawEllipse(QPointF(0, 0), 10, 8);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    // One picture at the largest size; Qt scales it down for smaller uses.
+    QPixmap pixmap(128, 128);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QLinearGradient background(0, 8, 0, 120);
+    background.setColorAt(0, QColor(0x4a, 0x7f, 0xd6));
+    background.setColorAt(1, QColor(0x2b, 0x4f, 0xa3));
+    painter.setBrush(background);
+    painter.drawRoundedRect(QRectF(8, 8, 112, 112), 24, 24);
+    painter.setBrush(QColor(0xdf, 0xe9, 0xff));
+    for (const QRectF& bar : {QRectF(20, 56, 6, 16), QRectF(30, 44, 6, 40), QRectF(40, 36, 6, 56),
+                              QRectF(50, 48, 6, 32)})
+        painter.drawRoundedRect(bar, 3, 3);
+    painter.setPen(QPen(QColor(0xff, 0xd1, 0x66), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawLine(QPointF(62, 64), QPointF(76, 64));
+    painter.drawPolyline(QPolygonF({QPointF(72, 54), QPointF(82, 64), QPointF(72, 74)}));
+    painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(104, 34), QPointF(104, 74));
+    QPainterPath flag(QPointF(104, 34));
+    flag.cubicTo(QPointF(110, 38), QPointF(114, 40), QPointF(114, 48));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(flag);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.translate(96, 78);
+    painter.rotate(-20);
+    painter.drawEllipse(QPointF(0, 0), 10, 8);
+    painter.end();
+    return QIcon(pixmap);
 }
 
 // The program ends with its main window, whatever other window is open.
