@@ -12,8 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -153,15 +156,18 @@ struct CatalogueCase {
     std::string extension;
 };
 
-std::vector<CatalogueCase> catalogueCases()
+// Which formats: those the tool can encode too, or the AMR-NB ones, which
+// have no counterpart in the tool and are checked by decoding.
+enum class Encoders { Tool, AmrNb };
+
+std::vector<CatalogueCase> catalogueCases(Encoders which = Encoders::Tool)
 {
     std::vector<CatalogueCase> cases;
     for (const mp3conv::CatalogueRow& row : mp3conv::formatCatalogue()) {
         if (row.isHeader())
             continue;
         const mp3conv::FormatEntry& format = *row.format;
-        // AMR-NB has no counterpart in the tool; its own test decodes it.
-        if (format.encoder == "libopencore_amrnb")
+        if ((format.encoder == "libopencore_amrnb") != (which == Encoders::AmrNb))
             continue;
         mp3conv::Setting setting;
         setting.formatId = format.formatId;
@@ -394,6 +400,46 @@ TEST_P(TranscoderAmr, WritesSpeechFramesTheToolDecodes)
 
 INSTANTIATE_TEST_SUITE_P(Containers, TranscoderAmr, ::testing::Values(".amr", ".3gp", ".3g2"),
                          [](const auto& info) { return std::string(info.param + 1); });
+
+class TranscoderAmrCatalogue : public Transcoder, public ::testing::WithParamInterface<CatalogueCase> {};
+
+// The converter's own commands for the AMR formats on every kind of input:
+// speech the tool decodes whole, and the tags the tool itself carries into
+// the same container (it writes the same string with an encoder it has).
+TEST_P(TranscoderAmrCatalogue, WritesSpeechTheToolDecodes)
+{
+    const CatalogueCase& c = GetParam();
+    const std::string ours = path("amr-" + c.name + c.extension);
+    const std::string command = builtCommand(c, path(c.input), ours);
+    ASSERT_EQ(run(command), TranscodeOk) << command;
+    const auto actual = describe(ours);
+    EXPECT_THAT(actual.at("codec_name"), ::testing::StartsWith("amr"));
+    EXPECT_EQ(actual.at("sample_rate"), "8000");
+    EXPECT_EQ(actual.at("channels"), "1");
+    // As long as the tool's own decoding of the input at 8000 Hz, to within
+    // one 20 ms frame (a raw .amr file's duration is only an estimate).
+    const std::string reference = path("amr-input-" + c.name + ".pcm");
+    const std::string decodeInput = "ffmpeg -nostdin -v error -i " + path(c.input) + " -vn -ar 8000 -ac 1 -f s16le -y " +
+                                    reference;
+    ASSERT_EQ(std::system(decodeInput.c_str()), 0) << decodeInput;
+    const double samples = static_cast<double>(fs::file_size(reference)) / 2;
+    EXPECT_NEAR(number(actual, "duration"), samples / 8000, 0.1);
+    const std::string decode = "ffmpeg -nostdin -v error -xerror -i " + ours + " -f s16le -y " + ours + ".pcm";
+    ASSERT_EQ(std::system(decode.c_str()), 0) << decode;
+    EXPECT_NEAR(static_cast<double>(fs::file_size(ours + ".pcm")) / 2, samples, 160.0);
+
+    const std::string theirs = path("amr-tool-" + c.name + c.extension);
+    std::string tool = "ffmpeg -nostdin -loglevel quiet" + command.substr(command.find(' '));
+    tool.replace(tool.find("libopencore_amrnb"), std::strlen("libopencore_amrnb"), "aac");
+    tool.replace(tool.rfind(ours), ours.size(), theirs);
+    // The raw .amr container takes nothing but AMR, and no tags.
+    const auto expected = std::system(tool.c_str()) == 0 ? describe(theirs) : std::map<std::string, std::string>{};
+    for (const char* key : {"TAG:title", "TAG:artist"})
+        EXPECT_EQ(actual.count(key) ? actual.at(key) : "", expected.count(key) ? expected.at(key) : "") << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TranscoderAmrCatalogue, ::testing::ValuesIn(catalogueCases(Encoders::AmrNb)),
+                         [](const auto& info) { return info.param.name; });
 
 struct ResultCase {
     const char* name;
@@ -669,6 +715,49 @@ TEST_F(Transcoder, CancellingStopsAtTheNextPacketWithoutATrailer)
     job.progress = nullptr;
     EXPECT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec libmp3lame " + path("cancelled.mp3"), job),
               TranscodeCancelled);
+}
+
+// Another thread cancels while samples stream: the run stops within a
+// packet or so, long before the end, and writes no trailer (the WAV header
+// keeps the size placeholder that the trailer would have filled in).
+TEST_F(Transcoder, CancellingFromAnotherThreadStopsMidStream)
+{
+    const std::string input = path("long.wav");
+    const std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=44100:"
+                             "duration=300 -ac 2 -c:a pcm_s16le " + input;
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const std::string output = path("long-cancelled.wav");
+    std::atomic<std::uint8_t> cancel = 0;
+    TranscodeJob job;
+    job.cancelFlag = &cancel;
+    TranscodeResult result = TranscodeOk;
+    std::atomic<bool> ended = false;
+    std::thread runner([&] {
+        // A resampling step keeps the run busy enough to be met mid-way.
+        result = run("ffmpeg -i " + input + " -y -vn -acodec pcm_s16le -ar 48000 " + output, job);
+        ended = true;
+    });
+    constexpr std::uintmax_t kStarted = 1 << 20; // 1 MiB of the 58 MB output
+    const auto written = [&] {
+        std::error_code missing; // not there yet: nothing written
+        const std::uintmax_t size = fs::file_size(output, missing);
+        return missing ? 0 : size;
+    };
+    while (!ended && written() < kStarted)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    cancel = 1;
+    const std::uintmax_t atCancel = written();
+    runner.join();
+    ASSERT_EQ(result, TranscodeCancelled) << "the run ended before it could be cancelled";
+    EXPECT_GE(atCancel, kStarted);
+    // What was under way: one packet and the output's write buffer.
+    const std::uintmax_t size = fs::file_size(output);
+    EXPECT_LT(size, atCancel + 256 * 1024);
+    unsigned char header[8] = {};
+    std::ifstream(output, std::ios::binary).read(reinterpret_cast<char*>(header), 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(header), 4), "RIFF");
+    const std::uint32_t riffSize = header[4] | header[5] << 8 | header[6] << 16 | std::uint32_t(header[7]) << 24;
+    EXPECT_NE(riffSize, size - 8) << "a trailer filled in the sizes";
 }
 
 TEST_F(Transcoder, RunsShareNoOptions)
