@@ -9,11 +9,13 @@ strings that fail are printed. Inputs without audio fail by design: for them
 both must fail and pelorin-cli must leave its failure report.
 
   sweep.py --cli build/bin/pelorin-cli --enumerator build/bin/pelorin-sweep-enumerate
-           [--sample N] [--seed S] [--jobs J] [--keep DIR]
+           [--sample N] [--seed S] [--jobs J] [--keep DIR] [--journal FILE]
 
 --sample N runs N distinct strings picked evenly over the formats (the test
 suite does this); without it every distinct string runs. Exit status 0 when
-nothing failed that should have converted.
+nothing failed that should have converted. --journal FILE appends every
+finished run to FILE and skips the runs it already holds, so that the whole
+sweep (hours on two cores) can be stopped and resumed.
 """
 import argparse
 import collections
@@ -21,6 +23,7 @@ import concurrent.futures
 import os
 import random
 import shutil
+import json
 import subprocess
 import sys
 import tempfile
@@ -164,6 +167,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--no-tool", action="store_true", help="run our transcoder only")
     parser.add_argument("--keep", help="work in this folder and keep it")
+    parser.add_argument("--journal", help="append finished runs here; skip those it holds")
     args = parser.parse_args()
     args.cli = os.path.abspath(args.cli)
     args.enumerator = os.path.abspath(args.enumerator)
@@ -209,6 +213,35 @@ def main():
             by_choice[distinct[key]].append(key[0])
         ours = {}
         tool = {}
+        by_name = {name: path for path, (name, _) in inputs.items()}
+
+        def named(key):
+            return [inputs[key[0]][0], key[1], key[2].replace(key[0], inputs[key[0]][0])]
+
+        journal = None
+        if args.journal:
+            # Inputs are made afresh in each work folder: the journal names
+            # them, never their paths.
+            done_tool = {}
+            if os.path.exists(args.journal):
+                with open(args.journal, encoding="utf-8") as old:
+                    for line in old:
+                        try:
+                            entry = json.loads(line)
+                        except ValueError:
+                            continue  # the line a stopped run was writing
+                        if "ours" in entry:
+                            choice = Choice(*entry["ours"])
+                            for name, result in entry["results"].items():
+                                ours[(by_name[name], choice)] = tuple(result)
+                        else:
+                            done_tool[tuple(entry["tool"])] = (entry["result"][0], entry["result"][1])
+            for key in keys:
+                if tuple(named(key)) in done_tool:
+                    tool[key] = done_tool[tuple(named(key))]
+            journal = open(args.journal, "a", encoding="utf-8")
+            print("sweep: the journal holds %d of our runs and %d of the tool's" %
+                  (len(ours), len(tool)), flush=True)
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
             futures = {}
             encoders = tool_encoders() if have_tool else set()
@@ -217,19 +250,27 @@ def main():
             # fair sample of both.
             for index, key in enumerate(keys):
                 choice = distinct[key]
-                if choice not in submitted:
+                if choice not in submitted and not all((path, choice) in ours for path in by_choice[choice]):
                     submitted.add(choice)
                     future = pool.submit(run_ours, args.cli, work, index, choice, by_choice[choice],
                                          extensions[choice.format])
                     futures[future] = ("ours", choice)
                 encoder = encoder_of(key[2])
-                if have_tool and (encoder is None or encoder in encoders):
+                if have_tool and (encoder is None or encoder in encoders) and key not in tool:
                     # Else the tool cannot encode it: ours alone decides.
                     future = pool.submit(run_tool, work, index, key[2], extensions[key[1]])
                     futures[future] = ("tool", key)
             finished = 0
             for future in concurrent.futures.as_completed(futures):
                 kind, what = futures[future]
+                if journal:
+                    if kind == "ours":
+                        entry = {"ours": list(what),
+                                 "results": {inputs[path][0]: list(r) for path, r in future.result().items()}}
+                    else:
+                        entry = {"tool": named(what), "result": list(future.result())}
+                    journal.write(json.dumps(entry) + "\n")
+                    journal.flush()
                 if kind == "ours":
                     for path, result in future.result().items():
                         ours[(path, what)] = result
