@@ -10,6 +10,9 @@
 #   mid3v2    `mid3v2 --delete-all` (python3-mutagen; shifts the data in place)
 #   eyeD3     `eyeD3 --remove-all` on a tenth of the files (its time x10 is shown too)
 #   cp -r     a plain copy of the tree, the floor of any safe ID3v2 removal
+#   cp -r, rm -r  the copy, then the originals deleted: what a copy-based
+#             removal asks of the disk in all (freeing the originals costs
+#             much where the file system discards freed blocks at once)
 #   v1 only   strimmo over a tree with ID3v1 tags only: a truncation per file
 # Needs the Debian packages python3-mutagen and eyed3. STRIMMO=path overrides
 # the program (default: build/bin/strimmo), WORK=folder the scratch folder.
@@ -60,6 +63,7 @@ run_mid3v2() { find "$work/tree" -name '*.mp3' -print0 | xargs -0 mid3v2 --delet
 run_eyed3() { find "$work/tree" -name '*.mp3' -print0 | sort -z | head -z -n $((files / 10 > 0 ? files / 10 : 1)) \
                 | xargs -0 eyeD3 --quiet --remove-all 2>/dev/null; }
 run_copy() { cp -r "$work/tree" "$work/tree-copy"; }
+run_copy_delete() { cp -r "$work/tree" "$work/tree-copy" && rm -r "$work/tree"; }
 
 fresh "$work/template";    t_strimmo=$(seconds run_strimmo)
 expected=$(( files * (size - 128) ))
@@ -70,6 +74,7 @@ fi
 fresh "$work/template";    t_mid3v2=$(seconds run_mid3v2)
 fresh "$work/template";    t_eyed3=$(seconds run_eyed3)
 fresh "$work/template";    t_copy=$(seconds run_copy); rm -rf "$work/tree-copy"
+fresh "$work/template";    t_copy_delete=$(seconds run_copy_delete); rm -rf "$work/tree-copy"
 fresh "$work/template-v1"; t_v1=$(seconds run_strimmo)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -78,6 +83,8 @@ printf '%-34s %9.2f\n' "strimmo /s /t1 /t2 /r /q + sync" "$t_strimmo"
 printf '%-34s %9.2f\n' "mid3v2 --delete-all + sync" "$t_mid3v2"
 printf '%-34s %9.2f   (x10: %.2f)\n' "eyeD3 --remove-all (1/10) + sync" "$t_eyed3" "$(awk -v t="$t_eyed3" 'BEGIN { print t * 10 }')"
 printf '%-34s %9.2f\n' "cp -r + sync" "$t_copy"
+printf '%-34s %9.2f\n' "cp -r, rm -r originals + sync" "$t_copy_delete"
 printf '%-34s %9.2f\n' "strimmo, ID3v1 only + sync" "$t_v1"
 echo "strimmo / mid3v2: $(ratio "$t_strimmo" "$t_mid3v2")   (goal <= 1.2)"
 echo "strimmo / cp -r:  $(ratio "$t_strimmo" "$t_copy")   (goal <= 1.5)"
+echo "strimmo / (cp -r, rm -r): $(ratio "$t_strimmo" "$t_copy_delete")"

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +178,7 @@ enum class Replace { Done, CreateFailed, WriteFailed, RenameFailed };
 // this many bytes: one flush of the file system then covers them all.
 constexpr std::size_t kBatchFiles = 64;
 constexpr off_t kBatchBytes = 256 * 1024 * 1024;
+constexpr int kClosingThreads = 2;
 
 struct ReplaceResult {
     Replace outcome = Replace::Done;
@@ -276,6 +281,79 @@ SavedAttributes readAttributes(const std::string& path)
     return attributes;
 }
 
+// Runs tasks in the order they come, on threads of its own. The engine has
+// two: one thread commits a batch of copies while the walk copies the next;
+// a few close replaced originals (closing the last descriptor of a file a
+// rename has unlinked frees its blocks, and on a file system that discards
+// freed blocks each close waits for the disk, so several go at once).
+class TagEngine::Worker {
+public:
+    explicit Worker(int threads)
+        : m_threadCount(threads)
+    {
+    }
+
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_threads.empty()) {
+                for (int i = 0; i < m_threadCount; ++i)
+                    m_threads.emplace_back([this] { run(); });
+            }
+            m_queue.push_back(std::move(task));
+        }
+        m_changed.notify_all();
+    }
+
+    // Until every task posted has run.
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_queue.empty() && m_running == 0; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            // Tasks still queued at the end run all the same: each one
+            // finishes work on the user's files that was begun.
+            m_changed.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            std::function<void()> task = std::move(m_queue.front());
+            m_queue.pop_front();
+            ++m_running;
+            lock.unlock();
+            task();
+            lock.lock();
+            --m_running;
+            m_changed.notify_all();
+        }
+    }
+
+    const int m_threadCount;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_queue;
+    int m_running = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
 TagEngine::TagEngine(platform::IMessageBox& messages)
     : m_messages(messages)
 {
@@ -373,9 +451,11 @@ EngineResult TagEngine::checkID3(const std::string& path)
         // with one tag gone and the other still there.
         if (batchCommits && queueReplace(path, st, file.get(), tagLength, end - tagLength, dropV1)) {
             if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes)
-                commitPending();
+                commitBatch();
             return {};
         }
+        // The temporary name of the folder may be in use by a commit.
+        settleCommits();
         const ReplaceResult r = replaceThroughTemp(path, st, file.get(), tagLength, end - tagLength, {});
         switch (r.outcome) {
         case Replace::Done:
@@ -408,10 +488,15 @@ EngineResult TagEngine::checkID3(const std::string& path)
 
 TagEngine::~TagEngine()
 {
+    // A commit under way finishes; it uses the closer and the failure list.
+    m_committer.reset();
+    m_closer.reset();
     // Never reached with work pending in a finished run; dropping the
     // unnamed copies leaves every original as it was.
-    for (const Pending& pending : m_pending)
+    for (const Pending& pending : m_pending) {
         ::close(pending.fd);
+        ::close(pending.source);
+    }
 }
 
 bool TagEngine::queueReplace(const std::string& path, const struct stat& original, int source, off_t offset,
@@ -436,16 +521,68 @@ bool TagEngine::queueReplace(const std::string& path, const struct stat& origina
     // Start writing now; the flush at commit time then mostly waits for
     // nothing.
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    m_pending.push_back({fd, path, original.st_size, original.st_dev, dropV1});
+    // The original stays open until it is replaced, so that the rename does
+    // not free its blocks: the closer does, off the walk's path.
+    const int kept = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) {
+        ::close(fd);
+        return false;
+    }
+    m_pending.push_back({fd, kept, path, original.st_size, original.st_dev, dropV1});
     m_pendingBytes += length;
     return true;
 }
 
 void TagEngine::commitPending()
 {
-    std::vector<Pending> pending;
-    pending.swap(m_pending);
+    commitBatch();
+    if (m_committer) {
+        m_committer->wait();
+        m_closer->wait();
+    }
+    reportCommitFailures();
+}
+
+void TagEngine::settleCommits()
+{
+    if (m_committer)
+        m_committer->wait();
+    reportCommitFailures();
+}
+
+void TagEngine::reportCommitFailures()
+{
+    std::vector<std::string> failed;
+    {
+        std::lock_guard lock(m_failedMutex);
+        failed.swap(m_commitFailures);
+    }
+    for (const std::string& text : failed)
+        error(text);
+}
+
+void TagEngine::commitBatch()
+{
+    if (m_pending.empty())
+        return;
+    std::vector<Pending> batch;
+    batch.swap(m_pending);
     m_pendingBytes = 0;
+    if (!m_committer) {
+        m_committer = std::make_unique<Worker>(1);
+        m_closer = std::make_unique<Worker>(kClosingThreads);
+    }
+    // One batch commits while the walk copies the next; never more, so the
+    // copies waiting for their commit stay few.
+    settleCommits();
+    m_committer->post([this, batch = std::move(batch)] { commitOnDisk(batch); });
+}
+
+// On the committer's thread: nothing here may show a message; failures are
+// kept for the walk's thread to report.
+void TagEngine::commitOnDisk(const std::vector<Pending>& pending)
+{
+    std::vector<std::string> failed;
     // One flush of each file system covers the whole batch (a flush per
     // file would wait for the disk once per file). Only when that reports a
     // write error does a flush per file tell which copies are bad.
@@ -469,7 +606,7 @@ void TagEngine::commitPending()
         bool done = false;
         if (flushError[i] != 0) {
             // The copy may not be on disk whole: the file stays as it was.
-            error("Could not write " + temp + " (" + systemText(flushError[i]) + ") - ID3v2 Tag not removed!");
+            failed.push_back("Could not write " + temp + " (" + systemText(flushError[i]) + ") - ID3v2 Tag not removed!");
         } else {
             // The copy gets the temporary name only for the moment of the
             // rename; a stale file of that name is replaced.
@@ -480,15 +617,19 @@ void TagEngine::commitPending()
             const bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
                 || ::linkat(p.fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0;
             if (!linked) {
-                error("Could not create " + temp + " - ID3v2 Tag not removed!");
+                failed.push_back("Could not create " + temp + " - ID3v2 Tag not removed!");
             } else if (::rename(temp.c_str(), p.path.c_str()) != 0) {
                 ::unlink(temp.c_str());
-                error("Could not delete " + p.path + " - ID3v2 Tag not removed!");
+                failed.push_back("Could not delete " + p.path + " - ID3v2 Tag not removed!");
             } else {
                 done = true;
             }
         }
         ::close(p.fd);
+        if (done)
+            m_closer->post([fd = p.source] { ::close(fd); });
+        else
+            ::close(p.source);
         // Unless the copy failed, the ID3v1 tag still goes, as it would have
         // without the rewrite, provided the file is still the one examined.
         if (!done && flushError[i] == 0 && p.dropV1) {
@@ -498,6 +639,8 @@ void TagEngine::commitPending()
                 [[maybe_unused]] const int ignored = ::ftruncate(file.get(), p.originalSize - 128);
         }
     }
+    std::lock_guard lock(m_failedMutex);
+    m_commitFailures.insert(m_commitFailures.end(), failed.begin(), failed.end());
 }
 
 EngineResult TagEngine::rewritePlaylist(const std::string& path, std::string_view text)
@@ -505,6 +648,7 @@ EngineResult TagEngine::rewritePlaylist(const std::string& path, std::string_vie
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::unexpected(ioError(errno));
+    settleCommits();
     const ReplaceResult r = replaceThroughTemp(path, st, -1, 0, 0, text);
     if (r.outcome != Replace::Done)
         return std::unexpected(ioError(r.code));

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -87,11 +89,15 @@ public:
 
     // With batchCommits on, the stripped copy of an ID3v2 removal is kept
     // as an unnamed file and committed (flushed, then renamed over the
-    // original) together with others by commitPending, so that one flush of
-    // the disk serves many files. The per-file results are final at once;
-    // a failure of the commit itself is reported when it happens. Off, each
-    // removal is committed before checkID3 returns.
+    // original) together with others, so that one flush of the disk serves
+    // many files. A full batch commits on a thread of its own while the walk
+    // goes on; commitPending commits the rest and waits for all of it. The
+    // per-file results are final at once; a failure of a commit itself is
+    // reported once that commit is over. Off, each removal is committed
+    // before checkID3 returns.
     bool batchCommits = false;
+    // Commits what is pending and waits until the replaced originals have
+    // given their space back.
     void commitPending();
 
     void resetFile();
@@ -117,12 +123,20 @@ public:
 private:
     struct Pending {
         int fd;                 // the complete copy, unnamed
+        int source;             // the original, open until it is replaced
         std::string path;       // the file it replaces
         off_t originalSize = 0; // the original's size when it was examined
         dev_t device = 0;       // its file system
         bool dropV1 = false;    // truncate the ID3v1 tag if the commit fails
     };
 
+    class Worker;
+
+    void commitBatch();
+    void commitOnDisk(const std::vector<Pending>& pending);
+    // Waits for the commit under way and reports what failed in it.
+    void settleCommits();
+    void reportCommitFailures();
     bool queueReplace(const std::string& path, const struct stat& original, int source, off_t offset, off_t length,
                       bool dropV1);
     void error(const std::string& text);
@@ -131,6 +145,10 @@ private:
     platform::IMessageBox& m_messages;
     std::vector<Pending> m_pending;
     off_t m_pendingBytes = 0;
+    std::unique_ptr<Worker> m_committer;
+    std::unique_ptr<Worker> m_closer;
+    std::mutex m_failedMutex;
+    std::vector<std::string> m_commitFailures;
 };
 
 } // namespace strimmo

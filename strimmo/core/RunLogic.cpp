@@ -1,5 +1,7 @@
 #include "strimmo/core/RunLogic.h"
 
+#include "strimmo/core/Readahead.h"
+
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 
@@ -308,6 +310,15 @@ RunLogic::Walk RunLogic::getfiles(const std::string& folder)
 
     const std::vector<DirEntry> entries = listFolder(folder);
 
+    // The files the MP3 pass examines, in its order, read ahead of it.
+    std::vector<std::string> examined;
+    for (const DirEntry& entry : entries) {
+        if (!entry.folder && entry.size >= 128 && matchesSuffix(entry.name, ".mp3"))
+            examined.push_back(folder + entry.name);
+    }
+    std::optional<Readahead> readahead(std::in_place, std::move(examined), m_options.remove2);
+    std::size_t reached = 0;
+
     for (const DirEntry& entry : entries) {
         if (!matchesSuffix(entry.name, ".mp3"))
             continue;
@@ -327,6 +338,7 @@ RunLogic::Walk RunLogic::getfiles(const std::string& folder)
         // pass goes on with the next file.
         if (entry.size < 128)
             continue;
+        readahead->reached(reached++);
         m_engine.savedAttributes = readAttributes(path);
         m_engine.resetFile();
         m_engine.options = {m_options.remove1, m_options.remove2, m_options.ignoreAttributes};
@@ -341,6 +353,8 @@ RunLogic::Walk RunLogic::getfiles(const std::string& folder)
         if (listed)
             listFile(entry.name, tagStateText(m_engine.ID3v1State), tagStateText(m_engine.ID3v2State), path);
     }
+
+    readahead.reset();
 
     if (m_options.cleanM3U) {
         if (const Walk walk = playlistPass(folder, entries, ".m3u", M3UCount, Counter::M3U, &TagEngine::CleanM3UFile);

@@ -37,7 +37,7 @@ std::vector<Song> makeTree(const test::TempDir& dir)
     // the copies and the renames alike.
     for (const char* folder : {"", "a/", "a/b/", "c/"}) {
         std::filesystem::create_directories(dir / folder);
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 50; ++i) {
             const unsigned seed = static_cast<unsigned>(songs.size() + 1);
             const std::string audio = audioBytes(8000 + 97 * seed, seed);
             const std::string v2 = id3v2Tag(200 + 50 * seed, 3, i % 2 ? 0x10 : 0);
@@ -95,7 +95,7 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped)
     int killed = 0;
     // Rounds go on until enough kills met a run in the middle (a run that
     // finished first proves nothing), within a bound.
-    for (int round = 0; round < 20 && (killed < 5 || partial < 1); ++round) {
+    for (int round = 0; round < 60 && (killed < 5 || partial < 1); ++round) {
         test::TempDir dir;
         const std::vector<Song> songs = makeTree(dir);
         const pid_t pid = start(dir.path(), registry.path());

@@ -261,6 +261,28 @@ TEST_F(EngineTest, CopyThatComesOutShortLeavesTheOriginal)
     }
 }
 
+TEST_F(EngineTest, PlaylistRewrittenWhileABatchCommitsInItsFolder)
+{
+    // A full batch commits in the background while the playlist of the same
+    // folder is rewritten: the two must not share the temporary name.
+    engine.batchCommits = true;
+    std::vector<std::string> audios;
+    for (int i = 0; i < 65; ++i) {
+        audios.push_back(audioBytes(4000 + i, static_cast<unsigned>(i)));
+        writeFile(dir / ("s" + std::to_string(i) + ".mp3"), id3v2Tag(40) + audios.back());
+        ASSERT_TRUE(check(dir / ("s" + std::to_string(i) + ".mp3")));
+    }
+    writeFile(dir / "list.m3u", "#EXTM3U\ns0.mp3\n");
+    ASSERT_TRUE(engine.CleanM3UFile(dir / "list.m3u").has_value());
+    engine.commitPending();
+
+    for (int i = 0; i < 65; ++i)
+        EXPECT_EQ(readFile(dir / ("s" + std::to_string(i) + ".mp3")), audios[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(readFile(dir / "list.m3u"), "s0.mp3\r\n");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+}
+
 TEST_F(EngineTest, LeftoverTemporaryFileIsReplacedAndGone)
 {
     writeFile(dir / "ID3_TEMP.$$$", "stale");
