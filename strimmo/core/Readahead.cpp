@@ -98,7 +98,12 @@ void Readahead::run()
             decide();
     }
     while (!opened.empty()) {
-        if (m_stop) {
+        bool stop = false;
+        {
+            std::lock_guard lock(m_mutex);
+            stop = m_stop;
+        }
+        if (stop) {
             ::close(opened.front().fd);
             opened.pop_front();
         } else {
