@@ -158,6 +158,12 @@ def run_tool(work, index, text, extension):
     return converted, error.strip().splitlines()[-1:] if not converted else []
 
 
+def timed_out(kind, result):
+    if kind == "ours":
+        return any(why == "timed out" for _, _, why in result.values())
+    return result[1] == ["timed out"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cli", required=True)
@@ -263,7 +269,10 @@ def main():
             finished = 0
             for future in concurrent.futures.as_completed(futures):
                 kind, what = futures[future]
-                if journal:
+                # A run that timed out proves nothing either way (a paused
+                # sweep times out what it was running): a resumed sweep runs
+                # it again.
+                if journal and not timed_out(kind, future.result()):
                     if kind == "ours":
                         entry = {"ours": list(what),
                                  "results": {inputs[path][0]: list(r) for path, r in future.result().items()}}
