@@ -106,7 +106,8 @@ const RateRow& snapRate(std::span<const RateRow> rows, std::int32_t rate)
 // and channel count; outside them the encoder refuses to start. Measured
 // with tools/sweep/measure_vorbis.c, which tries every bit rate from 1 to
 // 1,000,000 against vorbis_encode_setup_managed: each is one closed range.
-// The ffmpeg CLI agrees at the edges, which a media test re-checks.
+// Tests re-check the edges against libvorbis itself and through the ffmpeg
+// CLI.
 constexpr VorbisRange kVorbisRanges[] = {
     {48000, 1, 32000, 240001}, {44100, 1, 32000, 240001}, {32000, 1, 30000, 190000}, {24000, 1, 16000, 90000},
     {22050, 1, 16000, 90000},  {16000, 1, 16000, 100000}, {12000, 1, 12000, 50000},  {11025, 1, 12000, 50000},
