@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,9 +20,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -449,10 +453,22 @@ struct ResultCase {
 
 class TranscoderResults : public Transcoder, public ::testing::WithParamInterface<ResultCase> {};
 
-std::string substitute(std::string text, const std::string& key, const std::string& value)
+// The command of a case with its place-holders filled in, in one pass over
+// the pattern: an inserted path is never searched again, since a random
+// temporary folder's name may itself hold "IN", "OUT" or "DIR".
+std::string expand(std::string_view pattern, std::initializer_list<std::pair<std::string_view, std::string>> values)
 {
-    for (std::size_t at; (at = text.find(key)) != std::string::npos;)
-        text.replace(at, key.size(), value);
+    std::string text;
+    for (std::size_t at = 0; at < pattern.size();) {
+        const auto value = std::find_if(values.begin(), values.end(),
+                                        [&](const auto& entry) { return pattern.substr(at).starts_with(entry.first); });
+        if (value == values.end()) {
+            text += pattern[at++];
+            continue;
+        }
+        text += value->second;
+        at += value->first.size();
+    }
     return text;
 }
 
@@ -462,9 +478,8 @@ TEST_P(TranscoderResults, GivesItsCode)
 {
     const ResultCase& c = GetParam();
     const std::string output = path(std::string("result-") + c.name + ".wav");
-    std::string command = substitute(c.command, "OUT", output);
-    command = substitute(command, "IN", path("stereo.wav"));
-    command = substitute(command, "DIR", *s_folder);
+    const std::string command =
+        expand(c.command, {{"OUT", output}, {"IN", path("stereo.wav")}, {"DIR", *s_folder}});
     EXPECT_EQ(run(command), c.result) << command;
     if (c.result == TranscodeFailed && std::string(c.name).starts_with("Parse")) {
         EXPECT_FALSE(fs::exists(output));
