@@ -1,6 +1,7 @@
 #include "pelorin/gui/Box.h"
 
 #include "pelorin/gui/Drawers.h"
+#include "pelorin/gui/Peer.h"
 #include "pelorin/gui/internal/QtText.h"
 
 #include <QWidget>
@@ -13,16 +14,17 @@ namespace {
 
 // A box's widget: its palette fills the background; a box given an extra
 // colour is painted whole, with a plain border of that colour.
-class BoxPeer final : public QWidget {
+class BoxPeer final : public QWidget, public IPeerLink {
 public:
-    BoxPeer(const Box& box, QWidget* parent) : QWidget(parent), m_box(box) {}
+    BoxPeer(const Box& box, QWidget* parent) : QWidget(parent), m_box(&box) {}
+    void forgetComponent() override { m_box = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const std::optional<Rgb> frame = m_box.extraColour();
+        const std::optional<Rgb> frame = m_box ? m_box->extraColour() : std::nullopt;
         if (!frame)
             return;
-        internal::paintThrough(*this, m_box.getBackgroundColour(),
+        internal::paintThrough(*this, m_box->getBackgroundColour(),
                                [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
                                    drawer::PlainBorder border;
                                    border.setColour(*frame);
@@ -31,7 +33,7 @@ protected:
     }
 
 private:
-    const Box& m_box;
+    const Box* m_box;
 };
 
 } // namespace

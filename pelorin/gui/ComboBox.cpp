@@ -12,6 +12,11 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <cstdlib>
 
@@ -130,19 +135,22 @@ Rgb fromQColor(const QColor& c) {
 class ComboDelegate final : public QStyledItemDelegate {
 public:
     ComboDelegate(ComboBox* box, QObject* parent) : QStyledItemDelegate(parent), m_box(box) {}
+    void forgetBox() { m_box = nullptr; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const ComboBoxItem* item = m_box->itemAt(index.row());
+        const ComboBoxItem* item = m_box ? m_box->itemAt(index.row()) : nullptr;
         if (!item || option.rect.isEmpty())
             return;
+        // Rows that are no choice are disabled items; they still sit on the
+        // list's own background, or a light separator would vanish.
         const QPalette& palette = option.palette;
         drawer::ImageSurface surface(option.rect.width(), option.rect.height(),
-                                     fromQColor(palette.color(QPalette::Base)));
+                                     fromQColor(palette.color(QPalette::Active, QPalette::Base)));
         combo::RowColours colours;
-        colours.highlight = fromQColor(palette.color(QPalette::Highlight));
-        colours.highlightText = fromQColor(palette.color(QPalette::HighlightedText));
-        colours.text = fromQColor(palette.color(QPalette::Text));
+        colours.highlight = fromQColor(palette.color(QPalette::Active, QPalette::Highlight));
+        colours.highlightText = fromQColor(palette.color(QPalette::Active, QPalette::HighlightedText));
+        colours.text = fromQColor(palette.color(QPalette::Active, QPalette::Text));
         const bool selected = (option.state & QStyle::State_Selected) != 0;
         combo::paintRow(surface, drawer::Rect{0, 0, option.rect.width(), option.rect.height()},
                         item->listStyle(), item->text(), selected, m_box->isEnabled(),
@@ -152,7 +160,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(1, m_box->rowHeight()));
+        if (m_box)
+            size.setHeight(std::max(1, m_box->rowHeight()));
         return size;
     }
 
@@ -160,17 +169,55 @@ private:
     ComboBox* m_box;
 };
 
+// The style's own combo box, except that the open list is a plain list
+// below the box: the popup form some styles use shows every row at once,
+// which for the format list is taller than many screens.
+class ListPopupStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* listPopupStyle() {
+    // One for the process, made from the application's style; Qt keeps
+    // styles for the application's life.
+    static QPointer<QStyle> style;
+    if (!style) {
+        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        style = new ListPopupStyle(base);
+        style->setParent(qApp);
+    }
+    return style.data();
+}
+
 } // namespace
 
-class ComboPeer final : public QComboBox {
+class ComboPeer final : public QComboBox, public IPeerLink {
 public:
     ComboPeer(ComboBox* box, QWidget* parent) : QComboBox(parent), m_box(box) {
-        setItemDelegate(new ComboDelegate(box, this));
+        setStyle(listPopupStyle());
+        m_delegate = new ComboDelegate(box, this);
+        setItemDelegate(m_delegate);
         setMouseTracking(true);
-        QObject::connect(this, &QComboBox::activated, [this](int index) { m_box->userSelected(index); });
+        QObject::connect(this, &QComboBox::activated, [this](int index) {
+            if (m_box)
+                m_box->userSelected(index);
+        });
+    }
+
+    void forgetComponent() override {
+        m_box = nullptr;
+        m_delegate->forgetBox();
     }
 
     void showPopup() override {
+        if (!m_box)
+            return;
         m_box->listOpened();
         view()->setMinimumWidth(m_box->measureDropDownWidth());
         QComboBox::showPopup();
@@ -182,17 +229,35 @@ public:
     }
 
     void hidePopup() override {
-        m_box->listClosed(view()->indexAt(QPoint(1, 1)).row());
+        if (m_box)
+            m_box->listClosed(view()->indexAt(QPoint(1, 1)).row());
         QComboBox::hidePopup();
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        if (!m_box->peerPaint(*this))
+        if (!m_box)
+            return;
+        if (m_box->peerPaint(*this))
+            return;
+        if (!m_box->boldSelection()) {
             QComboBox::paintEvent(event);
+            return;
+        }
+        // The platform's box, with the chosen row's text bold as the row
+        // asks for.
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        QFont bold = font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        IComponent* target = m_box->keyTarget();
+        IComponent* target = m_box ? m_box->keyTarget() : nullptr;
         if (target && target->peer()) {
             event->ignore();
             QApplication::sendEvent(target->peer(), event);
@@ -225,6 +290,7 @@ public:
 
 private:
     ComboBox* m_box;
+    ComboDelegate* m_delegate = nullptr;
     int m_pointer = 0;
 };
 
@@ -273,6 +339,7 @@ void ComboBox::insertItem(int index, ComboBoxItem* item) {
     if (m_previous >= 0 && index <= m_previous)
         ++m_previous;
     syncPeer();
+    measure();
 }
 
 ComboBoxItem* ComboBox::removeItem(ComboBoxItem* item) {
@@ -299,6 +366,7 @@ ComboBoxItem* ComboBox::removeItemAt(int index) {
             --m_previous;
     }
     syncPeer();
+    measure();
     return item;
 }
 
@@ -423,10 +491,41 @@ void ComboBox::afterCreate() {
     syncPeer();
 }
 
+bool ComboBox::boldSelection() const {
+    const ComboBoxItem* item = selectedItem();
+    return item && (item->boxStyle() & ComboBold) != 0;
+}
+
 void ComboBox::measure() {
     rebuildFont();
-    setMinimumSize(50, 26);
-    setPreferredSize(50, 26);
+    // As wide as the longest row the closed box can show, with the style's
+    // frame and arrow around it, so that no choice is ever cut short.
+    const QFont plain = m_font.qfont();
+    QFont bold = plain;
+    bold.setBold(true);
+    const QFontMetrics plainMetrics(plain);
+    const QFontMetrics boldMetrics(bold);
+    int widest = plainMetrics.horizontalAdvance(QLatin1Char('0')) * 4;
+    for (const ComboBoxItem* item : m_items) {
+        if (item->listStyle() & (ComboHeader | ComboLine | ComboShortLine))
+            continue;
+        const QFontMetrics& metrics = (item->boxStyle() & ComboBold) ? boldMetrics : plainMetrics;
+        widest = std::max(widest, metrics.horizontalAdvance(toQString(item->text())));
+    }
+    QWidget* widget = peer();
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    QStyleOptionComboBox option;
+    if (widget)
+        option.initFrom(widget);
+    option.fontMetrics = plainMetrics;
+    const QSize contents(widest, std::max(plainMetrics.height(), 14) + 2);
+    QSize size = style->sizeFromContents(QStyle::CT_ComboBox, &option, contents, widget);
+    if (widget)
+        size = size.expandedTo(widget->minimumSizeHint().boundedTo(QSize(size.width(), 1000)));
+    // Room for the list's own rows (inner height less 6) as before.
+    size.setHeight(std::max(size.height(), 26));
+    setMinimumSize(size.width(), size.height());
+    setPreferredSize(size.width(), size.height());
     hintsChanged();
 }
 
@@ -438,6 +537,7 @@ void ComboBox::onLanguageChanged() {
             item->setText(getWindow()->textSource()->text(item->textId()));
     }
     syncPeer();
+    measure();
 }
 
 void ComboBox::syncPeer() {

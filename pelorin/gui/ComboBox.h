@@ -143,6 +143,8 @@ public:
     Font rowFont(const ComboBoxItem& item, bool bold) const;
 
     bool peerPaint(QWidget& widget) override;
+    // The chosen row asks for bold text in the closed box.
+    bool boldSelection() const;
     void listOpened();
     void listClosed(int topRow);
 

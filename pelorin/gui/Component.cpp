@@ -1,5 +1,6 @@
 #include "pelorin/gui/Component.h"
 
+#include "pelorin/gui/Peer.h"
 #include "pelorin/gui/Skin.h"
 
 #include <QApplication>
@@ -376,12 +377,36 @@ bool Component::textFromWindow(std::u16string& out) const {
 }
 
 void Component::destroyPeer() {
+    // Children first: their widgets die with this one, and a child that
+    // still thought it had a peer would not make a new one when attached
+    // again.
+    for (int i = 0; i < childCount(); ++i) {
+        if (auto* c = dynamic_cast<Component*>(child(i)))
+            c->destroyPeer();
+    }
     if (m_peer) {
         QWidget* widget = m_peer.data();
         m_peer = nullptr;
-        delete widget;
+        releaseWidget(widget);
     }
     m_appliedWidth = m_appliedHeight = 0;
+}
+
+void releaseWidget(QWidget* widget) {
+    if (!widget)
+        return;
+    if (auto* link = dynamic_cast<IPeerLink*>(widget))
+        link->forgetComponent();
+    // Signals connected to the component's members go with it.
+    widget->disconnect();
+    if (!widget->parentWidget()) {
+        // A top-level window is never removed from inside its own events,
+        // and a deferred deletion would outlive a finished event loop.
+        delete widget;
+        return;
+    }
+    widget->hide();
+    widget->deleteLater();
 }
 
 } // namespace s::gui::win

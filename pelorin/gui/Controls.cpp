@@ -99,8 +99,22 @@ void TextControl::fontChanged() {
 void TextControl::measure() {
     drawer::BasicText text;
     const drawer::IText::Measure m = text.measure(m_caption, m_font);
-    setMinimumSize(m.minW, m.minH);
-    setPreferredSize(m.prefW, m.prefH);
+    setMeasured(m.minW, m.minH, m.prefW, m.prefH);
+}
+
+void TextControl::setMeasured(int minW, int minH, int prefW, int prefH) {
+    // A platform control needs what its style draws around the text (frame,
+    // indicator, padding) at the current font and scale: never less than
+    // the peer's own hint.
+    if (const QWidget* widget = peer(); widget && wantsPeerHint()) {
+        const QSize hint = widget->sizeHint();
+        minW = std::max(minW, hint.width());
+        minH = std::max(minH, hint.height());
+        prefW = std::max(prefW, hint.width());
+        prefH = std::max(prefH, hint.height());
+    }
+    setMinimumSize(minW, minH);
+    setPreferredSize(prefW, prefH);
     hintsChanged();
 }
 
@@ -176,6 +190,7 @@ void Label::reset() {
     TextControl::reset();
     m_clickable = false;
     m_pointer = 0;
+    m_measuredWidth = -1;
     m_hasRemembered = false;
     m_remembered.clear();
     if (m_timer)
@@ -195,10 +210,28 @@ void Label::afterCreate() {
 
 void Label::measure() {
     rebuildFont();
-    const drawer::IText::Measure m = m_drawer->measure(m_caption, m_font);
-    setMinimumSize(m.minW, m.minH);
-    setPreferredSize(m.prefW, m.prefH);
+    if (!m_font.setting().multiLine()) {
+        const drawer::IText::Measure m = m_drawer->measure(m_caption, m_font);
+        setMinimumSize(m.minW, m.minH);
+        setPreferredSize(m.prefW, m.prefH);
+        hintsChanged();
+        return;
+    }
+    // A text that wraps wants its whole width, can live with its longest
+    // word, and is as tall as its lines at the width it was given.
+    const drawer::IText::Measure whole = m_drawer->measure(m_caption, m_font);
+    const drawer::IText::Measure narrowest = m_drawer->measure(m_caption, m_font, 1);
+    m_measuredWidth = getWidth();
+    const drawer::IText::Measure wrapped =
+        m_measuredWidth > 0 ? m_drawer->measure(m_caption, m_font, m_measuredWidth) : whole;
+    setMinimumSize(std::min(whole.prefW, narrowest.prefW), wrapped.prefH);
+    setPreferredSize(whole.prefW, wrapped.prefH);
     hintsChanged();
+}
+
+void Label::onResized() {
+    if (m_font.setting().multiLine() && getWidth() != m_measuredWidth)
+        measure();
 }
 
 void Label::setText(std::u16string_view text) {
@@ -369,8 +402,8 @@ void Button::measure() {
     } else {
         drawer::BasicText text;
         const drawer::IText::Measure m = text.measure(m_caption, m_font);
-        setMinimumSize(m.minW + 12, m.minH + 8);
-        setPreferredSize(m.prefW + 16, m.prefH + 8);
+        setMeasured(m.minW + 12, m.minH + 8, m.prefW + 16, m.prefH + 8);
+        return;
     }
     hintsChanged();
 }
@@ -607,9 +640,7 @@ void CheckBox::measure() {
     drawer::BasicText text;
     const drawer::IText::Measure m = text.measure(m_caption, m_font);
     const int h = m.prefH;
-    setMinimumSize(m.prefW + h + h / 6, h);
-    setPreferredSize(m.prefW + h + h / 6, h);
-    hintsChanged();
+    setMeasured(m.prefW + h + h / 6, h, m.prefW + h + h / 6, h);
 }
 
 void CheckBox::setCheckedSilently(bool on) {
@@ -690,9 +721,7 @@ void RadioButton::measure() {
     drawer::BasicText text;
     const drawer::IText::Measure m = text.measure(m_caption, m_font);
     const int h = std::max(13, m.prefH);
-    setMinimumSize(m.prefW + h + h / 6, h);
-    setPreferredSize(m.prefW + h + h / 6, h);
-    hintsChanged();
+    setMeasured(m.prefW + h + h / 6, h, m.prefW + h + h / 6, h);
 }
 
 void RadioButton::setChecked(bool on, bool notify) {
@@ -841,8 +870,13 @@ void TextField::afterCreate() {
 void TextField::measure() {
     drawer::BasicText text;
     const drawer::IText::Measure m = text.measure(u"X", m_font);
-    setMinimumSize(50, m.prefH + 8);
-    setPreferredSize(std::max(50, text.measure(m_caption, m_font).prefW + 12), m.prefH + 8);
+    // The height the style's frame needs; the width stays the text's own,
+    // as a line edit's hint asks for a fixed number of characters.
+    int h = m.prefH + 8;
+    if (const QWidget* widget = peer())
+        h = std::max(h, widget->sizeHint().height());
+    setMinimumSize(50, h);
+    setPreferredSize(std::max(50, text.measure(m_caption, m_font).prefW + 12), h);
     hintsChanged();
 }
 

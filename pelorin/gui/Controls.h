@@ -67,6 +67,11 @@ protected:
     // Stores minimum and preferred size from the caption and asks the parent
     // to lay out.
     virtual void measure();
+    // Stores the measured hints, raised to the peer's own size hint where
+    // the platform paints the control, and asks the parent to lay out.
+    void setMeasured(int minW, int minH, int prefW, int prefH);
+    // Whether the peer is a platform control whose hint counts.
+    virtual bool wantsPeerHint() const { return false; }
     // The caption or font changed: tell the peer.
     virtual void applyCaptionToPeer() {}
     void fontChanged();
@@ -113,6 +118,8 @@ protected:
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
     void measure() override;
+    // A wrapping text measures its height again at its new width.
+    void onResized() override;
 
 private:
     void applyText(std::u16string_view text);
@@ -121,6 +128,8 @@ private:
 
     bool m_clickable = false;
     int m_pointer = 0;
+    // The width a wrapping text was last measured at.
+    int m_measuredWidth = -1;
     bool m_hasRemembered = false;
     std::u16string m_remembered;
     std::unique_ptr<QTimer> m_timer;
@@ -170,6 +179,7 @@ public:
     void peerLeave() override;
 
 protected:
+    bool wantsPeerHint() const override { return true; }
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
     void measure() override;
@@ -215,6 +225,7 @@ public:
     void enabledOnlyWhileUnchecked(IComponent* target);
 
 protected:
+    bool wantsPeerHint() const override { return true; }
     events::ListenerList m_checkedListeners;
     events::ListenerList m_uncheckedListeners;
 

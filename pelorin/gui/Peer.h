@@ -32,7 +32,18 @@ public:
     virtual bool peerClose() { return true; }
 };
 
-template <class Base> class Peer final : public Base {
+// A peer whose component goes before it. A component that lets go of its
+// peer may be inside that very peer's event delivery (a click that
+// switches the view removes the clicked control), so the widget is only
+// hidden and deleted later by the event loop; until then it must not call
+// back into the component.
+class IPeerLink {
+public:
+    virtual ~IPeerLink() = default;
+    virtual void forgetComponent() = 0;
+};
+
+template <class Base> class Peer final : public Base, public IPeerLink {
 public:
     template <class... Args>
     explicit Peer(IPeerHandler* handler, Args&&... args)
@@ -41,6 +52,7 @@ public:
     }
     // No call reaches the handler from the destructor: a component deletes
     // its peer while it is itself being destroyed.
+    void forgetComponent() override { m_handler = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {

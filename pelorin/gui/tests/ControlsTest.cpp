@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QStyle>
 #include <QWidget>
 #include <atomic>
@@ -119,10 +120,38 @@ TEST(ComboBox, SilentSelectionAndPeerFirstRow) {
     ASSERT_EQ(recorder.values.size(), 1u);
     EXPECT_EQ(recorder.values[0], 0);
     EXPECT_EQ(box.previousIndex(), 1);
-    EXPECT_EQ(box.minimumWidth(), 50);
-    EXPECT_EQ(box.preferredHeight(), 26);
+    EXPECT_GE(box.preferredHeight(), 26);
     box.setSize(80, 26);
     EXPECT_EQ(box.rowHeight(), 20);
+    root.removeAllChildren();
+}
+
+// A closed box never cuts a choice short: it is as wide as its longest
+// choosable row (bold where the row is shown bold) plus the style's frame
+// and arrow. Rows that are no choice (headers, lines) never show there.
+TEST(ComboBox, WideEnoughForItsLongestChoice) {
+    QWidget parent;
+    win::Box root;
+    root.create();
+    win::ComboBox box;
+    box.addItem(ComboBoxItem::make(u"a", 1));
+    root.addChild(&box);
+    const int narrow = box.minimumWidth();
+    const std::u16string longText = u"16 bits [signed] [LE]  (Standard)";
+    box.addItem(ComboBoxItem::make(longText, 2));
+    const QFontMetrics metrics(box.peer()->font());
+    const int textWidth = metrics.horizontalAdvance(QString::fromStdU16String(longText));
+    EXPECT_GT(box.minimumWidth(), textWidth);
+    EXPECT_GT(box.minimumWidth(), narrow);
+    EXPECT_EQ(box.preferredWidth(), box.minimumWidth());
+    EXPECT_GE(box.minimumHeight(), box.peer()->sizeHint().height());
+
+    const int plain = box.minimumWidth();
+    box.addItem(ComboBoxItem::make(longText + u" and a header far longer than any row", 0, ComboHeader, ComboHeader));
+    box.addItem(ComboBoxItem::make(longText + u" and a line", 0, ComboLine, ComboLine));
+    EXPECT_EQ(box.minimumWidth(), plain);
+    box.addItem(ComboBoxItem::make(longText, 3, ComboBold, ComboBold));
+    EXPECT_GT(box.minimumWidth(), plain);
     root.removeAllChildren();
 }
 
@@ -430,6 +459,7 @@ TEST(BoxLayout, ContentChangeMakesTheContainerLayOutAgain) {
 
 #include "pelorin/gui/Skin.h"
 
+#include <QPointer>
 #include <QTest>
 
 namespace s::gui {
@@ -509,4 +539,74 @@ TEST(BoxPainting, ExtraColourFramesTheBackground) {
     EXPECT_EQ(pixel(20, 10), QColor(238, 250, 199));
 }
 
+} // namespace s::gui
+
+namespace s::gui {
+namespace {
+
+// Regression: a click whose listener takes the clicked control (and the box
+// around it) out of the window, as a view switch does, used to delete the
+// widget while Qt was still delivering that click to it.
+class Detacher final : public events::IEventListener {
+public:
+    explicit Detacher(win::Box& holder, win::Box& panel) : m_holder(holder), m_panel(panel) {}
+    void onEvent(base::IObject*, int) override {
+        m_holder.removeChild(&m_panel);
+        ++calls;
+    }
+    const char16_t* className() const override { return u"test_Detacher"; }
+    IObject* newInstance() const override { return nullptr; }
+    int calls = 0;
+
+private:
+    win::Box& m_holder;
+    win::Box& m_panel;
+};
+
+TEST(Detaching, AControlRemovedByItsOwnClickOutlivesTheClick) {
+    win::Box root;
+    root.setSize(300, 100);
+    root.create();
+    root.peer()->show();
+    win::Box panel;
+    panel.setModeColumn();
+    win::Button button;
+    button.setCaption(u"Switch");
+    win::Label label;
+    label.setText(u"Volume:");
+    label.setClickable(true);
+    panel.addChild(&button);
+    panel.addChild(&label);
+    root.addChild(&panel);
+    root.layout();
+    Detacher detacher(root, panel);
+    button.addClickListener(&detacher);
+    label.addClickListener(&detacher);
+
+    const QPointer<QWidget> clicked = button.peer();
+    const QPointer<QWidget> box = panel.peer();
+    QTest::mouseClick(clicked.data(), Qt::LeftButton);
+    EXPECT_EQ(detacher.calls, 1);
+    // Gone from the component at once, hidden, and deleted by the loop.
+    EXPECT_EQ(button.peer(), nullptr);
+    EXPECT_EQ(panel.peer(), nullptr);
+    ASSERT_FALSE(clicked.isNull());
+    EXPECT_TRUE(clicked->isHidden() || box->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
+    EXPECT_TRUE(box.isNull());
+
+    // Attached again, the panel and its children get new widgets.
+    root.addChild(&panel);
+    ASSERT_NE(button.peer(), nullptr);
+    ASSERT_NE(label.peer(), nullptr);
+    EXPECT_EQ(button.peer()->parentWidget(), panel.peer());
+    const QPointer<QWidget> labelPeer = label.peer();
+    QTest::mouseClick(labelPeer.data(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(detacher.calls, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(labelPeer.isNull());
+}
+
+} // namespace
 } // namespace s::gui
