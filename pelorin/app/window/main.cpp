@@ -9,6 +9,7 @@
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/window/AboutWindow.h"
 #include "pelorin/app/window/MainWindow.h"
+#include "pelorin/app/window/QtTranslations.h"
 #include "pelorin/app/window/SingleInstance.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/gui/MessageBoxW.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
 
     s::gui::win::QtMessageBox messages;
     bool ffmpegBound = false;
+    // Qt's dialogs and standard buttons follow the Language menu.
+    s::app::window::QtTranslations qtTexts(app.localizer());
 
     {
         const auto openUrl = [](std::u16string_view address) {
