@@ -9,6 +9,7 @@
 #include "strimmo/window/Vcl.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 #include <climits>
 #include <cstdlib>
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("strimmo"));
     QApplication::setFont(strimmo::vcl::formFont());
+    const auto qtTexts = strimmo::vcl::installChineseQtTexts();
     strimmo::vcl::QtDialogs dialogs;
     strimmo::vcl::QtShell shell;
     strimmo::TForm1 form(dialogs, shell, settings, environment());

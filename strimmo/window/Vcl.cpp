@@ -3,19 +3,20 @@
 #include "platform/Text.h"
 #include "strimmo/core/Headless.h"
 #include "strimmo/core/RunLogic.h"
+#include "strimmo/window/BrowseFolder.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolTip>
+#include <QTranslator>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +28,16 @@ QFont formFont()
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(12);
     return font;
+}
+
+std::unique_ptr<QTranslator> installChineseQtTexts(const QString& folder)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
 }
 
 void place(QWidget* control, int left, int top, int width, int height)
@@ -151,14 +162,8 @@ bool QtDialogs::askYesCancel(const std::string& text)
 
 std::optional<std::string> QtDialogs::browseFolder()
 {
-    QFileDialog dialog(m_owner, QString::fromUtf8("选择移除 ID3 的文件夹"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    // Our own dialog, so that it can be placed like the original one.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setDirectory(m_lastFolder.isEmpty() ? QDir::homePath() : m_lastFolder);
-    if (!m_lastFolder.isEmpty())
-        dialog.selectFile(m_lastFolder);
+    TBrowseFolder dialog(m_owner, QString::fromUtf8("选择移除 ID3 的文件夹"));
+    dialog.preselect(m_lastFolder);
     if (const QWidget* front = QApplication::activeWindow() ? QApplication::activeWindow() : m_owner) {
         const QRect frame = front->frameGeometry();
         dialog.adjustSize();

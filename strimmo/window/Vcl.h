@@ -6,9 +6,11 @@
 #include <QString>
 #include <QTableWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
+class QTranslator;
 class QWidget;
 
 // The few pieces of the form library the tag remover's window is written
@@ -19,6 +21,12 @@ namespace strimmo::vcl {
 
 // The form's font: "宋体", 12 pixels high, here a CJK font of the desktop.
 QFont formFont();
+
+// Qt's own texts (the labels of its dialogs, its standard buttons) in
+// Simplified Chinese like every other text of the program, for as long as the
+// returned catalog lives. Null, and Qt's English texts, when the folder
+// (default: Qt's translations folder) has no Chinese catalog.
+std::unique_ptr<QTranslator> installChineseQtTexts(const QString& folder = {});
 
 // Puts a control at left, top with the given size inside its parent.
 void place(QWidget* control, int left, int top, int width, int height);
