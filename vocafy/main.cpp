@@ -3,6 +3,7 @@
 #include "vocafy/gui/VocafyWindow.h"
 
 #include <QApplication>
+#include <QTranslator>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     vocafy::applyLook(application);
+    const auto qtTexts = vocafy::installChineseQtTexts();
     vocafy::QtFileChooser chooser;
     vocafy::DesktopUrlOpener urlOpener;
     vocafy::VocafyWindow window(chooser, urlOpener);

@@ -1,9 +1,22 @@
 #include "vocafy/gui/Services.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace vocafy {
+
+std::unique_ptr<QTranslator> installChineseQtTexts(const QString& folder) {
+    auto translator = std::make_unique<QTranslator>();
+    const QString from = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), from)) {
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
+}
 
 std::optional<QString> QtFileChooser::chooseFileToOpen(QWidget* parent, const QString& title,
                                                        const QString& filterText, const QString& pattern) {

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
+class QTranslator;
 class QWidget;
 
 // What the window asks of the desktop, behind interfaces so that tests can
@@ -28,6 +30,12 @@ public:
     // Hands the URL to the desktop's default handler; false when none took it.
     virtual bool openUrl(const QUrl& url) = 0;
 };
+
+// Qt's own texts (the labels of its file dialog, its standard buttons) in
+// Simplified Chinese like the window's, for as long as the returned catalog
+// lives. Null, and Qt's English texts, when the folder (default: Qt's
+// translations folder) has no Chinese catalog.
+std::unique_ptr<QTranslator> installChineseQtTexts(const QString& folder = {});
 
 class QtFileChooser final : public FileChooser {
 public:
