@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShortenedFolderPath,
     testing::Values(
         ShortenCase {"Short", "/home/user/Music", "/home/user/Music"},
-        ShortenCase {"Exactly35", "/home/user/Music/Albums/Live 2011/x", "/home/user/Music/Albums/Live 2011/x"},
+        ShortenCase {"Exactly35", "/home/user/Music/Albums/Live 2011/x",
+                     "/home/user/Music/Albums/Live 2011/x"},
         ShortenCase {"OneOverDropsTheSecondFolder", "/home/user/Music/Albums/Live 2011/xy",
                      "/home/.../Music/Albums/Live 2011/xy"},
         ShortenCase {"LongerKeepsAsManyLastFoldersAsFit", "/home/user/Music/Albums/Some Band/2011 Live",
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 35 characters, 36 UTF-16 units.
         ShortenCase {"CharacterOutsideTheBasicPlaneCountsOnce", "/home/user/Music/Albums/Live 2011/😀",
                      "/home/user/Music/Albums/Live 2011/😀"},
-        ShortenCase {"LastFolderTooLongKeepsTheEnd", "/home/user/Music/A very long folder name of the concert",
+        ShortenCase {"LastFolderTooLongKeepsTheEnd",
+                     "/home/user/Music/A very long folder name of the concert",
                      "... long folder name of the concert"},
         ShortenCase {"NoFolderBetweenKeepsTheEnd", "/srv/a-single-folder-name-far-longer-than-the-line",
                      "...er-name-far-longer-than-the-line"},

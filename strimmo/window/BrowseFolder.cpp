@@ -28,7 +28,8 @@ QString shortenedFolderPath(const QString& path)
         return path;
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.size() >= 3) {
-        const QString first = (path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString()) + parts.first();
+        const QString root = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+        const QString first = root + parts.first();
         // Drop the folders after the first one by one, nearest to it first,
         // so that the chosen folder's own name stays.
         for (qsizetype kept = parts.size() - 2; kept >= 1; --kept) {

@@ -14,11 +14,11 @@ namespace {
 // Every language of the pack by its tag. Qt's catalogs are named by locale;
 // Portuguese is the Brazilian one, Chinese comes in its two scripts.
 constexpr std::array<std::pair<std::u16string_view, std::string_view>, 27> kQtLocales{{
-    {u"eng", "en"},    {u"ita", "it"}, {u"jpn", "ja"}, {u"kor", "ko"}, {u"ara", "ar"},    {u"bel", "be"},
-    {u"zhs", "zh_CN"}, {u"zht", "zh_TW"}, {u"cze", "cs"}, {u"dan", "da"}, {u"fra", "fr"}, {u"deu", "de"},
-    {u"hun", "hu"},    {u"nld", "nl"}, {u"per", "fa"}, {u"pol", "pl"}, {u"bra", "pt_BR"}, {u"ron", "ro"},
-    {u"rus", "ru"},    {u"slk", "sk"}, {u"srp", "sr"}, {u"spa", "es"}, {u"swe", "sv"},    {u"tur", "tr"},
-    {u"ukr", "uk"},    {u"vie", "vi"}, {u"vec", "vec"},
+    {u"eng", "en"},    {u"ita", "it"},    {u"jpn", "ja"},  {u"kor", "ko"}, {u"ara", "ar"},    {u"bel", "be"},
+    {u"zhs", "zh_CN"}, {u"zht", "zh_TW"}, {u"cze", "cs"},  {u"dan", "da"}, {u"fra", "fr"},    {u"deu", "de"},
+    {u"hun", "hu"},    {u"nld", "nl"},    {u"per", "fa"},  {u"pol", "pl"}, {u"bra", "pt_BR"}, {u"ron", "ro"},
+    {u"rus", "ru"},    {u"slk", "sk"},    {u"srp", "sr"},  {u"spa", "es"}, {u"swe", "sv"},    {u"tur", "tr"},
+    {u"ukr", "uk"},    {u"vie", "vi"},    {u"vec", "vec"},
 }};
 
 } // namespace

@@ -64,7 +64,8 @@ class QtTranslationsTest : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"ja", "zh_CN", "ru", "ar"}) {
-            const QString file = translationsFolder() + QStringLiteral("/qtbase_%1.qm").arg(QLatin1String(name));
+            const QString file =
+                translationsFolder() + QStringLiteral("/qtbase_%1.qm").arg(QLatin1String(name));
             if (!QFileInfo::exists(file))
                 GTEST_SKIP() << "Qt's catalogs are not installed (" << utf8(file)
                              << " is missing; Debian package qt6-translations-l10n)";
