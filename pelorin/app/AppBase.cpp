@@ -30,7 +30,8 @@ AppBase::AppBase(Options options)
       m_infoBaseId(options.infoBaseId),
       m_languagePack(options.languagePack),
       m_systemLanguage(options.systemLanguage ? *options.systemLanguage : lang::systemLanguageName()),
-      m_makeStore(std::move(options.makeStore))
+      m_makeStore(std::move(options.makeStore)),
+      m_pages(options.program ? LocalPages::besideProgram(*options.program) : LocalPages::ofRunningProgram())
 {
     m_localizer.setSystemLanguage(m_systemLanguage);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "pelorin/app/LocalPages.h"
 #include "pelorin/app/Localizer.h"
 #include "pelorin/app/MappedData.h"
 #include "pelorin/base/StrBuffer.h"
 
-// The converter's application object: its settings store and language pack,
-// prepared once at start and kept for the whole run.
+// The converter's application object: its settings store, language pack and
+// the pages shipped with it, prepared once at start and kept for the whole run.
 namespace s::app {
 
 inline constexpr std::u16string_view kFreeware = u"Freeware";
@@ -36,6 +38,9 @@ public:
         // Makes the store for the settings key; unset: the registry store
         // under HKEY_CURRENT_USER.
         std::function<std::unique_ptr<map::IMappedData>(std::u16string_view keyPath)> makeStore;
+        // The program file, whose place tells where the shipped pages are;
+        // unset: the running program.
+        std::optional<std::filesystem::path> program;
     };
 
     AppBase() : AppBase(Options{}) {}
@@ -56,6 +61,8 @@ public:
     // The program's one store; valid after start().
     map::IMappedData& store() { return *m_store; }
     lang::Localizer& localizer() { return m_localizer; }
+    // The pages the links of the windows and the failure message lead to.
+    const LocalPages& pages() const { return m_pages; }
 
     std::u16string_view softwareType() const { return m_softwareType; }
     std::int32_t infoBaseId() const { return m_infoBaseId; }
@@ -76,6 +83,7 @@ private:
     std::u16string m_systemLanguage;
     std::function<std::unique_ptr<map::IMappedData>(std::u16string_view keyPath)> m_makeStore;
     lang::Localizer m_localizer;
+    LocalPages m_pages;
     std::unique_ptr<map::IMappedData> m_store;
     bool m_saved = false;
 };

@@ -56,6 +56,11 @@ constexpr std::int32_t kProgramTextIds[] = {
     kContactLine,
 };
 
+constexpr std::int32_t kPageTextIds[] = {
+    kMakerWebAddress, kSoftwarePageAddress, kTellDevelopersAddress,
+    kMoreSoftwareAddress, kTranslatorsAddress, kDonationAddress,
+};
+
 constexpr std::int32_t kEssentialTextIds[] = {
     kViewMenu,
     kViewKeepOnTop,
@@ -94,6 +99,8 @@ constexpr std::int32_t kEssentialTextIds[] = {
 } // namespace
 
 std::span<const std::int32_t> programTextIds() { return kProgramTextIds; }
+
+std::span<const std::int32_t> pageTextIds() { return kPageTextIds; }
 
 std::span<const std::int32_t> essentialTextIds() { return kEssentialTextIds; }
 

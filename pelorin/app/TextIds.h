@@ -8,7 +8,8 @@
 // conversion catalogue (pelorin/convert).
 namespace s::lang::text_id {
 
-// Web addresses
+// The pages the links open: each text is the file name of a page shipped
+// with the programs (LocalPages), the same in every language.
 inline constexpr std::int32_t kMakerWebAddress = 101000;
 inline constexpr std::int32_t kSoftwarePageAddress = 102000;  // About > Software Page
 inline constexpr std::int32_t kTellDevelopersAddress = 103000; // About > Tell Developers
@@ -73,6 +74,9 @@ inline constexpr std::int32_t kContactLine = 3008002;
 
 // Every id above, in the order of this file.
 std::span<const std::int32_t> programTextIds();
+
+// The ids above whose texts name a shipped page.
+std::span<const std::int32_t> pageTextIds();
 
 // The ids above that every language of the pack translates, not only the
 // four complete ones: the menus, the main window, the status texts and the

@@ -1,5 +1,6 @@
 #include "pelorin/cli/CliCommands.h"
 
+#include "pelorin/app/LocalPages.h"
 #include "pelorin/app/runner/ParallelBatch.h"
 #include "pelorin/app/runner/Runner.h"
 #include "pelorin/base/PathWin.h"
@@ -108,6 +109,15 @@ bool bindForCli()
 void releaseForCli()
 {
     ffmpeg::releaseFFmpeg();
+}
+
+int showHelp()
+{
+    std::fputs(kUsage, stdout);
+    const fs::path index = s::app::LocalPages::ofRunningProgram().page(s::app::kIndexPage);
+    if (!index.empty())
+        std::printf("\nMore about the programs, and how to report a problem: %s\n", index.c_str());
+    return ExitOk;
 }
 
 int listFormats()
@@ -222,7 +232,8 @@ int convertFiles(const CliOptions& options)
     const ProgressDisplay display = options.quiet            ? ProgressDisplay::Quiet
                                     : ::isatty(STDOUT_FILENO) ? ProgressDisplay::Bar
                                                               : ProgressDisplay::Lines;
-    TerminalSink sink(display, paths.size());
+    const fs::path reportPage = s::app::LocalPages::ofRunningProgram().page(s::app::kReportPage);
+    TerminalSink sink(display, paths.size(), platform::toUtf16(reportPage.string()));
     catchInterrupts();
 
     const unsigned jobs = mp3conv::effectiveJobCount(options.jobs);

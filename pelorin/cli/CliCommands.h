@@ -14,6 +14,9 @@ enum ExitCode {
 
 // Each runs one action of the command line and answers the exit status.
 // Probing and converting need a bound FFmpeg (bindForCli()).
+// The usage, then where the pages shipped with the programs are, when they
+// are found.
+int showHelp();
 int listFormats();
 int probeFiles(const CliOptions& options);
 // Prints, per input, the output path it would get and the command that

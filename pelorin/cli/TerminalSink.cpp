@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pelorin::cli {
 
@@ -35,8 +36,10 @@ std::string asTerminalLines(std::u16string_view message)
 
 } // namespace
 
-TerminalSink::TerminalSink(ProgressDisplay display, std::size_t fileCount, std::FILE* out, std::FILE* err)
-    : m_display(display), m_fileCount(std::max<std::size_t>(fileCount, 1)), m_out(out), m_err(err)
+TerminalSink::TerminalSink(ProgressDisplay display, std::size_t fileCount, std::u16string reportPage,
+                           std::FILE* out, std::FILE* err)
+    : m_display(display), m_fileCount(std::max<std::size_t>(fileCount, 1)), m_reportPage(std::move(reportPage)),
+      m_out(out), m_err(err)
 {
 }
 
@@ -60,7 +63,7 @@ void TerminalSink::processStatusUpdate(std::int32_t total, std::int32_t current,
 void TerminalSink::reportError(std::u16string_view inputName, std::u16string_view outputName,
                                mp3conv::ResultCode result)
 {
-    const std::u16string message = mp3conv::failureMessage(mp3conv::EnglishTexts(), inputName, outputName, result);
+    const std::u16string message = mp3conv::failureMessage(mp3conv::EnglishTexts(), inputName, outputName, result, m_reportPage);
     std::scoped_lock lock(m_lock);
     clearBar();
     std::fputs(asTerminalLines(message).c_str(), m_err);

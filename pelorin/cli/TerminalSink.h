@@ -19,10 +19,12 @@ enum class ProgressDisplay {
 // The runner's status events for a terminal: progress of each running file
 // and of the whole batch, a result line per converted file on stdout, and
 // the failure message, the report's path and skipped paths on stderr.
-// Parallel jobs may call it at once.
+// Parallel jobs may call it at once. reportPage is the page the failure
+// message names for reporting a problem; empty when none was found.
 class TerminalSink final : public mp3conv::IStatusSink {
 public:
-    TerminalSink(ProgressDisplay display, std::size_t fileCount, std::FILE* out = stdout, std::FILE* err = stderr);
+    TerminalSink(ProgressDisplay display, std::size_t fileCount, std::u16string reportPage,
+                 std::FILE* out = stdout, std::FILE* err = stderr);
 
     void processStatusStart() override {}
     void processStatusUpdate(std::int32_t total, std::int32_t current, std::u16string_view outputName) override;
@@ -41,6 +43,7 @@ private:
 
     const ProgressDisplay m_display;
     const std::size_t m_fileCount;
+    const std::u16string m_reportPage;
     std::FILE* m_out;
     std::FILE* m_err;
     mutable std::mutex m_lock;

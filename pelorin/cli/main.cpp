@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     }
     const CliOptions& options = parsed.options;
     switch (options.action) {
-    case CliAction::Help: std::fputs(kUsage, stdout); return ExitOk;
+    case CliAction::Help: return showHelp();
     case CliAction::Version: std::fputs(kVersionText, stdout); return ExitOk;
     case CliAction::ListFormats: return listFormats();
     default: break;

@@ -249,7 +249,8 @@ std::u16string writeFailureReport(std::u16string_view inputFolder, std::u16strin
 }
 
 std::u16string failureMessage(const ITextSource& texts, std::u16string_view inputName,
-                              std::u16string_view outputName, ResultCode result)
+                              std::u16string_view outputName, ResultCode result,
+                              std::u16string_view reportPage)
 {
     std::u16string message;
     message += texts.text(3001000, u"Conversion Failed!");
@@ -274,9 +275,13 @@ std::u16string failureMessage(const ITextSource& texts, std::u16string_view inpu
         message += u"\r\n\r\n";
         message += texts.text(3008001, u"Please send us the \"_error.txt\" file.");
         message += u"\r\n";
-        message += texts.text(3008002, u"E-mail: feedback@pelorin.example.org  /  "
-                                       u"Feedback form: https://pelorin.example.org/feedback/");
-        message += u"\r\n\r\n";
+        if (!reportPage.empty()) {
+            message += texts.text(3008002, u"How to report a problem:");
+            message += u"\r\n";
+            message += reportPage;
+            message += u"\r\n";
+        }
+        message += u"\r\n";
     }
     message += texts.text(3006000, u"We are sorry for the inconvenience.");
     return message;

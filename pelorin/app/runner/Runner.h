@@ -131,8 +131,14 @@ public:
 };
 
 // The failure message shown for "ReportError", lines joined with CR LF.
+// Unless the input was refused, it asks for the report and names reportPage,
+// the page that tells how to report a problem, on a line of its own below the
+// contact line: a message box wraps at every "/" once a line is too wide, and
+// the path alone keeps the box's whole width. Without a page the contact line
+// is left out, as it would point at nothing.
 std::u16string failureMessage(const ITextSource& texts, std::u16string_view inputName,
-                              std::u16string_view outputName, ResultCode result);
+                              std::u16string_view outputName, ResultCode result,
+                              std::u16string_view reportPage);
 
 // The progress bar's range and position for a "ProcessStatusUpdate":
 // total and current are halved together while total is above 32767, then the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "pelorin/app/BuiltInPack.h"
+#include "pelorin/app/LocalPages.h"
 #include "pelorin/app/Localizer.h"
 #include "pelorin/app/MappedData.h"
 #include "pelorin/app/TextIds.h"
@@ -155,6 +157,7 @@ std::map<std::int32_t, std::u16string> usedTexts()
         {3007000, u"The input audio format is currently not supported."},
         {3008000, u"Unknown error has happened."},
         {3008001, u"Please send us the \"_error.txt\" file."},
+        {3008002, u"How to report a problem:"},
     };
     for (const auto& [id, text] : windows)
         texts[id] = std::u16string(text);
@@ -298,6 +301,37 @@ TEST_F(BuiltInPackTest, PartialLanguagesTranslateMenusMainWindowStatusAndFailure
             const auto& tags = tagsById[id];
             EXPECT_NE(std::find(tags.begin(), tags.end(), language.tag), tags.end())
                 << "entry " << id << " has no text in " << language.tag;
+        }
+    }
+}
+
+TEST_F(BuiltInPackTest, LinksNameAPageShippedWithTheProgramsInEveryLanguage)
+{
+    const std::filesystem::path program = pelorin::app::test::programInBuild("pelorin");
+    const s::app::LocalPages pages = s::app::LocalPages::besideProgram(program);
+    ASSERT_FALSE(pages.folder().empty()) << "no pages beside " << program;
+    EXPECT_FALSE(pages.page(s::app::kReportPage).empty());
+    for (std::size_t l = 0; l < m_localizer.languageCount(); ++l) {
+        ASSERT_TRUE(m_localizer.chooseByIndex(l));
+        for (const std::int32_t id : s::lang::text_id::pageTextIds()) {
+            const std::u16string_view name = m_localizer.text(id);
+            EXPECT_FALSE(pages.page(name).empty())
+                << "text " << id << " in " << utf8(m_localizer.current()->tag()) << ": '" << utf8(name) << "'";
+        }
+    }
+}
+
+// Made-up web and mail addresses once stood where the shipped pages are now.
+TEST_F(BuiltInPackTest, NoTextCarriesAWebOrMailAddress)
+{
+    for (std::size_t l = 0; l < m_localizer.languageCount(); ++l) {
+        ASSERT_TRUE(m_localizer.chooseByIndex(l));
+        for (const auto& [id, tags] : entries()) {
+            const std::u16string_view text = m_localizer.text(id);
+            for (const std::u16string_view mark : {u"://", u"@", u"www.", u"example."}) {
+                EXPECT_EQ(text.find(mark), std::u16string_view::npos)
+                    << "text " << id << " in " << utf8(m_localizer.current()->tag()) << ": " << utf8(text);
+            }
         }
     }
 }

@@ -61,4 +61,13 @@ ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
 
 ScopedEnv::~ScopedEnv() { setEnvironment(m_name, m_old); }
 
+std::filesystem::path programInBuild(std::string_view name)
+{
+    if (const auto build = environment("PROJECT_BINARY_DIR"))
+        return std::filesystem::path(*build) / "bin" / name;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return self.parent_path().parent_path() / "bin" / name;
+}
+
 } // namespace pelorin::app::test

@@ -50,6 +50,12 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The program of that name in the build under test (<build>/bin/NAME); the
+// build copies the shipped pages into doc/ beside it. The build is the one
+// named by PROJECT_BINARY_DIR (CTest sets it), else the one whose tests/
+// folder holds the running test program.
+std::filesystem::path programInBuild(std::string_view name);
+
 inline std::span<const std::uint8_t> bytesOf(std::string_view text)
 {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

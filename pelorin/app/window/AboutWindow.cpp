@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QString>
 #include <QWidget>
+#include <filesystem>
 
 namespace s::app::window {
 
@@ -90,10 +92,17 @@ void AboutWindow::build() {
         caption->setFixedWidth(kCaptionColumn);
         line.addChild(caption);
         line.addChild(value);
+        if (value == &m_urlLink)
+            line.setPercentWidth(100, gui::win::Box::Relayout::No);
     }
     m_urlLink.setClickable(true);
     m_urlLink.setUnderline(true);
     m_urlLink.addClickListener(this);
+    // A page's path is longer than a web address: it wraps at its folders
+    // rather than run out of the window.
+    m_urlLink.fontSetting().setMultiLine(true);
+    m_urlLink.setPercentWidth(100);
+    table.setPercentWidth(100, gui::win::Box::Relayout::No);
 
     // Donation row: this program is freeware.
     if (m_app.softwareType() == kFreeware) {
@@ -143,7 +152,12 @@ void AboutWindow::fill() {
     set(m_dateCaption, text_id::kAboutLastUpdatedCaption);
     set(m_dateValue, m_app.infoBaseId() + 20);
     set(m_urlCaption, text_id::kAboutUrlCaption);
-    set(m_urlLink, text_id::kMakerWebAddress);
+    // The pack names a shipped page; the row shows where it is.
+    const std::filesystem::path makerPage = m_app.pages().page(text(text_id::kMakerWebAddress));
+    if (makerPage.empty())
+        set(m_urlLink, text_id::kMakerWebAddress);
+    else
+        m_urlLink.setCaption(QString::fromStdString(makerPage.string()).toStdU16String());
     set(m_donationText, m_app.infoBaseId() + 89);
     set(m_donationLink, m_app.infoBaseId() + 90);
     set(m_close, text_id::kAboutClose);
@@ -173,12 +187,16 @@ void AboutWindow::onEvent(base::IObject* source, int) {
     if (source == &m_close || source == &m_closeGlyph) {
         close();
     } else if (source == &m_urlLink) {
-        if (m_openUrl)
-            m_openUrl(m_urlLink.getCaption());
+        openPage(text_id::kMakerWebAddress);
     } else if (source == &m_donationLink) {
-        if (m_openUrl)
-            m_openUrl(text(m_app.infoBaseId() + 100));
+        openPage(m_app.infoBaseId() + 100);
     }
+}
+
+void AboutWindow::openPage(std::int32_t id) {
+    const std::u16string url = m_app.pages().url(text(id));
+    if (m_openUrl && !url.empty())
+        m_openUrl(url);
 }
 
 } // namespace s::app::window

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-// The About window: version information, the maker's web address and the
+// The About window: version information, the maker's page and the
 // donation row, skinned with its own theme ("Classic LG" unless another is
 // stored). Made once on first use and refilled in the current language at
 // every opening; its position and size live in the section "AboutWindow".
@@ -56,6 +56,8 @@ private:
     void fill();
     std::u16string text(std::int32_t id);
     gui::win::Box& row(gui::win::Box& parent);
+    // Opens the shipped page the language entry id names.
+    void openPage(std::int32_t id);
 
     AppBase& m_app;
     std::function<void(std::u16string_view)> m_openUrl;

@@ -422,8 +422,10 @@ void MainWindow::middleClicked() {
 }
 
 void MainWindow::openUrlById(std::int32_t id) {
-    if (m_services.openUrl)
-        m_services.openUrl(text(id));
+    // The pack names a shipped page; a missing one opens nothing.
+    const std::u16string url = m_app.pages().url(text(id));
+    if (m_services.openUrl && !url.empty())
+        m_services.openUrl(url);
 }
 
 void MainWindow::menuChosen(int key) {
@@ -631,7 +633,8 @@ void MainWindow::reportError(std::u16string_view inputName, std::u16string_view 
                              mp3conv::ResultCode result) {
     onWindowThread([&] {
         const FailureTexts texts(m_app.localizer());
-        const std::u16string message = mp3conv::failureMessage(texts, inputName, outputName, result);
+        const std::u16string reportPage = fromQ(QString::fromStdString(m_app.pages().page(kReportPage).string()));
+        const std::u16string message = mp3conv::failureMessage(texts, inputName, outputName, result, reportPage);
         // A topmost window would hide the box.
         const bool onTop = m_window.keepOnTop();
         if (onTop)

@@ -67,7 +67,8 @@ public:
         platform::IMessageBox* messages = nullptr; // the failure message; none: QtMessageBox
         mp3conv::TranscodeFunction transcode = mp3conv::defaultTranscoder();
         mp3conv::ProbeFunction probe = mp3conv::defaultProber();
-        // Opens a web address with the desktop's handler; failures ignored.
+        // Opens a URL (a shipped page's file:// URL) with the desktop's
+        // handler; failures ignored.
         std::function<void(std::u16string_view)> openUrl;
         // Opens the About window (the version information menu item).
         std::function<void()> showAbout;
@@ -101,6 +102,7 @@ public:
     gui::win::Label& statusLabel() { return m_status; }
     gui::win::ProgressBar& progressBar() { return m_progress; }
     gui::win::Box& idleRow() { return m_idleRow; }
+    gui::win::Label& makerLink() { return m_link; }
     gui::win::Box& busyRow() { return m_busyRow; }
     // The rows shown: collapsed rows leave their holders.
     bool isBusyRowShown() const { return m_busyRow.getParent() != nullptr; }

@@ -40,6 +40,10 @@ TEST_F(PelorinCli, HelpAndVersion)
     EXPECT_THAT(help.out, StartsWith("Usage: pelorin-cli [OPTION]... FILE...\n"));
     EXPECT_THAT(help.out, HasSubstr("--dry-run"));
     EXPECT_THAT(help.err, IsEmpty());
+    // Run from the build, it finds the pages copied beside it.
+    const std::filesystem::path index = std::filesystem::path(PELORIN_CLI).parent_path() / "doc" / "index.html";
+    EXPECT_TRUE(std::filesystem::is_regular_file(index));
+    EXPECT_THAT(help.out, HasSubstr("how to report a problem: " + index.string() + "\n"));
 
     const RunResult version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);

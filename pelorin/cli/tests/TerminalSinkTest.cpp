@@ -56,7 +56,8 @@ mp3conv::FileOutcome outcome(mp3conv::FileStatus status, const char16_t* input, 
 TEST(TerminalSink, PlainLinesNameEachConvertedFile)
 {
     Streams streams;
-    TerminalSink sink(ProgressDisplay::Lines, 3, streams.out(), streams.err());
+    TerminalSink sink(ProgressDisplay::Lines, 3, u"/usr/share/doc/pelorin/report.html", streams.out(),
+                      streams.err());
     sink.processStatusStart();
     sink.processStatusUpdate(100, 0, u"a.mp3");
     sink.processStatusUpdate(90, 45, u"a.mp3");
@@ -76,8 +77,8 @@ TEST(TerminalSink, PlainLinesNameEachConvertedFile)
                                  "pelorin-cli: Error:  Unknown error has happened.\n"
                                  "pelorin-cli: \n"
                                  "pelorin-cli: Please send us the \"_error.txt\" file.\n"
-                                 "pelorin-cli: E-mail: feedback@pelorin.example.org  /  "
-                                 "Feedback form: https://pelorin.example.org/feedback/\n"
+                                 "pelorin-cli: How to report a problem:\n"
+                                 "pelorin-cli: /usr/share/doc/pelorin/report.html\n"
                                  "pelorin-cli: \n"
                                  "pelorin-cli: We are sorry for the inconvenience.\n"
                                  "pelorin-cli: report written to /in/_error.txt\n");
@@ -88,7 +89,7 @@ TEST(TerminalSink, PlainLinesNameEachConvertedFile)
 TEST(TerminalSink, QuietPrintsNoResultsButStillTheFailures)
 {
     Streams streams;
-    TerminalSink sink(ProgressDisplay::Quiet, 1, streams.out(), streams.err());
+    TerminalSink sink(ProgressDisplay::Quiet, 1, u"", streams.out(), streams.err());
     sink.processStatusUpdate(10, 5, u"a.mp3");
     sink.fileFinished(outcome(mp3conv::FileStatus::Converted, u"/in/a.wav", u"/in/a.mp3"));
     sink.fileFinished(outcome(mp3conv::FileStatus::Failed, u"/in/b.avi", u"/in/b.mp3"));
@@ -99,7 +100,7 @@ TEST(TerminalSink, QuietPrintsNoResultsButStillTheFailures)
 TEST(TerminalSink, BarShowsOverallProgressAndTheRunningFile)
 {
     Streams streams;
-    TerminalSink sink(ProgressDisplay::Bar, 2, streams.out(), streams.err());
+    TerminalSink sink(ProgressDisplay::Bar, 2, u"", streams.out(), streams.err());
     sink.processStatusUpdate(100, 0, u"a.mp3");
     EXPECT_THAT(streams.outText(), EndsWith("\r\033[K[..............................] 1/2  a.mp3 0%"));
     sink.fileFinished(outcome(mp3conv::FileStatus::Converted, u"/in/a.wav", u"/in/a.mp3"));

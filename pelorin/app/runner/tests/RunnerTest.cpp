@@ -491,27 +491,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressBar, ::testing::Values(
 struct MessageCase {
     const char* name;
     ResultCode result;
+    const char16_t* reportPage;
     const char16_t* reason;
 };
 
 class FailureMessage : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(FailureMessage, NamesTheFilesAndTheReason)
+TEST_P(FailureMessage, NamesTheFilesTheReasonAndTheReportPage)
 {
-    const std::u16string text = failureMessage(EnglishTexts(), u"in.avi", u"in.mp3", GetParam().result);
+    const std::u16string text =
+        failureMessage(EnglishTexts(), u"in.avi", u"in.mp3", GetParam().result, GetParam().reportPage);
     EXPECT_EQ(text, std::u16string(u"Conversion Failed!\r\n\r\nInput File:  in.avi\r\nOutput File:  in.mp3\r\n\r\n"
                                    u"Error:  ") + GetParam().reason + u"We are sorry for the inconvenience.");
 }
 
+constexpr const char16_t* kReportPage = u"/usr/share/doc/pelorin/report.html";
 constexpr const char16_t* kUnknownReason =
     u"Unknown error has happened.\r\n\r\nPlease send us the \"_error.txt\" file.\r\n"
-    u"E-mail: feedback@pelorin.example.org  /  Feedback form: https://pelorin.example.org/feedback/\r\n\r\n";
+    u"How to report a problem:\r\n/usr/share/doc/pelorin/report.html\r\n\r\n";
 
 INSTANTIATE_TEST_SUITE_P(Results, FailureMessage, ::testing::Values(
-    MessageCase{"InputNotSupported", 4,
+    MessageCase{"InputNotSupported", 4, kReportPage,
                 u"The input audio format is currently not supported.\r\n\r\nPlease contact the developers.\r\n"},
-    MessageCase{"Failed", 1, kUnknownReason},
-    MessageCase{"OtherCode", 3, kUnknownReason}),
+    MessageCase{"Failed", 1, kReportPage, kUnknownReason},
+    MessageCase{"OtherCode", 3, kReportPage, kUnknownReason},
+    // A missing page leaves no contact line that points at nothing.
+    MessageCase{"FailedWithoutAPage", 1, u"",
+                u"Unknown error has happened.\r\n\r\nPlease send us the \"_error.txt\" file.\r\n\r\n"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 TEST(FailureMessageTexts, ComeFromTheTextSourceById)
@@ -523,11 +529,11 @@ TEST(FailureMessageTexts, ComeFromTheTextSourceById)
             return u"<" + platform::toUtf16(std::to_string(id)) + u">";
         }
     };
-    EXPECT_EQ(failureMessage(Ids(), u"a", u"b", 4),
+    EXPECT_EQ(failureMessage(Ids(), u"a", u"b", 4, u"/p.html"),
               u"<3001000>\r\n\r\n<3002000>  a\r\n<3003000>  b\r\n\r\n<3004000>  <3007000>\r\n\r\n<3005000>\r\n<3006000>");
-    EXPECT_EQ(failureMessage(Ids(), u"a", u"b", 1),
+    EXPECT_EQ(failureMessage(Ids(), u"a", u"b", 1, u"/p.html"),
               u"<3001000>\r\n\r\n<3002000>  a\r\n<3003000>  b\r\n\r\n<3004000>  <3008000>\r\n\r\n<3008001>\r\n"
-              u"<3008002>\r\n\r\n<3006000>");
+              u"<3008002>\r\n/p.html\r\n\r\n<3006000>");
 }
 
 } // namespace

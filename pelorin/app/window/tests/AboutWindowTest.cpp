@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWidget>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@ protected:
     AboutWindowTest() {
         s::app::AppBase::Options options;
         options.systemLanguage = u"English";
+        options.program = pelorin::app::test::programInBuild("pelorin");
         m_app = std::make_unique<s::app::AppBase>(options);
         m_app->start();
         m_about = std::make_unique<AboutWindow>(
@@ -79,12 +82,23 @@ void clickOn(QWidget* widget) {
     QCoreApplication::sendEvent(widget, &release);
 }
 
-TEST_F(AboutWindowTest, LinksOpenTheirAddresses) {
+TEST_F(AboutWindowTest, LinksOpenPagesShippedBesideTheProgram) {
     m_about->show();
+    const std::filesystem::path folder = pelorin::app::test::programInBuild("pelorin").parent_path() / "doc";
+    // The URL row shows where the maker's page is, and opens it.
+    EXPECT_EQ(utf8(m_about->urlLink().getCaption()), (folder / "software.html").string());
     clickOn(m_about->urlLink().peer());
     clickOn(m_about->donationLink().peer());
-    EXPECT_EQ(m_opened,
-              (std::vector<std::string>{"https://zelk.example.org/", utf8(m_app->localizer().text(500100))}));
+    const std::vector<std::string> pages{"software.html", "licence.html"};
+    ASSERT_EQ(m_opened.size(), pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(m_opened[i]);
+        const QUrl url(QString::fromStdString(m_opened[i]));
+        ASSERT_TRUE(url.isLocalFile());
+        const std::filesystem::path file = url.toLocalFile().toStdString();
+        EXPECT_EQ(file, folder / pages[i]);
+        EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    }
 }
 
 TEST_F(AboutWindowTest, KeepsItsSizeInItsOwnSection) {

@@ -9,7 +9,9 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -58,9 +60,16 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
 
 class MainWindowTest : public testing::Test {
 protected:
-    MainWindowTest() {
+    MainWindowTest() { startApp(pelorin::app::test::programInBuild("pelorin")); }
+
+    // The application object of a program at that place: the pages beside
+    // it are the ones its links open.
+    void startApp(const fs::path& program) {
+        m_window.reset();
+        m_app.reset();
         s::app::AppBase::Options options;
         options.systemLanguage = u"English";
+        options.program = program;
         m_app = std::make_unique<s::app::AppBase>(options);
         m_app->start();
     }
@@ -283,14 +292,52 @@ TEST_F(MainWindowTest, StatusEventsDriveTheProgressRow) {
     EXPECT_EQ(status(), "Ready");
 }
 
-TEST_F(MainWindowTest, MenuItemsOpenTheirPages) {
+void clickOn(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    const QPointF point(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, point, widget->mapToGlobal(point), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// Every address the menus and the maker link open.
+void openEveryPage(MainWindow& window, std::size_t languageCount) {
+    window.aboutMenu().choose(menu_key::kSoftwarePage);
+    window.aboutMenu().choose(menu_key::kTellDevelopers);
+    window.aboutMenu().choose(menu_key::kMoreSoftware);
+    window.languageMenu().choose(static_cast<int>(languageCount)); // "Translate? (online)"
+    clickOn(window.makerLink().peer());
+}
+
+TEST_F(MainWindowTest, MenuItemsAndTheMakerLinkOpenPagesShippedBesideTheProgram) {
     MainWindow& window = open();
     window.aboutMenu().choose(menu_key::kVersionInformation);
     EXPECT_EQ(m_aboutShown, 1);
-    window.aboutMenu().choose(menu_key::kSoftwarePage);
-    window.aboutMenu().choose(menu_key::kTellDevelopers);
-    EXPECT_EQ(m_opened, (std::vector<std::string>{"https://pelorin.example.org/",
-                                                  "https://pelorin.example.org/feedback/"}));
+    EXPECT_TRUE(m_opened.empty());
+    openEveryPage(window, m_app->localizer().languageCount());
+    const std::vector<std::string> pages{"index.html", "report.html", "software.html", "translate.html",
+                                         "software.html"};
+    ASSERT_EQ(m_opened.size(), pages.size());
+    const fs::path folder = pelorin::app::test::programInBuild("pelorin").parent_path() / "doc";
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(m_opened[i]);
+        const QUrl url(QString::fromStdString(m_opened[i]));
+        ASSERT_TRUE(url.isLocalFile());
+        const fs::path file = url.toLocalFile().toStdString();
+        EXPECT_EQ(file, folder / pages[i]);
+        EXPECT_TRUE(fs::is_regular_file(file));
+    }
+}
+
+TEST_F(MainWindowTest, WithoutShippedPagesTheLinksOpenNothing) {
+    const pelorin::app::test::TempFolder bare;
+    startApp(bare.path() / "bin" / "pelorin");
+    MainWindow& window = open();
+    openEveryPage(window, m_app->localizer().languageCount());
+    EXPECT_TRUE(m_opened.empty());
 }
 
 // ---- drops
@@ -395,6 +442,30 @@ TEST_F(DropTest, TheFailureMessageIsNotCoveredByATopmostWindow) {
     EXPECT_EQ(probe.onTopWhileShown, std::vector<bool>{false});
     EXPECT_TRUE(window.window().keepOnTop());
     EXPECT_TRUE(fs::exists(m_folder / "_error.txt"));
+}
+
+TEST_F(DropTest, TheFailureMessageNamesTheShippedReportPage) {
+    const fs::path input = m_folder / "broken.wav";
+    std::ofstream(input) << "input";
+    MainWindow::Services services;
+    services.probe = [](std::u16string_view path) {
+        s::video::VideoInfo info;
+        info.exists = true;
+        info.analysed = true;
+        info.filePath = std::u16string(path);
+        info.hasAudio = true;
+        info.duration = 1'000'000;
+        return info;
+    };
+    services.transcode = [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; };
+    MainWindow& window = open(std::move(services));
+    drop({input});
+    ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
+    ASSERT_EQ(m_messages.texts.size(), 1u);
+    const fs::path page = pelorin::app::test::programInBuild("pelorin").parent_path() / "doc" / "report.html";
+    EXPECT_TRUE(fs::is_regular_file(page));
+    EXPECT_NE(m_messages.texts[0].find("How to report a problem:\r\n" + page.string() + "\r\n"), std::string::npos)
+        << m_messages.texts[0];
 }
 
 TEST_F(DropTest, CancelLeavesNoPartialOutputAndNoMessage) {
