@@ -1,4 +1,5 @@
 #include "vocafy/core/CommandLine.h"
+#include "vocafy/core/Contact.h"
 #include "vocafy/gui/Services.h"
 #include "vocafy/gui/VocafyWindow.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     const auto qtTexts = vocafy::installChineseQtTexts();
     vocafy::QtFileChooser chooser;
     vocafy::DesktopUrlOpener urlOpener;
-    vocafy::VocafyWindow window(chooser, urlOpener);
+    vocafy::VocafyWindow window(chooser, urlOpener, vocafy::contactPageOfRunningProgram());
     window.show();
     return application.exec();
 }

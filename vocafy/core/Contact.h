@@ -1,26 +1,23 @@
 #pragma once
 
-#include <string>
+#include <filesystem>
 #include <string_view>
 
-// Whom the window's contact line points at. The number is a placeholder that
-// no account can have (the chat service's numbers start at 10000); whoever
-// ships the program puts their own here.
+// Whom the window's contact line points at. The program has no chat account
+// to name, so the line names none and opens a page shipped with the
+// programs instead: in Chinese like the window, it says what the program does
+// and how to ask for a change or report a problem.
 namespace vocafy {
 
-inline constexpr std::string_view kContactNumber = "000000";
+inline constexpr std::string_view kContactPageName = "vocafy.html";
 
-// Host of the chat service's web links that open a conversation.
-inline constexpr std::string_view kChatLinkHost = "wpa.qq.com";
+// The contact page for a program file: doc/vocafy.html beside it (a build
+// copies the pages next to the programs), else
+// ../share/doc/pelorin/vocafy.html from its folder (an install under
+// <prefix>/bin). Empty when neither is a file.
+std::filesystem::path contactPage(const std::filesystem::path& program);
 
-// The web page that opens a chat with kContactNumber.
-inline std::string contactUrl() {
-    std::string url = "https://";
-    url += kChatLinkHost;
-    url += "/msgrd?v=3&uin=";
-    url += kContactNumber;
-    url += "&site=qq&menu=yes";
-    return url;
-}
+// The same for the running program (/proc/self/exe).
+std::filesystem::path contactPageOfRunningProgram();
 
 } // namespace vocafy

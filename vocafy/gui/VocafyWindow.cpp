@@ -1,6 +1,5 @@
 #include "vocafy/gui/VocafyWindow.h"
 
-#include "vocafy/core/Contact.h"
 #include "vocafy/core/Conversion.h"
 #include "vocafy/core/Version.h"
 #include "vocafy/gui/Services.h"
@@ -35,7 +34,8 @@ const QString kBatchStartedText = QStringLiteral("☆ 转换完成 ！！");
 const QString kReadFailedText = QStringLiteral("☆ 文件读取失败.");
 const QString kWriteFailedText = QStringLiteral("☆ 文件保存失败.");
 const QString kBatchFailedText = QStringLiteral("☆ 有 %1 个文件转换失败.");
-const QString kContactText = QStringLiteral("提供各类软件定制      QQ:");
+// The contact number that would follow is left out: there is none to give.
+const QString kContactText = QStringLiteral("提供各类软件定制");
 const QString kDialogTitle = QStringLiteral("请选择需要转换的微信Aud格式文件   1.0");
 const QString kDialogFilterText = QStringLiteral("微信Aud文件(*.Aud)");
 const QString kDialogPattern = QStringLiteral("*.aud");
@@ -82,9 +82,11 @@ std::vector<std::string> droppedPaths(const QMimeData* mime) {
 
 } // namespace
 
-VocafyWindow::VocafyWindow(FileChooser& chooser, UrlOpener& urlOpener, QWidget* parent,
-                           std::chrono::milliseconds pause)
-    : QWidget(parent), m_chooser(chooser), m_urlOpener(urlOpener), m_pool(std::make_unique<BatchPool>()) {
+VocafyWindow::VocafyWindow(FileChooser& chooser, UrlOpener& urlOpener, const std::filesystem::path& contactPage,
+                           QWidget* parent, std::chrono::milliseconds pause)
+    : QWidget(parent), m_chooser(chooser), m_urlOpener(urlOpener),
+      m_contactUrl(contactPage.empty() ? QUrl() : QUrl::fromLocalFile(QFile::decodeName(contactPage.c_str()))),
+      m_pool(std::make_unique<BatchPool>()) {
     setWindowTitle(fromStd(kProgramName) + QStringLiteral("  ") + fromStd(kVersion));
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(12);
@@ -106,11 +108,10 @@ VocafyWindow::VocafyWindow(FileChooser& chooser, UrlOpener& urlOpener, QWidget* 
     m_status->setObjectName(QStringLiteral("标签1"));
     m_status->setGeometry(13, 72, 192, 24);
 
-    const QString contactUrl = fromStd(vocafy::contactUrl());
-    m_contact = new ContactLabel(kContactText + fromStd(kContactNumber), this, [this] { openContactLink(); });
+    m_contact = new ContactLabel(kContactText, this, [this] { openContactLink(); });
     m_contact->setObjectName(QStringLiteral("标签2"));
     m_contact->setGeometry(11, 102, 200, 24);
-    m_contact->setToolTip(contactUrl);
+    m_contact->setToolTip(m_contactUrl.toLocalFile());
     m_contact->setForegroundRole(QPalette::Link);
 
     m_pause.setSingleShot(true);
@@ -226,7 +227,10 @@ void VocafyWindow::showBatchFailures(unsigned generation, std::size_t failed) {
 }
 
 void VocafyWindow::openContactLink() {
-    m_urlOpener.openUrl(QUrl(fromStd(contactUrl())));
+    // Without the page there is nothing to open.
+    if (!m_contactUrl.isEmpty()) {
+        m_urlOpener.openUrl(m_contactUrl);
+    }
 }
 
 void VocafyWindow::dragEnterEvent(QDragEnterEvent* event) {

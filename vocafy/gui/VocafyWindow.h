@@ -3,8 +3,10 @@
 #include "vocafy/core/BatchPool.h"
 
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +24,8 @@ class UrlOpener;
 inline constexpr std::chrono::milliseconds kSingleConversionPause{1000};
 
 // The converter's one window: a browse button, a status line, a contact line
-// and the whole window as a target for dropped files. One file (chosen or
+// that opens contactPage (nothing when that is empty) and the whole window as
+// a target for dropped files. One file (chosen or
 // dropped alone) is converted on the window's thread after a short pause that
 // keeps the window responsive; several dropped files go to a bounded pool of
 // workers, and the window learns of failures among them when they are done.
@@ -30,8 +33,8 @@ inline constexpr std::chrono::milliseconds kSingleConversionPause{1000};
 // The controls carry the object names 分组框1, 按钮1, 标签1 and 标签2.
 class VocafyWindow final : public QWidget {
 public:
-    VocafyWindow(FileChooser& chooser, UrlOpener& urlOpener, QWidget* parent = nullptr,
-                 std::chrono::milliseconds pause = kSingleConversionPause);
+    VocafyWindow(FileChooser& chooser, UrlOpener& urlOpener, const std::filesystem::path& contactPage,
+                 QWidget* parent = nullptr, std::chrono::milliseconds pause = kSingleConversionPause);
 
     // Converts a file still waiting out its pause and every queued batch
     // entry before the window goes.
@@ -62,6 +65,7 @@ private:
 
     FileChooser& m_chooser;
     UrlOpener& m_urlOpener;
+    const QUrl m_contactUrl;
     QGroupBox* m_groupBox;
     QPushButton* m_button;
     QLabel* m_status;

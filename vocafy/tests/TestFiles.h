@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,5 +61,18 @@ inline std::string readFile(const std::string& path) {
 }
 
 inline const std::string kHeader = "#!AMR\n";
+
+// The program of that name in the build under test (<build>/bin/NAME), with
+// the shipped pages in doc/ beside it. The build is the one named by
+// PROJECT_BINARY_DIR (CTest sets it), else the one whose tests/ folder holds
+// the running test program.
+inline std::filesystem::path programInBuild(const std::string& name) {
+    if (const char* build = std::getenv("PROJECT_BINARY_DIR")) {
+        return std::filesystem::path(build) / "bin" / name;
+    }
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return self.parent_path().parent_path() / "bin" / name;
+}
 
 } // namespace vocafy::testing

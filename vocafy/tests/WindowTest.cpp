@@ -1,3 +1,4 @@
+#include "vocafy/core/Contact.h"
 #include "vocafy/gui/Services.h"
 #include "vocafy/gui/VocafyWindow.h"
 #include "vocafy/tests/TestFiles.h"
@@ -75,7 +76,7 @@ protected:
     // The real pause only where it is under test; a short one elsewhere.
     std::unique_ptr<VocafyWindow>
     makeWindow(std::chrono::milliseconds pause = std::chrono::milliseconds(20)) {
-        auto window = std::make_unique<VocafyWindow>(chooser, opener, nullptr, pause);
+        auto window = std::make_unique<VocafyWindow>(chooser, opener, contactPage, nullptr, pause);
         window->show();
         return window;
     }
@@ -105,6 +106,7 @@ protected:
     TempDir dir;
     FakeChooser chooser;
     FakeOpener opener;
+    std::filesystem::path contactPage = vocafy::contactPage(testing::programInBuild("vocafy"));
 };
 
 TEST_F(WindowTest, ShowsItsControlsWithTheirTextsAndPlaces) {
@@ -126,7 +128,8 @@ TEST_F(WindowTest, ShowsItsControlsWithTheirTextsAndPlaces) {
 
     auto* contact = window->findChild<QLabel*>(QStringLiteral("标签2"));
     ASSERT_NE(contact, nullptr);
-    EXPECT_EQ(contact->text(), QStringLiteral("提供各类软件定制      QQ:000000"));
+    // No contact number: the program has none to give.
+    EXPECT_EQ(contact->text(), QStringLiteral("提供各类软件定制"));
     EXPECT_EQ(contact->geometry(), QRect(11, 102, 200, 24));
 
     // Every text the labels can show fits them in the window's own font.
@@ -306,7 +309,19 @@ TEST_F(WindowTest, ContactLinkOpensWhenTheButtonIsReleasedOverIt) {
 
     QTest::mouseClick(contact, Qt::LeftButton, {}, QPoint(20, 10));
     ASSERT_EQ(opener.opened.size(), 1u);
-    EXPECT_EQ(opener.opened[0], QStringLiteral("https://wpa.qq.com/msgrd?v=3&uin=000000&site=qq&menu=yes"));
+    // The page shipped beside the program in the build.
+    const QUrl url(opener.opened[0]);
+    ASSERT_TRUE(url.isLocalFile()) << opener.opened[0].toStdString();
+    const std::filesystem::path page = url.toLocalFile().toStdString();
+    EXPECT_EQ(page, testing::programInBuild("vocafy").parent_path() / "doc" / "vocafy.html");
+    EXPECT_TRUE(std::filesystem::is_regular_file(page));
+}
+
+TEST_F(WindowTest, ContactLinkOpensNothingWithoutItsPage) {
+    contactPage.clear();
+    auto window = makeWindow();
+    QTest::mouseClick(window->findChild<QLabel*>(QStringLiteral("标签2")), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(opener.opened.empty());
 }
 
 } // namespace
