@@ -372,6 +372,49 @@ void Box::afterCreate() {
     layout();
 }
 
+namespace {
+
+void layoutUp(IComponent& c) {
+    for (int i = 0; i < c.childCount(); ++i) {
+        if (IComponent* child = c.child(i); child && child->isContainer())
+            layoutUp(*child);
+    }
+    c.layout();
+}
+
+void layoutDown(IComponent& c) {
+    c.layout();
+    for (int i = 0; i < c.childCount(); ++i) {
+        if (IComponent* child = c.child(i); child && child->isContainer())
+            layoutDown(*child);
+    }
+}
+
+void collectBounds(const IComponent& c, std::vector<int>& out) {
+    out.insert(out.end(), {c.getX(), c.getY(), c.getWidth(), c.getHeight(), c.minimumWidth(),
+                           c.minimumHeight()});
+    for (int i = 0; i < c.childCount(); ++i) {
+        if (const IComponent* child = c.child(i))
+            collectBounds(*child, out);
+    }
+}
+
+} // namespace
+
+void layoutTree(IComponent& root) {
+    std::vector<int> before;
+    collectBounds(root, before);
+    for (int pass = 0; pass < 4; ++pass) {
+        layoutUp(root);
+        layoutDown(root);
+        std::vector<int> after;
+        collectBounds(root, after);
+        if (after == before)
+            return;
+        before = std::move(after);
+    }
+}
+
 void FlowH::layout(Box& box) {
     box.arrange(BoxMode::Flow, layout::HAlign::Left, layout::VAlign::Top, 0, 0);
 }

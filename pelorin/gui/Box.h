@@ -158,6 +158,13 @@ private:
     std::optional<Rgb> m_extraColour;
 };
 
+// Lays a whole tree out until it settles: every container from the leaves
+// up (so that each sees its children's fresh hints), then from the root
+// down (so that each works with its final size), repeated while anything
+// still moves. The depth cut of a single layout can leave a tree whose
+// hints changed in several places half done; this finishes it.
+void layoutTree(IComponent& root);
+
 // The layout managers run the box's own arrangements with every parameter 0
 // (left and top alignment, no gaps). They are stateless.
 class FlowH final : public ILayoutManager {

@@ -312,6 +312,13 @@ void Label::setPointer(int state) {
 
 bool Label::peerPaint(QWidget& widget) {
     FontSetting own = m_font.setting();
+    // A text nobody gave a colour takes the desktop's, so that it stays
+    // readable in a dark theme.
+    const FontSetting* windowSetting = getWindow() ? getWindow()->fontSetting() : nullptr;
+    if (!m_setting.isOverridden(FontSetting::OverrideTextColour) &&
+        !(windowSetting && windowSetting->isOverridden(FontSetting::OverrideTextColour)) &&
+        m_drawer == &m_ownDrawer)
+        own.setTextColour(fromQColor(widget.palette().color(QPalette::WindowText)));
     FontSetting states[5];
     m_drawer->apply(&own, &states[1], &states[2], &states[3], &states[4]);
     if (!isEnabled())

@@ -177,6 +177,14 @@ void MenuEx::afterCreate() {
     auto* bar = static_cast<QMenuBar*>(peer());
     for (PopupMenu* menu : m_menus)
         bar->addMenu(menu->qmenu());
+    measure();
+}
+
+void MenuEx::measure() {
+    auto* bar = dynamic_cast<QMenuBar*>(peer());
+    if (!bar)
+        return;
+    bar->adjustSize();
     const QSize hint = bar->sizeHint();
     setMinimumSize(0, hint.height());
     setPreferredSize(hint.width(), hint.height());

@@ -74,6 +74,9 @@ public:
     void setSkinName(std::u16string_view name) { m_skinName = std::u16string(name); }
     const std::u16string& skinName() const { return m_skinName; }
     void applySkin(drawer::ISkin* skin) override;
+    // Takes the bar's size hints from its titles as they are now (after a
+    // change of language or font).
+    void measure();
 
 protected:
     QWidget* makePeer(QWidget* parentWidget) override;

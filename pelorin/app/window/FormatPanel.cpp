@@ -11,8 +11,6 @@ namespace {
 constexpr std::int32_t kDefaultFormatId = 18; // ".MP3"
 
 constexpr int kRowGap = 2;
-constexpr int kCaptionGap = 4;
-constexpr int kListWidth = 200;
 
 std::u16string rowText(const gui::win::ComboBox& list, int index) {
     const gui::ComboBoxItem* item = list.itemAt(index);
@@ -71,6 +69,7 @@ OptionPanel::OptionPanel(AppWindow& settings, gui::ITextSource& texts)
     : m_settings(settings), m_texts(texts), m_box(std::make_unique<gui::win::Box>()) {
     m_box->setModeColumn();
     m_box->setVerticalGap(kRowGap);
+    m_box->setPercentWidth(100, gui::win::Box::Relayout::No);
 }
 
 OptionPanel::~OptionPanel() {
@@ -82,6 +81,7 @@ void OptionPanel::addRow(const mp3conv::OptionRow* source, const mp3conv::TextRe
     row.source = source;
     row.line = std::make_unique<gui::win::Box>();
     row.line->setModeRow();
+    row.line->setPercentWidth(100, gui::win::Box::Relayout::No);
     row.line->setHorizontalGap(kCaptionGap);
     row.line->alignMiddle();
     row.caption = std::make_unique<gui::win::Label>();
@@ -139,16 +139,29 @@ void OptionPanel::build(std::int32_t formatId) {
         row.list->addSelectionListener(this);
         row.line->addChild(row.list.get());
     }
-    // One caption column for all rows, so that the values line up.
-    int captionWidth = 0;
-    for (const Row& row : m_rows)
-        captionWidth = std::max(captionWidth, row.caption->preferredWidth());
+    // One caption column for all rows, so that the values line up; the
+    // window widens it to its own captions. Lists take the width the
+    // window has, never less than their longest row.
     for (Row& row : m_rows) {
-        row.caption->setFixedWidth(captionWidth);
+        row.caption->setFixedWidth(captionColumnWidth());
         if (row.list)
-            row.list->setFixedWidth(kListWidth);
+            row.list->setPercentWidth(100);
         m_box->addChild(row.line.get());
     }
+}
+
+int OptionPanel::captionColumnWidth() const {
+    int width = 0;
+    for (const Row& row : m_rows)
+        width = std::max(width, row.caption->storedPreferredWidth());
+    return width;
+}
+
+void OptionPanel::setCaptionColumnWidth(int width) {
+    for (Row& row : m_rows)
+        row.caption->setFixedWidth(width);
+    for (Row& row : m_rows)
+        row.line->layout();
 }
 
 gui::win::ComboBox* OptionPanel::listFor(mp3conv::OptionTarget target) const {

@@ -17,6 +17,10 @@
 // Everything here runs on the window's thread.
 namespace s::app::window {
 
+// Between a caption and its value, here and in the window's own rows, so
+// that the value columns line up.
+inline constexpr int kCaptionGap = 6;
+
 // The text a catalogue entry shows in the current language.
 std::u16string displayedText(const mp3conv::TextRef& text, gui::ITextSource& texts);
 
@@ -59,6 +63,10 @@ public:
     void build(std::int32_t formatId);
     std::int32_t formatId() const { return m_formatId; }
     const std::vector<Row>& rows() const { return m_rows; }
+    // The widest caption as measured, and the width all captions take (at
+    // least that, so that the window can line them up with its own).
+    int captionColumnWidth() const;
+    void setCaptionColumnWidth(int width);
     // The drop-down of the row that fills target, or null.
     gui::win::ComboBox* listFor(mp3conv::OptionTarget target) const;
 

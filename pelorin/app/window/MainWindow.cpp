@@ -6,11 +6,13 @@
 #include "pelorin/app/window/SectionStore.h"
 #include "pelorin/gui/MessageBoxW.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
@@ -23,8 +25,6 @@ namespace text_id = lang::text_id;
 
 namespace {
 
-constexpr int kFormatListWidth = 170;
-constexpr int kDropBoxMinimumHeight = 40;
 
 QString toQ(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -38,6 +38,24 @@ std::u16string fromQ(const QString& text) {
 
 // ---- DropBox
 
+namespace {
+
+// Only local files can be converted; a drag of anything else is refused
+// at once, so the pointer shows it.
+bool carriesFiles(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::ranges::any_of(urls, [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+QColor blend(const QColor& base, const QColor& tint, double share) {
+    const auto mix = [&](int a, int b) { return static_cast<int>(a + (b - a) * share + 0.5); };
+    return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()), mix(base.blue(), tint.blue()));
+}
+
+} // namespace
+
 class DropBox::Filter final : public QObject {
 public:
     explicit Filter(DropBox& box) : m_box(box) {}
@@ -47,16 +65,25 @@ public:
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDropEvent*>(event);
-            if (drag->mimeData()->hasUrls()) {
+            if (carriesFiles(drag->mimeData())) {
                 drag->setDropAction(Qt::CopyAction);
                 drag->accept();
+                m_box.setDragging(true);
             } else {
                 drag->ignore();
             }
             return true;
         }
+        case QEvent::DragLeave:
+            m_box.setDragging(false);
+            return true;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
+            m_box.setDragging(false);
+            if (!carriesFiles(drop->mimeData())) {
+                drop->ignore();
+                return true;
+            }
             std::vector<std::u16string> urls;
             for (const QUrl& url : drop->mimeData()->urls())
                 urls.push_back(fromQ(url.toString(QUrl::FullyEncoded)));
@@ -65,6 +92,9 @@ public:
             m_box.takeUrls(urls);
             return true;
         }
+        case QEvent::PaletteChange:
+            m_box.applyLook();
+            return false;
         default:
             return QObject::eventFilter(watched, event);
         }
@@ -74,7 +104,9 @@ private:
     DropBox& m_box;
 };
 
-DropBox::DropBox() : m_filter(std::make_unique<Filter>(*this)) {}
+DropBox::DropBox() : m_filter(std::make_unique<Filter>(*this)) {
+    applyLook();
+}
 
 DropBox::~DropBox() {
     if (peer())
@@ -85,6 +117,24 @@ void DropBox::afterCreate() {
     Box::afterCreate();
     peer()->setAcceptDrops(true);
     peer()->installEventFilter(m_filter.get());
+    applyLook();
+}
+
+void DropBox::setDragging(bool on) {
+    if (m_dragging == on)
+        return;
+    m_dragging = on;
+    applyLook();
+}
+
+void DropBox::applyLook() {
+    const QPalette palette = peer() ? peer()->palette() : QApplication::palette();
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor fill = blend(base, highlight, m_dragging ? 0.30 : 0.10);
+    const QColor frame = m_dragging ? highlight : blend(base, highlight, 0.35);
+    setExtraColour(frame.red(), frame.green(), frame.blue());
+    setBackgroundColour(fill.red(), fill.green(), fill.blue());
 }
 
 void DropBox::takeUrls(const std::vector<std::u16string>& urls) {
@@ -190,13 +240,14 @@ void MainWindow::build() {
     content.setMargins(4);
     content.setVerticalGap(5);
 
+    // The drop box takes the whole width and every pixel of height the
+    // other rows leave; it never gets less than its two texts need.
     DropBox& drop = *m_dropBox;
     drop.setModeColumn();
-    drop.setMinimumWidthOverride(0);
     drop.setVerticalGap(6);
     drop.setMargins(8);
     drop.setPercentWidth(100, gui::win::Box::Relayout::No);
-    drop.setBackgroundColour(236, 243, 252);
+    drop.setPercentHeight(100, gui::win::Box::Relayout::No);
     m_dropCaption.setCaption(text(text_id::kDropBoxCaption));
     m_dropCaption.setCaptionId(text_id::kDropBoxCaption);
     m_dropCaption.setBold(true);
@@ -204,31 +255,36 @@ void MainWindow::build() {
     // types wrap within the box.
     m_dropText.fontSetting().setMultiLine(true);
     m_dropText.setCaption(text(text_id::kDropBoxText) + text(text_id::kDropBoxFileTypes));
-    m_dropText.setFixedWidth(200);
     drop.addChild(&m_dropCaption);
     drop.addChild(&m_dropText);
     drop.addDropListener(this);
     content.addChild(&drop);
 
+    // Captions in one column, values in the next: the "Convert to" row
+    // lines up with the option rows below it.
     m_convertRow.setModeRow();
-    m_convertRow.setHorizontalGap(6);
+    m_convertRow.setHorizontalGap(kCaptionGap);
     m_convertRow.alignMiddle();
+    m_convertRow.setPercentWidth(100, gui::win::Box::Relayout::No);
     m_convertLabel.setCaption(text(text_id::kConvertToLabel));
     m_convertLabel.setCaptionId(text_id::kConvertToLabel);
     m_convertRow.addChild(&m_convertLabel);
-    m_formats.list().setFixedWidth(kFormatListWidth);
+    m_formats.list().setPercentWidth(100);
     m_convertRow.addChild(&m_formats.list());
     content.addChild(&m_convertRow);
 
     m_formats.restore();
     m_formats.list().addSelectionListener(this);
     m_panelHolder.setModeColumn();
+    m_panelHolder.setPercentWidth(100, gui::win::Box::Relayout::No);
     content.addChild(&m_panelHolder);
 
     // Keep on Top at the left, the view switch at the right.
     m_buttonRow.setModeRow();
     m_buttonRow.alignMiddle();
-    m_buttonRow.setHorizontalGap(2);
+    // The spacer is the gap: a row puts no gap after a child that may
+    // shrink to nothing, yet places one when it does not.
+    m_buttonRow.setHorizontalGap(0);
     m_buttonRow.setPercentWidth(100, gui::win::Box::Relayout::No);
     m_keepOnTop.setCaption(text(text_id::kKeepOnTopCheckBox));
     m_keepOnTop.setCaptionId(text_id::kKeepOnTopCheckBox);
@@ -236,26 +292,35 @@ void MainWindow::build() {
     m_keepOnTop.addCheckedListener(this);
     m_keepOnTop.addUncheckedListener(this);
     m_buttonRow.addChild(&m_keepOnTop);
+    m_buttonGap.setMinimumSize(kCaptionGap, 0);
+    m_buttonGap.setPercentWidth(100);
+    m_buttonRow.addChild(&m_buttonGap);
     m_viewButton.addClickListener(this);
     m_buttonRow.addChild(&m_viewButton);
     content.addChild(&m_buttonRow);
 
+    // The status text takes what the link or the progress row leaves. Both
+    // rows stay in a pile of the height of the taller, so that switching
+    // between them moves nothing else.
     m_statusArea.setModeRow();
     m_statusArea.setHorizontalGap(6);
     m_statusArea.alignMiddle();
     m_statusArea.setPercentWidth(100, gui::win::Box::Relayout::No);
     m_status.setCaption(text(text_id::kStatusReady));
     m_status.fontSetting().setEllipsis(true);
+    m_status.setPercentWidth(100);
     m_statusArea.addChild(&m_status);
     m_idleRow.setModeRow();
+    m_idleRow.alignMiddle();
     m_link.setCaption(u"zelk");
     m_link.setClickable(true);
     m_link.setUnderline(true);
     m_link.addClickListener(this);
     m_idleRow.addChild(&m_link);
-    m_rowHolder.setModeRow();
+    m_rowHolder.setModePile();
+    m_rowHolder.alignMiddle();
+    m_rowHolder.alignRight();
     m_rowHolder.addChild(&m_idleRow);
-    m_statusArea.addChild(&m_rowHolder);
     m_busyRow.setModeRow();
     m_busyRow.setHorizontalGap(4);
     m_busyRow.alignMiddle();
@@ -267,6 +332,9 @@ void MainWindow::build() {
     m_cancel.setCaptionId(text_id::kCancel);
     m_cancel.addClickListener(this);
     m_busyRow.addChild(&m_cancel);
+    m_busyRow.setVisible(false, gui::Redraw::No);
+    m_rowHolder.addChild(&m_busyRow);
+    m_statusArea.addChild(&m_rowHolder);
     content.addChild(&m_statusArea);
     content.addLayoutListener(this);
 
@@ -332,7 +400,8 @@ void MainWindow::show() {
         m_window.show();
         return;
     }
-    m_window.createSkinner(u"White");
+    // No skinner: the controls wear the desktop's own style and follow its
+    // theme, dark ones included.
     m_window.create();
     m_window.setKeepOnTop(m_settings.keepOnTop());
     const int width = m_compact ? m_settings.smallWidth() : m_settings.largeWidth();
@@ -341,15 +410,11 @@ void MainWindow::show() {
     // The stored view decides the size; "Width" and "Height" follow it.
     if (!m_settings.maximized())
         m_window.setSize(width, height);
-    if (QWidget* top = m_window.peer()) {
+    // Clicks that no control takes travel up to the window: right and
+    // middle clicks on free areas, labels and option rows alike.
+    if (QWidget* top = m_window.peer())
         top->installEventFilter(m_mouseFilter.get());
-        // Free areas: the boxes' plain widgets. Controls keep their clicks;
-        // what they do not take reaches their box.
-        for (QWidget* child : top->findChildren<QWidget*>()) {
-            if (child->metaObject() == &QWidget::staticMetaObject)
-                child->installEventFilter(m_mouseFilter.get());
-        }
-    }
+    relayout();
     m_window.show();
 }
 
@@ -385,15 +450,82 @@ void MainWindow::setCompactView(bool compact, bool byUser) {
     const int height = compact ? m_settings.smallHeight() : m_settings.largeHeight();
     if (m_window.peer() && m_window.peer()->isMaximized())
         m_window.restore();
+    // The view's minimum goes first, so that the stored size cannot fight
+    // the old view's.
+    m_minimumWidth = m_minimumHeight = 0;
+    if (QWidget* top = m_window.peer())
+        top->setMinimumSize(0, 0);
+    // Half-changed content must not set a minimum on the way.
+    m_relayingOut = true;
     m_window.setSize(width, height);
-    m_window.content().layout();
+    m_relayingOut = false;
+    relayout();
     m_settings.setCompactView(compact);
 }
 
 void MainWindow::showBusyRow(bool busy) {
-    m_rowHolder.removeAllChildren();
-    m_rowHolder.addChild(busy ? &m_busyRow : &m_idleRow);
+    m_idleRow.setVisible(!busy);
+    m_busyRow.setVisible(busy);
+    m_rowHolder.layout();
     m_statusArea.layout();
+}
+
+void MainWindow::alignColumns() {
+    OptionPanel& panel = m_formats.panel();
+    int captions = m_convertLabel.storedPreferredWidth();
+    if (!m_compact)
+        captions = std::max(captions, panel.captionColumnWidth());
+    if (m_convertLabel.fixedWidth() != captions) {
+        m_convertLabel.setFixedWidth(captions);
+        m_convertRow.layout();
+    }
+    if (!m_compact)
+        panel.setCaptionColumnWidth(captions);
+    // The busy row is measured while hidden, so the pile keeps the height
+    // of the taller row in both states.
+    const int rows = std::max(m_idleRow.preferredHeight(), m_busyRow.preferredHeight());
+    if (m_rowHolder.fixedHeight() != rows)
+        m_rowHolder.setFixedHeight(rows, gui::win::Box::Relayout::No);
+}
+
+void MainWindow::relayout() {
+    if (m_relayingOut)
+        return;
+    m_relayingOut = true;
+    m_window.layout();
+    gui::win::layoutTree(m_window.content());
+    alignColumns();
+    gui::win::layoutTree(m_window.content());
+    m_relayingOut = false;
+    updateMinimumSize();
+}
+
+void MainWindow::updateMinimumSize() {
+    if (m_relayingOut)
+        return;
+    QWidget* top = m_window.peer();
+    const gui::win::Box& content = m_window.content();
+    m_relayingOut = true;
+    // A wider window wraps the drop box's text into fewer lines, so the
+    // minimum height follows the width it leads to: a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const int width = std::max(content.minimumWidth(), m_menuBar.preferredWidth());
+        const int height = m_menuBar.preferredHeight() + content.minimumHeight();
+        if (width == m_minimumWidth && height == m_minimumHeight)
+            break;
+        m_minimumWidth = width;
+        m_minimumHeight = height;
+        if (!top)
+            break;
+        top->setMinimumSize(width, height);
+        // The stored sizes are wishes: a window too small for its texts in
+        // this language and view grows to fit them.
+        if (!top->isMaximized() && (m_window.getWidth() < width || m_window.getHeight() < height))
+            m_window.setSize(std::max(m_window.getWidth(), width), std::max(m_window.getHeight(), height));
+        m_window.layout();
+        gui::win::layoutTree(m_window.content());
+    }
+    m_relayingOut = false;
 }
 
 void MainWindow::setKeepOnTop(bool on) {
@@ -471,9 +603,12 @@ void MainWindow::relabel() {
     m_viewMenu.setTitle(text(text_id::kViewMenu));
     m_languageMenu.setTitle(text(text_id::kLanguageMenu));
     m_aboutMenu.setTitle(text(text_id::kAboutMenu));
+    // Other scripts bring other fonts and line heights: the bar measures
+    // its titles again, or a title that no longer fits goes to an overflow.
+    m_menuBar.measure();
     m_dropText.setCaption(text(text_id::kDropBoxText) + text(text_id::kDropBoxFileTypes));
-    // Parts out of the window (the collapsed row, the panel in compact view)
-    // have no window to re-read from: set them here.
+    // Parts out of the window (the panel in compact view) have no window to
+    // re-read from: set them here.
     m_cancel.setCaption(text(text_id::kCancel));
     m_cancel.setCaptionId(text_id::kCancel);
     if (!isPanelShown())
@@ -483,6 +618,7 @@ void MainWindow::relabel() {
     // The stored "ConvertTo" keeps the text the row had when it was picked;
     // a translated row picked in another language no longer matches it at
     // the next start, which then shows the default format.
+    relayout();
 }
 
 void MainWindow::filesDropped(const std::vector<std::u16string>& paths) {
@@ -557,46 +693,13 @@ void MainWindow::onEvent(base::IObject* source, int value) {
     } else if (source == &m_window) {
         shutDown();
     } else if (source == &m_window.content() && value == 3) {
-        gui::win::Box& content = m_window.content();
-        // The drop box takes the height the other rows leave; its text wraps
-        // at its width and is cut at its height.
-        int others = 0;
-        for (int i = 0; i < content.childCount(); ++i) {
-            if (gui::IComponent* child = content.child(i); child != m_dropBox.get())
-                others += child->preferredHeight() + content.verticalGap();
-        }
-        const int dropHeight = std::max(kDropBoxMinimumHeight, content.innerHeight() - others);
-        const int width = std::max(0, m_dropBox->innerWidth());
-        // Whole lines only: a line cut in half reads as a fault.
-        const int lineHeight = std::max(1, m_dropCaption.preferredHeight());
-        const int textHeight = std::max(0, m_dropBox->innerHeight() - lineHeight - m_dropBox->verticalGap()) /
-                               lineHeight * lineHeight;
-        if (m_dropText.fixedWidth() != width || m_dropText.fixedHeight() != textHeight) {
-            m_dropText.setFixedWidth(width);
-            m_dropText.setFixedHeight(textHeight);
-            m_dropBox->layout();
-        }
-        if (m_dropBox->fixedHeight() != dropHeight) {
-            m_dropBox->setFixedHeight(dropHeight, gui::win::Box::Relayout::No);
-            content.layout();
-        }
-        const int checkWidth =
-            std::max(20, content.innerWidth() - m_viewButton.preferredWidth() - m_buttonRow.horizontalGap());
-        if (m_keepOnTop.fixedWidth() != checkWidth) {
-            m_keepOnTop.setFixedWidth(checkWidth);
-            m_buttonRow.layout();
-        }
-        // The status text takes what the link or the progress row leaves.
-        const int statusWidth = std::max(20, m_window.content().innerWidth() - m_rowHolder.preferredWidth() -
-                                                 m_statusArea.horizontalGap());
-        if (m_status.fixedWidth() != statusWidth) {
-            m_status.setFixedWidth(statusWidth);
-            m_statusArea.layout();
-        }
+        // A resize re-wraps the drop box's text: the window's minimum
+        // follows the content's.
+        updateMinimumSize();
     } else if (source == &m_formats.list()) {
-        // The panel was rebuilt: its new rows follow the window's skin and
-        // font, and the large view lays them out.
-        m_window.content().layout();
+        // The panel was rebuilt: the large view lines up its new rows and
+        // takes the size they need.
+        relayout();
     }
 }
 

@@ -47,13 +47,20 @@ public:
     void addDropListener(gui::events::IEventListener* l) { m_dropListeners.add(l); }
     // What a drop does: local file URLs become paths, others are left out.
     void takeUrls(const std::vector<std::u16string>& urls);
+    // Files are being dragged over the box: it lights up.
+    void setDragging(bool on);
+    bool isDragging() const { return m_dragging; }
 
 protected:
     void afterCreate() override;
 
 private:
     class Filter;
+    // Colours from the desktop's palette: a tint of its highlight over the
+    // list background, stronger while files hover.
+    void applyLook();
     std::unique_ptr<Filter> m_filter;
+    bool m_dragging = false;
     std::vector<std::u16string> m_paths;
     gui::events::ListenerList m_dropListeners;
 };
@@ -90,6 +97,10 @@ public:
     // Creates the peers and shows the window with the stored view.
     void show();
     gui::win::Window& window() { return m_window; }
+    // The client size below which the current view and language no longer
+    // fit (0 before the window is shown).
+    int minimumWidth() const { return m_minimumWidth; }
+    int minimumHeight() const { return m_minimumHeight; }
     AppWindow& settings() { return m_settings; }
     FormatChooser& formats() { return m_formats; }
     DropBox& dropBox() { return *m_dropBox; }
@@ -104,8 +115,9 @@ public:
     gui::win::Box& idleRow() { return m_idleRow; }
     gui::win::Label& makerLink() { return m_link; }
     gui::win::Box& busyRow() { return m_busyRow; }
-    // The rows shown: collapsed rows leave their holders.
-    bool isBusyRowShown() const { return m_busyRow.getParent() != nullptr; }
+    // The rows shown: the panel leaves its holder in compact view; the idle
+    // and busy rows take turns in one place.
+    bool isBusyRowShown() const { return m_busyRow.visibleFlag(); }
     bool isPanelShown() { return m_formats.panel().box().getParent() != nullptr; }
     mp3conv::ConversionRunner& runner() { return *m_runner; }
 
@@ -145,6 +157,14 @@ private:
     void setKeepOnTop(bool on);
     void relabel();
     void showBusyRow(bool busy);
+    // One caption column for the "Convert to" row and the option rows; the
+    // idle and busy rows' common height.
+    void alignColumns();
+    // Lays the whole window out after its texts, view or rows changed.
+    void relayout();
+    // The window's minimum client size from its content; a smaller window
+    // grows to it.
+    void updateMinimumSize();
     std::u16string text(std::int32_t id);
     void openUrlById(std::int32_t id);
     // Runs the call on the window's thread and waits for it.
@@ -173,6 +193,7 @@ private:
     FormatChooser m_formats;
     gui::win::Box m_panelHolder; // holds the option panel in large view only
     gui::win::Box m_buttonRow;
+    gui::win::Spacer m_buttonGap;
     gui::win::Button m_viewButton;
     gui::win::Box m_statusArea;
     gui::win::Label m_status;
@@ -187,6 +208,9 @@ private:
     bool m_rightClickTransform = false;
     bool m_easyDrag = false;
     bool m_shutDown = false;
+    bool m_relayingOut = false;
+    int m_minimumWidth = 0;
+    int m_minimumHeight = 0;
     std::unique_ptr<mp3conv::ConversionRunner> m_runner; // last: stopped first
 };
 

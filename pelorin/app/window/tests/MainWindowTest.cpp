@@ -58,6 +58,15 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     return true;
 }
 
+// A stored or default size is a wish: a window whose texts need more in
+// this language and view is as large as they need.
+#define EXPECT_SIZE(main, w, h)                                                                            \
+    do {                                                                                                     \
+        EXPECT_GT((main).minimumWidth(), 0);                                                               \
+        EXPECT_EQ((main).window().getWidth(), std::max((w), (main).minimumWidth()));                     \
+        EXPECT_EQ((main).window().getHeight(), std::max((h), (main).minimumHeight()));                   \
+    } while (false)
+
 class MainWindowTest : public testing::Test {
 protected:
     MainWindowTest() { startApp(pelorin::app::test::programInBuild("pelorin")); }
@@ -109,8 +118,7 @@ TEST_F(MainWindowTest, FirstStartIsCompactWithTheDefaults) {
     MainWindow& window = open();
     EXPECT_TRUE(window.isCompact());
     EXPECT_FALSE(window.isPanelShown());
-    EXPECT_EQ(window.window().getWidth(), 265);
-    EXPECT_EQ(window.window().getHeight(), 280);
+    EXPECT_SIZE(window, 265, 280);
     EXPECT_TRUE(window.window().caption().starts_with(u"Zelk Pelorin"));
     EXPECT_EQ(utf8(window.viewButton().getCaption()), "Advanced Options >>");
     EXPECT_EQ(status(), "Ready");
@@ -130,18 +138,15 @@ TEST_F(MainWindowTest, EachViewKeepsItsOwnSize) {
     EXPECT_FALSE(window.isCompact());
     EXPECT_TRUE(window.isPanelShown());
     EXPECT_EQ(utf8(window.viewButton().getCaption()), "<< Minimize");
-    EXPECT_EQ(window.window().getWidth(), 450);
-    EXPECT_EQ(window.window().getHeight(), 300);
+    EXPECT_SIZE(window, 450, 300);
     window.window().setSize(500, 360);
     window.viewButton().click();
-    EXPECT_EQ(window.window().getWidth(), 265);
+    EXPECT_EQ(window.window().getWidth(), std::max(265, window.minimumWidth()));
     window.window().setSize(280, 290);
     window.viewButton().click();
-    EXPECT_EQ(window.window().getWidth(), 500);
-    EXPECT_EQ(window.window().getHeight(), 360);
+    EXPECT_SIZE(window, 500, 360);
     window.viewButton().click();
-    EXPECT_EQ(window.window().getWidth(), 280);
-    EXPECT_EQ(window.window().getHeight(), 290);
+    EXPECT_SIZE(window, 280, 290);
 
     // Closed in large view: the large view and its size come back.
     window.viewButton().click();
@@ -149,8 +154,7 @@ TEST_F(MainWindowTest, EachViewKeepsItsOwnSize) {
     MainWindow& again = reopen();
     EXPECT_FALSE(again.isCompact());
     EXPECT_TRUE(again.isPanelShown());
-    EXPECT_EQ(again.window().getWidth(), 520);
-    EXPECT_EQ(again.window().getHeight(), 380);
+    EXPECT_SIZE(again, 520, 380);
 }
 
 TEST_F(MainWindowTest, RightClickTransformsOnlyWhenChecked) {

@@ -1,0 +1,324 @@
+// The main window laid out in every language, both views and every format's
+// option panel, checked for what a user would see as a fault: a control
+// cut off or outside its box, two controls on top of each other, a choice
+// elided in its drop-down, menu titles pushed into an overflow. The same
+// program runs at scale factor 1 and 2 (two test programs, one source).
+#include "pelorin/app/window/MainWindow.h"
+
+#include "pelorin/app/AppBase.h"
+#include "pelorin/app/tests/TestSupport.h"
+#include "pelorin/gui/ComboBox.h"
+#include "pelorin/gui/Menus.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using s::app::window::MainWindow;
+namespace gui = s::gui;
+namespace win = s::gui::win;
+
+// The languages of the pack, by their English names.
+constexpr const char16_t* kLanguages[] = {
+    u"English", u"Italian", u"Japanese", u"Korean", u"Arabic", u"Belarusian", u"Chinese_Simplified",
+    u"Chinese_Traditional", u"Czech", u"Danish", u"French", u"German", u"Hungarian", u"Dutch",
+    u"Persian", u"Polish", u"Portuguese_Brazilian", u"Romanian", u"Russian", u"Slovak", u"Serbian",
+    u"Spanish", u"Swedish", u"Turkish", u"Ukrainian", u"Vietnamese", u"Venetian"};
+
+std::string utf8(std::u16string_view text) {
+    return QString::fromStdU16String(std::u16string(text)).toStdString();
+}
+
+// A component's name in a failure message: its caption when it has one.
+std::string describe(const gui::IComponent* c) {
+    if (const auto* text = dynamic_cast<const win::TextControl*>(c))
+        return "\"" + utf8(text->getCaption()) + "\"";
+    if (const auto* combo = dynamic_cast<const win::ComboBox*>(c))
+        return "drop-down \"" + (combo->selectedItem() ? utf8(combo->selectedItem()->text()) : "") + "\"";
+    return "box";
+}
+
+std::string rect(const gui::IComponent* c) {
+    std::ostringstream out;
+    out << c->getX() + c->originX() << "," << c->getY() + c->originY() << " " << c->getWidth() << "x"
+        << c->getHeight();
+    return out.str();
+}
+
+bool shown(const gui::IComponent* c) {
+    return c->visibleFlag() && c->getWidth() > 0 && c->getHeight() > 0;
+}
+
+// Every fault found in the tree under root, one line each.
+void checkTree(const gui::IComponent* parent, std::vector<std::string>& faults) {
+    const auto* box = dynamic_cast<const win::Box*>(parent);
+    const bool pile = box && box->getMode() == gui::BoxMode::Pile;
+    std::vector<const gui::IComponent*> children;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        const gui::IComponent* child = parent->child(i);
+        if (!child || !shown(child))
+            continue;
+        children.push_back(child);
+        const int left = child->getX() + child->originX();
+        const int top = child->getY() + child->originY();
+        if (left < 0 || top < 0 || left + child->getWidth() > parent->getWidth() ||
+            top + child->getHeight() > parent->getHeight())
+            faults.push_back(describe(child) + " at " + rect(child) + " outside its parent " + describe(parent) +
+                             " " + rect(parent));
+        if (!child->isContainer() &&
+            (child->getWidth() < child->minimumWidth() || child->getHeight() < child->minimumHeight()))
+            faults.push_back(describe(child) + " " + rect(child) + " smaller than its hint " +
+                             std::to_string(child->minimumWidth()) + "x" + std::to_string(child->minimumHeight()));
+        checkTree(child, faults);
+    }
+    if (pile)
+        return;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        for (std::size_t j = i + 1; j < children.size(); ++j) {
+            const auto* a = children[i];
+            const auto* b = children[j];
+            const QRect ra(a->getX(), a->getY(), a->getWidth(), a->getHeight());
+            const QRect rb(b->getX(), b->getY(), b->getWidth(), b->getHeight());
+            if (ra.intersects(rb))
+                faults.push_back(describe(a) + " " + rect(a) + " overlaps " + describe(b) + " " + rect(b));
+        }
+    }
+}
+
+// The style elides a row that does not fit the box's text field.
+void checkDropDowns(const gui::IComponent* c, std::vector<std::string>& faults) {
+    if (const auto* combo = dynamic_cast<const win::ComboBox*>(c); combo && combo->peer() && shown(combo)) {
+        QWidget* widget = combo->peer();
+        QStyleOptionComboBox option;
+        option.initFrom(widget);
+        option.rect = QRect(0, 0, combo->getWidth(), combo->getHeight());
+        option.frame = true;
+        const QRect field =
+            widget->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, widget);
+        QFont bold = widget->font();
+        bold.setBold(true);
+        for (int i = 0; i < combo->itemCount(); ++i) {
+            const gui::ComboBoxItem* item = combo->itemAt(i);
+            if (item->listStyle() & (gui::ComboHeader | gui::ComboLine | gui::ComboShortLine))
+                continue;
+            const QFontMetrics metrics((item->boxStyle() & gui::ComboBold) ? bold : widget->font());
+            const int needed = metrics.horizontalAdvance(QString::fromStdU16String(item->text()));
+            if (needed > field.width())
+                faults.push_back("\"" + utf8(item->text()) + "\" needs " + std::to_string(needed) +
+                                 " px, its drop-down shows " + std::to_string(field.width()));
+        }
+    }
+    for (int i = 0; i < c->childCount(); ++i)
+        checkDropDowns(c->child(i), faults);
+}
+
+void checkMenuBar(MainWindow& window, std::vector<std::string>& faults) {
+    auto* bar = dynamic_cast<QMenuBar*>(window.window().menu()->peer());
+    if (!bar) {
+        faults.push_back("no menu bar");
+        return;
+    }
+    const auto* overflow = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    if (overflow && overflow->isVisible())
+        faults.push_back("menu titles in an overflow at bar width " + std::to_string(bar->width()));
+    for (QAction* action : bar->actions()) {
+        const QRect place = bar->actionGeometry(action);
+        if (place.isEmpty() || !bar->rect().contains(place))
+            faults.push_back("menu title \"" + action->text().toStdString() + "\" not within the bar");
+    }
+}
+
+std::vector<std::string> faultsOf(MainWindow& window) {
+    std::vector<std::string> faults;
+    const win::Window& top = window.window();
+    if (top.getWidth() < window.minimumWidth() || top.getHeight() < window.minimumHeight())
+        faults.push_back("window below its minimum");
+    const win::Box& content = const_cast<win::Window&>(top).content();
+    if (content.getX() + content.getWidth() > top.getWidth() ||
+        content.getY() + content.getHeight() > top.getHeight())
+        faults.push_back("content outside the window");
+    checkTree(&content, faults);
+    checkDropDowns(&content, faults);
+    checkMenuBar(window, faults);
+    return faults;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += "  " + line + "\n";
+    return text;
+}
+
+class Opened {
+public:
+    explicit Opened(std::u16string_view language) {
+        s::app::AppBase::Options options;
+        options.systemLanguage = std::u16string(language);
+        m_app = std::make_unique<s::app::AppBase>(options);
+        m_app->start();
+        MainWindow::Services services;
+        services.openUrl = [](std::u16string_view) {};
+        services.showAbout = [] {};
+        m_window = std::make_unique<MainWindow>(*m_app, std::move(services));
+        m_window->show();
+    }
+    ~Opened() {
+        m_window.reset();
+        m_app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    MainWindow& window() { return *m_window; }
+    s::app::AppBase& app() { return *m_app; }
+
+private:
+    pelorin::app::test::RegistrySandbox m_sandbox;
+    std::unique_ptr<s::app::AppBase> m_app;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+// Shrinks the window as far as it goes: what it then shows must still be
+// whole.
+void shrink(MainWindow& window) {
+    window.window().setSize(1, 1);
+}
+
+class EveryLanguage : public testing::TestWithParam<int> {};
+
+TEST_P(EveryLanguage, BothViewsAndEveryPanelFitAtDefaultAndMinimumSize) {
+    const std::u16string_view language = kLanguages[GetParam()];
+    Opened opened(language);
+    MainWindow& window = opened.window();
+    const auto current = opened.app().localizer().currentIndex();
+    ASSERT_TRUE(current.has_value());
+    ASSERT_EQ(utf8(opened.app().localizer().language(*current).engName()), utf8(language));
+    ASSERT_TRUE(window.isCompact());
+    EXPECT_EQ(joined(faultsOf(window)), "") << "compact view at its default size";
+    shrink(window);
+    EXPECT_EQ(joined(faultsOf(window)), "") << "compact view at its minimum size";
+
+    window.setCompactView(false, true);
+    win::ComboBox& formats = window.formats().list();
+    for (int i = 0; i < formats.itemCount(); ++i) {
+        if (formats.itemAt(i)->value() == 0)
+            continue;
+        formats.userSelected(i);
+        const std::string format = utf8(formats.itemAt(i)->text());
+        EXPECT_EQ(joined(faultsOf(window)), "") << "large view of " << format;
+        shrink(window);
+        EXPECT_EQ(joined(faultsOf(window)), "") << "large view of " << format << " at its minimum size";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EveryLanguage, testing::Range(0, static_cast<int>(std::size(kLanguages))),
+                         [](const testing::TestParamInfo<int>& info) { return utf8(kLanguages[info.param]); });
+
+TEST(LanguagePack, HasTheLanguagesLaidOutHere) {
+    Opened opened(u"English");
+    s::lang::Localizer& localizer = opened.app().localizer();
+    ASSERT_EQ(localizer.languageCount(), std::size(kLanguages));
+    for (std::size_t i = 0; i < localizer.languageCount(); ++i)
+        EXPECT_EQ(utf8(localizer.language(i).engName()), utf8(kLanguages[i]));
+}
+
+// Where everything sits, for comparing two windows.
+void geometry(const gui::IComponent* c, std::ostringstream& out, int depth) {
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << describe(c) << " " << rect(c)
+        << (c->visibleFlag() ? "" : " hidden") << "\n";
+    for (int i = 0; i < c->childCount(); ++i)
+        geometry(c->child(i), out, depth + 1);
+}
+
+std::string geometryOf(MainWindow& window) {
+    std::ostringstream out;
+    out << "window " << window.window().getWidth() << "x" << window.window().getHeight() << " minimum "
+        << window.minimumWidth() << "x" << window.minimumHeight() << " menu "
+        << window.window().menu()->preferredWidth() << "x" << window.window().menu()->getHeight() << "\n";
+    geometry(&window.window().content(), out, 0);
+    return out.str();
+}
+
+std::size_t indexOf(s::app::AppBase& app, std::u16string_view language) {
+    for (std::size_t i = 0; i < app.localizer().languageCount(); ++i) {
+        if (app.localizer().language(i).engName() == language)
+            return i;
+    }
+    return 0;
+}
+
+// A language picked from the menu lays the window out as a fresh start in
+// that language does: no stale width, no overflowing menu, both views.
+TEST(LanguageChange, EqualsAFreshStartInThatLanguage) {
+    const std::u16string_view route[] = {u"Japanese", u"Russian", u"Arabic", u"Vietnamese", u"English"};
+    for (const bool compact : {true, false}) {
+        Opened switched(u"English");
+        switched.window().setCompactView(compact, false);
+        for (const std::u16string_view language : route) {
+            SCOPED_TRACE(utf8(language) + (compact ? " compact" : " large"));
+            switched.window().chooseLanguage(indexOf(switched.app(), language));
+            Opened fresh(language);
+            fresh.window().setCompactView(compact, false);
+            // Both at the larger of the two sizes: what is compared is the
+            // layout, not the sizes each start was given.
+            const int w = std::max(switched.window().window().getWidth(), fresh.window().window().getWidth());
+            const int h = std::max(switched.window().window().getHeight(), fresh.window().window().getHeight());
+            switched.window().window().setSize(w, h);
+            fresh.window().window().setSize(w, h);
+            EXPECT_EQ(geometryOf(switched.window()), geometryOf(fresh.window()));
+            EXPECT_EQ(joined(faultsOf(switched.window())), "");
+        }
+    }
+}
+
+// Every click a user can make on every part of both views, while the views
+// and formats change under it, leaves a working window.
+TEST(Clicks, OnEveryPartWhileViewsAndFormatsChange) {
+    Opened opened(u"English");
+    MainWindow& window = opened.window();
+    const Qt::MouseButton buttons[] = {Qt::RightButton, Qt::LeftButton, Qt::MiddleButton};
+    // Middle clicks must not close the window under the test.
+    window.settings().setOnMiddleClick(s::app::MiddleClickAction::DoNothing);
+    for (int round = 0; round < 4; ++round) {
+        std::vector<QPointer<QWidget>> targets;
+        std::function<void(gui::IComponent*)> collect = [&](gui::IComponent* c) {
+            if (c->peer() && c->visibleFlag())
+                targets.emplace_back(c->peer());
+            for (int i = 0; i < c->childCount(); ++i)
+                collect(c->child(i));
+        };
+        collect(&window.window().content());
+        for (const QPointer<QWidget>& target : targets) {
+            for (const Qt::MouseButton button : buttons) {
+                if (target.isNull() || !target->isVisible())
+                    continue;
+                // Buttons of the window would start a batch or open a list;
+                // their clicks are the toolkit's own tests.
+                if (button == Qt::LeftButton && qobject_cast<QAbstractButton*>(target.data()))
+                    continue;
+                if (button == Qt::LeftButton && target->inherits("QComboBox"))
+                    continue;
+                QTest::mouseClick(target.data(), button, {}, QPoint(2, 2));
+                QCoreApplication::processEvents();
+            }
+        }
+        window.formats().list().userSelected(3 + round * 7);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(joined(faultsOf(window)), "");
+}
+
+} // namespace
