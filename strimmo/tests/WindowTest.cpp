@@ -253,15 +253,21 @@ TEST_F(WindowTest, HelpOpensTheReadmeBesideTheProgramOrInstalledOrSaysItIsMissin
     EXPECT_EQ(shell.opened, (std::vector<std::string> {dataDir / "readme.html", programDir / "readme.html"}));
 }
 
-TEST_F(WindowTest, BrowseAppendsTheSeparatorAndLinksOpenTheHomepage)
+TEST_F(WindowTest, BrowseAppendsTheSeparatorAndLinksOpenTheHelpPage)
 {
     dialogs.chosen = "/srv/music";
     form.BitBtn1->click();
     EXPECT_EQ(form.directory->text(), QStringLiteral("/srv/music/"));
     EXPECT_EQ(form.logic().directory(), "/srv/music/");
+    // No web site: the link opens the page that ships with the program.
+    EXPECT_EQ(form.homepage->text(), QString::fromUtf8("使用说明"));
+    EXPECT_EQ(form.homepage->toolTip(), QString::fromUtf8("打开 readme.html"));
+    EXPECT_LE(form.homepage->geometry().right(), form.width());
+    writeFile(programDir / "readme.html", "<html></html>");
     QTest::mouseClick(form.homepage, Qt::LeftButton);
     QTest::mouseClick(form.Label2, Qt::LeftButton);
-    EXPECT_EQ(shell.opened, (std::vector<std::string> {TForm1::kHomepage, TForm1::kHomepage}));
+    EXPECT_EQ(shell.opened, (std::vector<std::string> {programDir / "readme.html", programDir / "readme.html"}));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(WindowTest, OptionsFollowTheCheckBoxesAndAreStoredOnClose)

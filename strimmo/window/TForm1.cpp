@@ -174,7 +174,7 @@ void TForm1::createControls()
     Label2->setCursor(Qt::ArrowCursor);
     Label2->setStyleSheet(QStringLiteral("color: black;"));
     Label2->installEventFilter(this);
-    homepage = makeLabel(Panel_Main, QString::fromLatin1(kHomepageCaption), 248, 203);
+    homepage = makeLabel(Panel_Main, text(kHomepageCaption), 248, 203);
     homepage->setToolTip(linkHint);
     homepage->setCursor(Qt::PointingHandCursor);
     homepage->setStyleSheet(QStringLiteral("color: navy; text-decoration: underline;"));
@@ -308,7 +308,7 @@ void TForm1::helpClick()
 
 void TForm1::homepageClick()
 {
-    m_shell.open(QString::fromLatin1(kHomepage));
+    helpClick();
 }
 
 void TForm1::Button1Click()

@@ -26,8 +26,10 @@ public:
     static constexpr int kTopHeight = 220;
     static constexpr int kCountHeight = 56;
     static constexpr int kListHeight = 250;
-    static inline const char* kHomepage = "https://tarvost.test/";
-    static inline const char* kHomepageCaption = "tarvost.test";
+    // The program has no web site: the link beside "免费软件" opens its help
+    // page, which says what the program is and where it comes from.
+    static inline const char* kHomepage = "readme.html";
+    static inline const char* kHomepageCaption = "使用说明";
 
     TForm1(vcl::Dialogs& dialogs, vcl::Shell& shell, ISettingsStore& settings, Environment environment,
            QWidget* parent = nullptr);
