@@ -114,8 +114,15 @@ void Component::setOrigin(int ox, int oy) {
 
 void Component::place() {
     ++m_placements;
-    if (m_peer)
+    if (m_peer) {
         m_peer->setGeometry(m_x + m_originX, m_y + m_originY, std::max(0, m_width), std::max(0, m_height));
+        // A window keeps within its minimum and maximum size: what it took
+        // is the size, or the layout would work on one it does not have.
+        if (m_peer->isWindow()) {
+            m_width = m_peer->width();
+            m_height = m_peer->height();
+        }
+    }
     if (m_width != m_appliedWidth || m_height != m_appliedHeight) {
         m_appliedWidth = m_width;
         m_appliedHeight = m_height;

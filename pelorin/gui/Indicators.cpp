@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <algorithm>
+#include <cmath>
 
 namespace s::gui::win {
 
@@ -270,8 +271,13 @@ void Image::reset() {
 
 void Image::setPicture(const QImage& picture) {
     m_picture = picture;
-    setMinimumSize(picture.width(), picture.height());
-    setPreferredSize(picture.width(), picture.height());
+    // A picture made for a high-density screen has more pixels than it
+    // takes room: the layout works in the room.
+    const QSizeF room = picture.deviceIndependentSize();
+    const int w = static_cast<int>(std::ceil(room.width()));
+    const int h = static_cast<int>(std::ceil(room.height()));
+    setMinimumSize(w, h);
+    setPreferredSize(w, h);
     hintsChanged();
     redraw();
 }
@@ -282,10 +288,11 @@ QWidget* Image::makePeer(QWidget* parentWidget) {
 
 bool Image::peerPaint(QWidget& widget) {
     QPainter painter(&widget);
-    if (!m_picture.isNull())
-        painter.drawImage(
-            QPoint((widget.width() - m_picture.width()) / 2, (widget.height() - m_picture.height()) / 2),
-            m_picture);
+    if (!m_picture.isNull()) {
+        const QSizeF room = m_picture.deviceIndependentSize();
+        painter.drawImage(QPointF((widget.width() - room.width()) / 2, (widget.height() - room.height()) / 2),
+                          m_picture);
+    }
     return true;
 }
 

@@ -3,11 +3,13 @@
 #include "pelorin/app/MappedData.h"
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/window/SectionStore.h"
+#include "pelorin/gui/Box.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 
 namespace s::app::window {
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kIconColumn = 100;
 constexpr int kCaptionColumn = 96;
+constexpr int kCloseWidth = 100;
 
 } // namespace
 
@@ -58,14 +61,14 @@ void AboutWindow::build() {
     // The caption row the window draws itself.
     gui::win::Box& titleRow = row(content);
     titleRow.setPercentWidth(100, gui::win::Box::Relayout::No);
+    m_titleSpace.setMinimumSize(54, 1);
     m_titleSpace.setPreferredSize(54, 1);
     titleRow.addChild(&m_titleSpace);
     m_title.setSizeCode(100001);
     m_title.setPercentWidth(100);
     titleRow.addChild(&m_title);
+    // A glyph button measures itself: a square around its cross.
     m_closeGlyph.setCaption(u"#X");
-    m_closeGlyph.setFixedWidth(50);
-    m_closeGlyph.setFixedHeight(14);
     m_closeGlyph.addClickListener(this);
     titleRow.addChild(&m_closeGlyph);
 
@@ -74,7 +77,8 @@ void AboutWindow::build() {
     info.alignMiddle();
     const QIcon icon = QApplication::windowIcon();
     if (!icon.isNull()) {
-        m_icon.setPicture(icon.pixmap(64, 64).toImage());
+        // 64 by 64 in the layout, as sharp as the screen can show it.
+        m_icon.setPicture(icon.pixmap(QSize(64, 64), qApp->devicePixelRatio()).toImage());
         m_icon.setFixedWidth(kIconColumn);
         info.addChild(&m_icon);
     }
@@ -128,8 +132,6 @@ void AboutWindow::build() {
     gui::win::Box& buttons = row(content);
     buttons.alignCentre();
     buttons.setPercentWidth(100, gui::win::Box::Relayout::No);
-    m_close.setFixedWidth(100);
-    m_close.setFixedHeight(20);
     m_close.addClickListener(this);
     buttons.addChild(&m_close);
 
@@ -161,7 +163,33 @@ void AboutWindow::fill() {
     set(m_donationText, m_app.infoBaseId() + 89);
     set(m_donationLink, m_app.infoBaseId() + 90);
     set(m_close, text_id::kAboutClose);
-    m_window.content().layout();
+    // The captions in one column, as wide as the longest of them.
+    int captions = kCaptionColumn;
+    for (gui::win::Label* caption : {&m_versionCaption, &m_dateCaption, &m_urlCaption})
+        captions = std::max(captions, caption->storedPreferredWidth());
+    for (gui::win::Label* caption : {&m_versionCaption, &m_dateCaption, &m_urlCaption})
+        caption->setFixedWidth(captions);
+    // A button of a usual width unless its text needs more.
+    m_close.setFixedWidth(-1);
+    m_close.setFixedWidth(std::max(kCloseWidth, m_close.preferredWidth()));
+    fitToContent();
+}
+
+void AboutWindow::fitToContent() {
+    gui::win::Box& content = m_window.content();
+    QWidget* top = m_window.peer();
+    // The link wraps at the width it gets, and its height then decides the
+    // window's: a few rounds settle both.
+    for (int round = 0; round < 4; ++round) {
+        gui::win::layoutTree(content);
+        const int width = content.minimumWidth();
+        const int height = content.minimumHeight();
+        if (top)
+            top->setMinimumSize(width, height);
+        if (m_window.getWidth() >= width && m_window.getHeight() >= height)
+            break;
+        m_window.setSize(std::max(m_window.getWidth(), width), std::max(m_window.getHeight(), height));
+    }
 }
 
 void AboutWindow::show() {
@@ -173,6 +201,11 @@ void AboutWindow::show() {
         top->raise();
         top->activateWindow();
     }
+}
+
+void AboutWindow::relabel() {
+    if (isShown())
+        fill();
 }
 
 void AboutWindow::close() {

@@ -37,6 +37,9 @@ public:
     void show();
     void close();
     bool isShown() const;
+    // The language changed: an open window shows the new texts at once,
+    // laid out for them; a closed one is refilled when it opens.
+    void relabel();
     gui::win::Window& window() { return m_window; }
     gui::win::Label& versionValue() { return m_versionValue; }
     gui::win::Label& dateValue() { return m_dateValue; }
@@ -54,6 +57,9 @@ public:
 private:
     void build();
     void fill();
+    // The window never smaller than its content in this language and at
+    // this scale; a smaller stored size grows.
+    void fitToContent();
     std::u16string text(std::int32_t id);
     gui::win::Box& row(gui::win::Box& parent);
     // Opens the shipped page the language entry id names.

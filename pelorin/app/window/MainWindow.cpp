@@ -619,6 +619,8 @@ void MainWindow::relabel() {
     // a translated row picked in another language no longer matches it at
     // the next start, which then shows the default format.
     relayout();
+    if (m_services.languageChanged)
+        m_services.languageChanged();
 }
 
 void MainWindow::filesDropped(const std::vector<std::u16string>& paths) {

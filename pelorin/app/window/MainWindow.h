@@ -79,6 +79,8 @@ public:
         std::function<void(std::u16string_view)> openUrl;
         // Opens the About window (the version information menu item).
         std::function<void()> showAbout;
+        // The user picked another language: other windows follow it.
+        std::function<void()> languageChanged;
     };
 
     static constexpr int kSmallWidth = 265;

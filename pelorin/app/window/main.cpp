@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
         services.messages = &messages;
         services.openUrl = openUrl;
         services.showAbout = [&about] { about.show(); };
+        services.languageChanged = [&about] { about.relabel(); };
         s::app::window::MainWindow window(app, std::move(services));
         // Files handed over before FFmpeg is bound wait for it.
         bool ready = false;

@@ -5,7 +5,10 @@
 // program runs at scale factor 1 and 2 (two test programs, one source).
 #include "pelorin/app/window/MainWindow.h"
 
+#include "pelorin/app/window/AboutWindow.h"
+
 #include "pelorin/app/AppBase.h"
+#include "pelorin/app/TextIds.h"
 #include "pelorin/app/tests/TestSupport.h"
 #include "pelorin/gui/ComboBox.h"
 #include "pelorin/gui/Menus.h"
@@ -233,6 +236,28 @@ TEST(LanguagePack, HasTheLanguagesLaidOutHere) {
     ASSERT_EQ(localizer.languageCount(), std::size(kLanguages));
     for (std::size_t i = 0; i < localizer.languageCount(); ++i)
         EXPECT_EQ(utf8(localizer.language(i).engName()), utf8(kLanguages[i]));
+}
+
+// The About window in every language: the same facts, and a language
+// picked while it is open lays it out as a fresh opening does.
+TEST(AboutWindow, FitsInEveryLanguage) {
+    Opened opened(u"English");
+    s::app::window::AboutWindow about(opened.app(), [](std::u16string_view) {});
+    about.show();
+    for (std::size_t i = 0; i < opened.app().localizer().languageCount(); ++i) {
+        const std::string language = utf8(opened.app().localizer().language(i).engName());
+        opened.window().chooseLanguage(i);
+        about.relabel();
+        std::vector<std::string> faults;
+        checkTree(&about.window().content(), faults);
+        EXPECT_EQ(joined(faults), "") << language;
+        about.window().setSize(1, 1);
+        faults.clear();
+        checkTree(&about.window().content(), faults);
+        EXPECT_EQ(joined(faults), "") << language << " at its minimum size";
+        EXPECT_EQ(utf8(about.closeButton().getCaption()),
+                  utf8(opened.app().localizer().text(s::lang::text_id::kAboutClose)));
+    }
 }
 
 // Where everything sits, for comparing two windows.
