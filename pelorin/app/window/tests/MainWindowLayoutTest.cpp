@@ -22,11 +22,16 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -169,12 +174,11 @@ std::string joined(const std::vector<std::string>& lines) {
 
 class Opened {
 public:
-    explicit Opened(std::u16string_view language) {
+    explicit Opened(std::u16string_view language, MainWindow::Services services = {}) {
         s::app::AppBase::Options options;
         options.systemLanguage = std::u16string(language);
         m_app = std::make_unique<s::app::AppBase>(options);
         m_app->start();
-        MainWindow::Services services;
         services.openUrl = [](std::u16string_view) {};
         services.showAbout = [] {};
         m_window = std::make_unique<MainWindow>(*m_app, std::move(services));
@@ -344,6 +348,81 @@ TEST(Clicks, OnEveryPartWhileViewsAndFormatsChange) {
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(joined(faultsOf(window)), "");
+}
+
+// A batch runs and keeps the window busy with its events while the user
+// switches languages, views and formats and clicks about: the window
+// follows every change and the batch ends as it should.
+TEST(Clicks, LanguageChangesDuringARunningConversion) {
+    const pelorin::app::test::TempFolder folder;
+    const std::filesystem::path input = folder.path() / "long.wav";
+    std::ofstream(input) << "input";
+    std::atomic<bool> running = false;
+    MainWindow::Services services;
+    services.probe = [](std::u16string_view path) {
+        s::video::VideoInfo info;
+        info.exists = true;
+        info.analysed = true;
+        info.filePath = std::u16string(path);
+        info.hasAudio = true;
+        info.duration = 600'000'000;
+        return info;
+    };
+    services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
+                             void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
+                             pelorin::ffmpeg::TranscodeProgressFn progress) {
+        running = true;
+        // Events all the time: the worker often waits for the window.
+        for (int second = 1; cancel->load() == 0; second = second % 600 + 1)
+            progress(600, second, jobIndex, receiver);
+        return pelorin::ffmpeg::TranscodeCancelled;
+    };
+    Opened opened(u"English", std::move(services));
+    MainWindow& window = opened.window();
+    window.settings().setOnMiddleClick(s::app::MiddleClickAction::DoNothing);
+    // The busy row takes the idle row's place: nothing else moves.
+    const auto rows = [&] {
+        std::string text;
+        for (int i = 0; i < window.window().content().childCount(); ++i)
+            text += rect(window.window().content().child(i)) + "\n";
+        return text;
+    };
+    const std::string idle = rows();
+    window.filesDropped({input.u16string()});
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    for (int i = 0; i < 2000 && !running.load(); ++i)
+        settle();
+    ASSERT_TRUE(running.load());
+    ASSERT_TRUE(window.isBusyRowShown());
+    EXPECT_EQ(rows(), idle);
+
+    s::lang::Localizer& localizer = opened.app().localizer();
+    for (std::size_t i = 0; i < localizer.languageCount(); ++i) {
+        const std::string language = utf8(localizer.language(i).engName());
+        window.chooseLanguage(i);
+        settle();
+        window.rightClicked();
+        window.formats().list().userSelected(static_cast<int>(3 + i % 30));
+        if (QWidget* status = window.statusLabel().peer())
+            QTest::mouseClick(status, Qt::RightButton, {}, QPoint(2, 2));
+        settle();
+        EXPECT_TRUE(window.isBusyRowShown()) << language;
+        EXPECT_EQ(utf8(window.cancelButton().getCaption()), utf8(localizer.text(s::lang::text_id::kCancel)))
+            << language;
+        EXPECT_EQ(joined(faultsOf(window)), "") << language;
+    }
+    window.chooseLanguage(0);
+    window.cancel();
+    for (int i = 0; i < 2000 && window.runner().busy(); ++i)
+        settle();
+    EXPECT_FALSE(window.runner().busy());
+    EXPECT_FALSE(window.isBusyRowShown());
+    EXPECT_EQ(utf8(window.statusLabel().getCaption()), "Ready");
 }
 
 } // namespace

@@ -379,6 +379,45 @@ protected:
     fs::path m_folder;
 };
 
+// The box lights up while files hover over it and only then; a drag of
+// anything but local files is refused at once and a drop of it does
+// nothing.
+TEST_F(DropTest, TheBoxLightsUpOnlyUnderDraggedFiles) {
+    MainWindow& window = open();
+    QWidget* target = window.dropBox().peer();
+    ASSERT_NE(target, nullptr);
+    const s::gui::Rgb idle = window.dropBox().getBackgroundColour();
+    const auto enter = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+
+    EXPECT_FALSE(enter({QUrl(QStringLiteral("https://example.com/song.mp3"))}));
+    EXPECT_FALSE(window.dropBox().isDragging());
+    EXPECT_EQ(window.dropBox().getBackgroundColour(), idle);
+
+    EXPECT_TRUE(enter({QUrl::fromLocalFile(QString::fromStdString((m_folder / "a.wav").string()))}));
+    EXPECT_TRUE(window.dropBox().isDragging());
+    EXPECT_NE(window.dropBox().getBackgroundColour(), idle);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(target, &leave);
+    EXPECT_FALSE(window.dropBox().isDragging());
+    EXPECT_EQ(window.dropBox().getBackgroundColour(), idle);
+
+    // A drop ends the highlight too; web addresses alone start nothing.
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/song.mp3"))});
+    EXPECT_TRUE(enter({QUrl::fromLocalFile(QString::fromStdString((m_folder / "a.wav").string()))}));
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    EXPECT_FALSE(window.dropBox().isDragging());
+    EXPECT_FALSE(window.runner().busy());
+    EXPECT_TRUE(window.dropBox().droppedPaths().empty());
+}
+
 TEST_F(DropTest, ADroppedBatchConvertsReportsAndEndsReady) {
     RecordingMessages messages;
     ASSERT_TRUE(pelorin::ffmpeg::bindFFmpeg(messages));
