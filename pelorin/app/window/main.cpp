@@ -125,6 +125,10 @@ void closeOnSignals(s::gui::win::Window& window, std::unique_ptr<QSocketNotifier
 } // namespace
 
 int main(int argc, char** argv) {
+    // Marked as starting before anything slow, so that a copy started at the
+    // same moment and elected to run waits for this one's files.
+    s::app::window::InstanceStart instanceStart(s::app::window::ownExecutablePath());
+
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelorin"));
     QApplication::setDesktopFileName(QStringLiteral("org.pelorin.pelorin"));
@@ -134,12 +138,11 @@ int main(int argc, char** argv) {
     app.start();
 
     const std::vector<std::u16string> files = commandLineFiles(QApplication::arguments());
-    const std::string executable = s::app::window::ownExecutablePath();
-    if (s::app::window::otherInstanceRunning(executable)) {
-        // Whether or not the running copy answers, this one ends.
-        s::app::window::handOverToRunningInstance(executable, files);
+    // The running copy listens from here on, before its window shows; any
+    // other start has handed its files over and ends, answered or not.
+    std::unique_ptr<s::app::window::InstanceServer> server = instanceStart.elect(files).server;
+    if (!server)
         return 0;
-    }
 
     s::gui::win::QtMessageBox messages;
     bool ffmpegBound = false;
@@ -157,17 +160,9 @@ int main(int argc, char** argv) {
         services.showAbout = [&about] { about.show(); };
         services.languageChanged = [&about] { about.relabel(); };
         s::app::window::MainWindow window(app, std::move(services));
-        // Files handed over before FFmpeg is bound wait for it.
-        bool ready = false;
-        std::vector<std::u16string> pending = files;
-        s::app::window::InstanceServer server(
-            executable, {[&window] { window.showAndRaise(); },
-                         [&](const std::vector<std::u16string>& handed) {
-                             if (ready)
-                                 window.filesDropped(handed);
-                             else
-                                 pending.insert(pending.end(), handed.begin(), handed.end());
-                         }});
+        server->setHandlers(
+            {[&window] { window.showAndRaise(); },
+             [&window](const std::vector<std::u16string>& handed) { window.filesDropped(handed); }});
         QuitOnClose quitOnClose;
         window.window().addCloseListener(&quitOnClose);
         std::unique_ptr<QSocketNotifier> signalNotifier;
@@ -178,11 +173,14 @@ int main(int argc, char** argv) {
         // taken. Its messages still come as message boxes.
         QTimer::singleShot(0, [&] {
             ffmpegBound = pelorin::ffmpeg::bindFFmpeg(messages);
-            ready = true;
-            window.filesDropped(pending);
-            pending.clear();
+            // This start's files and those of the copies started with it
+            // make one batch; files handed over until then wait for FFmpeg.
+            server->gather(files);
         });
         QApplication::exec();
+        // Resigned at once: a start from now on is elected itself instead of
+        // handing over to a window that is closing.
+        server.reset();
         // A batch still running is cancelled and awaited here; its partial
         // output is deleted before the worker becomes idle.
         window.shutDown();
