@@ -1,7 +1,10 @@
 #!/bin/bash
-# End to end under a virtual display: the program shows its window, a second
-# start hands its file to the first and ends within three seconds, and a
-# close request during a conversion leaves no partial output.
+# End to end under a virtual display: copies started at the same moment end
+# in one window that converts the files of all of them, a running copy killed
+# outright does not keep the next start from showing its window, the program
+# shows its window, a second start hands its file to the first and ends
+# within three seconds, and a close request during a conversion leaves no
+# partial output.
 # Usage: e2e.sh <pelorin executable>   (run inside xvfb-run)
 set -u
 PELORIN=$1
@@ -11,8 +14,10 @@ export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 FIRST=
+RACE=()
 cleanup() {
     [ -n "$FIRST" ] && kill "$FIRST" 2>/dev/null
+    for pid in "${RACE[@]}"; do kill -KILL "$pid" 2>/dev/null; done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -31,6 +36,73 @@ ffmpeg -v error -f lavfi -i "sine=frequency=330:duration=1" "$WORK/media/short t
 # Long enough that a conversion still runs when the close request comes.
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=600" "$WORK/media/long.wav" ||
     fail "no long fixture"
+
+windows() { xdotool search --onlyvisible --name "^Zelk Pelorin" 2>/dev/null | wc -l; }
+
+# Four copies at once, one without a file. Prints the pid of the copy that
+# remains; every other one must have ended by itself, without a window.
+race() {
+    local round=$1 i pid alive rc
+    for i in 1 2 3 4; do
+        cp "$WORK/media/short tone.wav" "$WORK/media/race $round-$i.wav"
+    done
+    RACE=()
+    "$PELORIN" "$WORK/media/race $round-1.wav" &
+    RACE+=($!)
+    "$PELORIN" &
+    RACE+=($!)
+    "$PELORIN" "$WORK/media/race $round-2.wav" "$WORK/media/race $round-3.wav" &
+    RACE+=($!)
+    "$PELORIN" "$WORK/media/race $round-4.wav" &
+    RACE+=($!)
+    for _ in $(seq 1 200); do
+        alive=0
+        for pid in "${RACE[@]}"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
+        [ $alive -le 1 ] && break
+        sleep 0.1
+    done
+    [ $alive -eq 1 ] || fail "round $round: $alive copies still run"
+    for pid in "${RACE[@]}"; do
+        if kill -0 "$pid" 2>/dev/null; then
+            SURVIVOR=$pid
+        else
+            wait "$pid"
+            rc=$?
+            [ $rc -eq 0 ] || fail "round $round: a copy that handed over ended with $rc"
+        fi
+    done
+    wait_for_window || fail "round $round: no window"
+    for i in 1 2 3 4; do
+        for _ in $(seq 1 200); do
+            [ -s "$WORK/media/race $round-$i.mp3" ] && break
+            sleep 0.1
+        done
+        [ -s "$WORK/media/race $round-$i.mp3" ] || fail "round $round: file $i was not converted"
+    done
+    [ "$(windows)" -eq 1 ] || fail "round $round: $(windows) windows"
+    echo "round $round: one window converted the files of all four copies"
+}
+
+wait_for_no_window() {
+    for _ in $(seq 1 100); do
+        [ "$(windows)" -eq 0 ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+race 1
+kill -TERM "$SURVIVOR"
+wait "$SURVIVOR" || fail "round 1: the remaining copy ended with $?"
+wait_for_no_window || fail "round 1: the window stayed"
+
+race 2
+# Killed outright, it leaves its socket file behind.
+kill -KILL "$SURVIVOR"
+wait "$SURVIVOR" 2>/dev/null
+RACE=()
+compgen -G "$XDG_RUNTIME_DIR/pelorin-*.socket" >/dev/null || fail "the killed copy left no socket"
+wait_for_no_window || fail "round 2: the killed window stayed"
 
 "$PELORIN" &
 FIRST=$!
