@@ -22,6 +22,7 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -314,33 +315,38 @@ TEST(LanguageChange, EqualsAFreshStartInThatLanguage) {
 }
 
 // Every click a user can make on every part of both views, while the views
-// and formats change under it, leaves a working window.
+// and formats change under it, leaves a working window. Clicks go to the
+// window as the display sends them, so Qt picks the widget under the
+// pointer and hands the click up through its parents, as for a user.
 TEST(Clicks, OnEveryPartWhileViewsAndFormatsChange) {
     Opened opened(u"English");
     MainWindow& window = opened.window();
+    QWidget* top = window.window().peer();
+    ASSERT_NE(top, nullptr);
+    QWindow* handle = top->windowHandle();
+    ASSERT_NE(handle, nullptr);
     const Qt::MouseButton buttons[] = {Qt::RightButton, Qt::LeftButton, Qt::MiddleButton};
-    // Middle clicks must not close the window under the test.
+    // Middle clicks must not close the window under the test, and a left
+    // press must not start moving it.
     window.settings().setOnMiddleClick(s::app::MiddleClickAction::DoNothing);
+    window.viewMenu().choose(s::app::window::menu_key::kEasyDrag);
     for (int round = 0; round < 4; ++round) {
-        std::vector<QPointer<QWidget>> targets;
+        std::vector<QPoint> points;
         std::function<void(gui::IComponent*)> collect = [&](gui::IComponent* c) {
-            if (c->peer() && c->visibleFlag())
-                targets.emplace_back(c->peer());
+            if (QWidget* peer = c->peer(); peer && c->visibleFlag() && !c->isContainer()) {
+                // Left clicks on buttons and lists would start work or open a
+                // list; their own tests click them.
+                const bool control = peer->inherits("QAbstractButton") || peer->inherits("QComboBox");
+                if (!control)
+                    points.push_back(peer->mapTo(top, QPoint(peer->width() / 2, peer->height() / 2)));
+            }
             for (int i = 0; i < c->childCount(); ++i)
                 collect(c->child(i));
         };
         collect(&window.window().content());
-        for (const QPointer<QWidget>& target : targets) {
+        for (const QPoint& point : points) {
             for (const Qt::MouseButton button : buttons) {
-                if (target.isNull() || !target->isVisible())
-                    continue;
-                // Buttons of the window would start a batch or open a list;
-                // their clicks are the toolkit's own tests.
-                if (button == Qt::LeftButton && qobject_cast<QAbstractButton*>(target.data()))
-                    continue;
-                if (button == Qt::LeftButton && target->inherits("QComboBox"))
-                    continue;
-                QTest::mouseClick(target.data(), button, {}, QPoint(2, 2));
+                QTest::mouseClick(handle, button, {}, point);
                 QCoreApplication::processEvents();
             }
         }
