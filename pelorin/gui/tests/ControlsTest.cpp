@@ -610,3 +610,45 @@ TEST(Detaching, AControlRemovedByItsOwnClickOutlivesTheClick) {
 
 } // namespace
 } // namespace s::gui
+
+namespace s::gui {
+namespace {
+
+// A label nobody gave a colour follows the desktop's palette, so that a
+// dark theme shows light text on its dark background; a label given its own
+// colour keeps it.
+TEST(LabelColours, FollowTheDesktopUnlessSet) {
+    win::Box root;
+    root.setSize(200, 40);
+    root.create();
+    QPalette dark = root.peer()->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(250, 250, 250));
+    root.peer()->setPalette(dark);
+    root.setBackgroundColour(30, 30, 30);
+    win::Label plain;
+    plain.setText(u"██████");
+    win::Label red;
+    red.setText(u"██████");
+    red.setTextColour(200, 0, 0);
+    root.addChild(&plain);
+    root.addChild(&red);
+    root.layout();
+    const auto brightest = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        QColor best(0, 0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor(image.pixel(x, y)).lightness() > best.lightness())
+                    best = QColor(image.pixel(x, y));
+        return best;
+    };
+    EXPECT_GT(brightest(plain.peer()).lightness(), 200);
+    const QColor own = brightest(red.peer());
+    EXPECT_GT(own.red(), 150);
+    EXPECT_LT(own.green(), 60);
+    root.removeAllChildren();
+}
+
+} // namespace
+} // namespace s::gui
