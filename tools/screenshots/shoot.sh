@@ -3,7 +3,8 @@
 # view, in a few languages and at two scale factors, on a virtual display.
 # Usage: tools/screenshots/shoot.sh [build dir] [output dir]
 # Environment: LANGS (locales, default "en_US ru_RU ja_JP ar_EG"),
-# SCALES (default "1 2"), FORMAT (a "Convert to" text to store first).
+# SCALES (default "1 2"). In English it also takes the About window and the
+# open "Convert to" list (their places are the English layout's).
 set -eu
 BUILD=${1:-build}
 OUT=$(realpath -m "${2:-/tmp/pelorin-shots}")
@@ -18,27 +19,57 @@ export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-shoot() { # locale scale view
-    local locale=$1 scale=$2 view=$3
-    export XDG_CONFIG_HOME=$WORK/config-$locale-$scale-$view
+start() { # locale scale name: sets pid and id
+    export XDG_CONFIG_HOME=$WORK/config-$1-$2-$3
     mkdir -p "$XDG_CONFIG_HOME"
-    LANG=$locale.UTF-8 LC_ALL= LANGUAGE= QT_SCALE_FACTOR=$scale "$PELORIN" &
-    local pid=$!
-    local id=
+    LANG=$1.UTF-8 LC_ALL= LANGUAGE= QT_SCALE_FACTOR=$2 "$PELORIN" &
+    pid=$!
+    id=
     for _ in $(seq 1 200); do
         id=$(xdotool search --onlyvisible --name "^Zelk Pelorin" 2>/dev/null | head -1) && [ -n "$id" ] && break
         sleep 0.05
     done
-    [ -n "$id" ] || { echo "no window for $locale"; kill $pid; return 1; }
+    [ -n "$id" ] || { echo "no window for $1"; kill $pid; return 1; }
     sleep 0.6
+}
+
+stop() {
+    kill $pid
+    wait $pid 2>/dev/null || true
+}
+
+shoot() { # locale scale view
+    local locale=$1 scale=$2 view=$3
+    start "$locale" "$scale" "$view" || return 1
     if [ "$view" = large ]; then
         # A right click on a free area switches the view.
         xdotool mousemove --window "$id" 3 60 click 3
         sleep 0.6
     fi
     import -window "$id" "$OUT/pelorin-$view-${locale%%_*}-x$scale.png"
-    kill $pid
-    wait $pid 2>/dev/null || true
+    stop
+}
+
+about() { # scale
+    local scale=$1
+    start en_US "$scale" about || return 1
+    xdotool mousemove --window "$id" $((145 * scale)) $((8 * scale)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$id" $((160 * scale)) $((30 * scale)) click 1
+    sleep 0.8
+    local about
+    about=$(xdotool search --onlyvisible --name "^Version Information" 2>/dev/null | head -1)
+    [ -n "$about" ] && import -window "$about" "$OUT/pelorin-about-x$scale.png"
+    stop
+}
+
+list() { # the open "Convert to" list of the compact view
+    start en_US 1 list || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove --window "$id" 200 205 click 1
+    sleep 0.8
+    import -window root -crop "$((WIDTH + 10))x$((HEIGHT + 360))+$X+$Y" "$OUT/pelorin-convert-to-list.png"
+    stop
 }
 
 for locale in ${LANGS:-en_US ru_RU ja_JP ar_EG}; do
@@ -48,4 +79,8 @@ for locale in ${LANGS:-en_US ru_RU ja_JP ar_EG}; do
         done
     done
 done
+for scale in ${SCALES:-1 2}; do
+    about "$scale"
+done
+list
 ls "$OUT"
