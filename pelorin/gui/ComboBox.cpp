@@ -338,8 +338,7 @@ void ComboBox::insertItem(int index, ComboBoxItem* item) {
         ++m_current;
     if (m_previous >= 0 && index <= m_previous)
         ++m_previous;
-    syncPeer();
-    measure();
+    rowsChanged();
 }
 
 ComboBoxItem* ComboBox::removeItem(ComboBoxItem* item) {
@@ -365,8 +364,7 @@ ComboBoxItem* ComboBox::removeItemAt(int index) {
         else if (index < m_previous)
             --m_previous;
     }
-    syncPeer();
-    measure();
+    rowsChanged();
     return item;
 }
 
@@ -485,10 +483,19 @@ QWidget* ComboBox::makePeer(QWidget* parentWidget) {
 void ComboBox::afterCreate() {
     if (m_current < 0 && !m_items.empty())
         m_current = 0;
-    TextControl::afterCreate();
     // Rows added before the box knew its window get their texts now.
-    onLanguageChanged();
+    readRowTexts();
+    TextControl::afterCreate();
     syncPeer();
+}
+
+void ComboBox::rowsChanged() {
+    // Without a peer nothing shows yet: creation fills the peer and
+    // measures once, instead of once per row added.
+    if (!peer())
+        return;
+    syncPeer();
+    measure();
 }
 
 bool ComboBox::boldSelection() const {
@@ -530,14 +537,20 @@ void ComboBox::measure() {
 }
 
 void ComboBox::onLanguageChanged() {
-    if (!getWindow() || !getWindow()->textSource())
+    if (!readRowTexts())
         return;
+    syncPeer();
+    measure();
+}
+
+bool ComboBox::readRowTexts() {
+    if (!getWindow() || !getWindow()->textSource())
+        return false;
     for (ComboBoxItem* item : m_items) {
         if (item->textId() >= 0)
             item->setText(getWindow()->textSource()->text(item->textId()));
     }
-    syncPeer();
-    measure();
+    return true;
 }
 
 void ComboBox::syncPeer() {

@@ -157,6 +157,11 @@ protected:
 private:
     friend class ComboPeer;
     void syncPeer();
+    // Rows were added or removed: the peer and the size hints follow.
+    void rowsChanged();
+    // Rows with a text id take it from the window's text source; false
+    // when there is none.
+    bool readRowTexts();
     QString rowText(const ComboBoxItem& item) const;
 
     std::vector<ComboBoxItem*> m_items;
