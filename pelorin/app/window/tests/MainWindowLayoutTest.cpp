@@ -10,6 +10,7 @@
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/tests/TestSupport.h"
+#include "pelorin/app/window/tests/FakeProbe.h"
 #include "pelorin/gui/ComboBox.h"
 #include "pelorin/gui/Menus.h"
 
@@ -365,15 +366,7 @@ TEST(Clicks, LanguageChangesDuringARunningConversion) {
     std::ofstream(input) << "input";
     std::atomic<bool> running = false;
     MainWindow::Services services;
-    services.probe = [](std::u16string_view path) {
-        s::video::VideoInfo info;
-        info.exists = true;
-        info.analysed = true;
-        info.filePath = std::u16string(path);
-        info.hasAudio = true;
-        info.duration = 600'000'000;
-        return info;
-    };
+    services.probe = pelorin::app::test::audioProbe(600'000'000);
     services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
                              void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
                              pelorin::ffmpeg::TranscodeProgressFn progress) {

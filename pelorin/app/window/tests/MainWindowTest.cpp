@@ -3,6 +3,7 @@
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/tests/TestSupport.h"
+#include "pelorin/app/window/tests/FakeProbe.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 
 #include <QCoreApplication>
@@ -467,15 +468,7 @@ TEST_F(DropTest, TheFailureMessageIsNotCoveredByATopmostWindow) {
     TopmostProbe probe;
     MainWindow::Services services;
     services.messages = &probe;
-    services.probe = [](std::u16string_view path) {
-        s::video::VideoInfo info;
-        info.exists = true;
-        info.analysed = true;
-        info.filePath = std::u16string(path);
-        info.hasAudio = true;
-        info.duration = 1'000'000;
-        return info;
-    };
+    services.probe = pelorin::app::test::audioProbe(1'000'000);
     services.transcode = [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; };
     MainWindow& window = open(std::move(services));
     probe.window = &window;
@@ -491,15 +484,7 @@ TEST_F(DropTest, TheFailureMessageNamesTheShippedReportPage) {
     const fs::path input = m_folder / "broken.wav";
     std::ofstream(input) << "input";
     MainWindow::Services services;
-    services.probe = [](std::u16string_view path) {
-        s::video::VideoInfo info;
-        info.exists = true;
-        info.analysed = true;
-        info.filePath = std::u16string(path);
-        info.hasAudio = true;
-        info.duration = 1'000'000;
-        return info;
-    };
+    services.probe = pelorin::app::test::audioProbe(1'000'000);
     services.transcode = [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; };
     MainWindow& window = open(std::move(services));
     drop({input});
@@ -516,21 +501,7 @@ TEST_F(DropTest, CancelLeavesNoPartialOutputAndNoMessage) {
     std::ofstream(input) << "input";
     std::atomic<bool> running = false;
     MainWindow::Services services;
-    services.probe = [](std::u16string_view path) {
-        s::video::VideoInfo info;
-        info.exists = true;
-        info.analysed = true;
-        info.filePath = std::u16string(path);
-        info.fileName = fs::path(utf8(path)).filename().u16string();
-        info.hasAudio = true;
-        info.duration = 600'000'000;
-        s::video::StreamInfo stream;
-        stream.type = s::video::StreamType::Audio;
-        stream.sampleRate = 44100;
-        stream.channels = 2;
-        info.streams.push_back(stream);
-        return info;
-    };
+    services.probe = pelorin::app::test::audioProbe(600'000'000);
     // Writes some output, then runs until cancelled.
     services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
                              void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
@@ -562,15 +533,7 @@ TEST_F(DropTest, ClosingDuringABatchCancelsAndWaits) {
     std::ofstream(input) << "input";
     std::atomic<bool> running = false;
     MainWindow::Services services;
-    services.probe = [](std::u16string_view path) {
-        s::video::VideoInfo info;
-        info.exists = true;
-        info.analysed = true;
-        info.filePath = std::u16string(path);
-        info.hasAudio = true;
-        info.duration = 600'000'000;
-        return info;
-    };
+    services.probe = pelorin::app::test::audioProbe(600'000'000);
     services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
                              void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
                              pelorin::ffmpeg::TranscodeProgressFn progress) {
