@@ -358,7 +358,8 @@ void Box::setFixedHeight(int h, Relayout relayout) {
 }
 
 void Box::setExtraColour(int r, int g, int b) {
-    m_extraColour = Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+    m_extraColour =
+        Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
     redraw();
 }
 
@@ -391,8 +392,8 @@ void layoutDown(IComponent& c) {
 }
 
 void collectBounds(const IComponent& c, std::vector<int>& out) {
-    out.insert(out.end(), {c.getX(), c.getY(), c.getWidth(), c.getHeight(), c.minimumWidth(),
-                           c.minimumHeight()});
+    out.insert(out.end(),
+               {c.getX(), c.getY(), c.getWidth(), c.getHeight(), c.minimumWidth(), c.minimumHeight()});
     for (int i = 0; i < c.childCount(); ++i) {
         if (const IComponent* child = c.child(i))
             collectBounds(*child, out);

@@ -25,7 +25,6 @@ namespace text_id = lang::text_id;
 
 namespace {
 
-
 QString toQ(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -51,7 +50,8 @@ bool carriesFiles(const QMimeData* data) {
 
 QColor blend(const QColor& base, const QColor& tint, double share) {
     const auto mix = [&](int a, int b) { return static_cast<int>(a + (b - a) * share + 0.5); };
-    return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()), mix(base.blue(), tint.blue()));
+    return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()),
+                  mix(base.blue(), tint.blue()));
 }
 
 } // namespace
@@ -738,8 +738,10 @@ void MainWindow::reportError(std::u16string_view inputName, std::u16string_view 
                              mp3conv::ResultCode result) {
     onWindowThread([&] {
         const FailureTexts texts(m_app.localizer());
-        const std::u16string reportPage = fromQ(QString::fromStdString(m_app.pages().page(kReportPage).string()));
-        const std::u16string message = mp3conv::failureMessage(texts, inputName, outputName, result, reportPage);
+        const std::u16string reportPage =
+            fromQ(QString::fromStdString(m_app.pages().page(kReportPage).string()));
+        const std::u16string message =
+            mp3conv::failureMessage(texts, inputName, outputName, result, reportPage);
         // A topmost window would hide the box.
         const bool onTop = m_window.keepOnTop();
         if (onTop)

@@ -3,13 +3,11 @@
 // cut off or outside its box, two controls on top of each other, a choice
 // elided in its drop-down, menu titles pushed into an overflow. The same
 // program runs at scale factor 1 and 2 (two test programs, one source).
-#include "pelorin/app/window/MainWindow.h"
-
-#include "pelorin/app/window/AboutWindow.h"
-
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/tests/TestSupport.h"
+#include "pelorin/app/window/AboutWindow.h"
+#include "pelorin/app/window/MainWindow.h"
 #include "pelorin/app/window/tests/FakeProbe.h"
 #include "pelorin/gui/ComboBox.h"
 #include "pelorin/gui/Menus.h"
@@ -43,11 +41,33 @@ namespace gui = s::gui;
 namespace win = s::gui::win;
 
 // The languages of the pack, by their English names.
-constexpr const char16_t* kLanguages[] = {
-    u"English", u"Italian", u"Japanese", u"Korean", u"Arabic", u"Belarusian", u"Chinese_Simplified",
-    u"Chinese_Traditional", u"Czech", u"Danish", u"French", u"German", u"Hungarian", u"Dutch",
-    u"Persian", u"Polish", u"Portuguese_Brazilian", u"Romanian", u"Russian", u"Slovak", u"Serbian",
-    u"Spanish", u"Swedish", u"Turkish", u"Ukrainian", u"Vietnamese", u"Venetian"};
+constexpr const char16_t* kLanguages[] = {u"English",
+                                          u"Italian",
+                                          u"Japanese",
+                                          u"Korean",
+                                          u"Arabic",
+                                          u"Belarusian",
+                                          u"Chinese_Simplified",
+                                          u"Chinese_Traditional",
+                                          u"Czech",
+                                          u"Danish",
+                                          u"French",
+                                          u"German",
+                                          u"Hungarian",
+                                          u"Dutch",
+                                          u"Persian",
+                                          u"Polish",
+                                          u"Portuguese_Brazilian",
+                                          u"Romanian",
+                                          u"Russian",
+                                          u"Slovak",
+                                          u"Serbian",
+                                          u"Spanish",
+                                          u"Swedish",
+                                          u"Turkish",
+                                          u"Ukrainian",
+                                          u"Vietnamese",
+                                          u"Venetian"};
 
 std::string utf8(std::u16string_view text) {
     return QString::fromStdU16String(std::u16string(text)).toStdString();
@@ -87,12 +107,13 @@ void checkTree(const gui::IComponent* parent, std::vector<std::string>& faults) 
         const int top = child->getY() + child->originY();
         if (left < 0 || top < 0 || left + child->getWidth() > parent->getWidth() ||
             top + child->getHeight() > parent->getHeight())
-            faults.push_back(describe(child) + " at " + rect(child) + " outside its parent " + describe(parent) +
-                             " " + rect(parent));
+            faults.push_back(describe(child) + " at " + rect(child) + " outside its parent " +
+                             describe(parent) + " " + rect(parent));
         if (!child->isContainer() &&
             (child->getWidth() < child->minimumWidth() || child->getHeight() < child->minimumHeight()))
             faults.push_back(describe(child) + " " + rect(child) + " smaller than its hint " +
-                             std::to_string(child->minimumWidth()) + "x" + std::to_string(child->minimumHeight()));
+                             std::to_string(child->minimumWidth()) + "x" +
+                             std::to_string(child->minimumHeight()));
         checkTree(child, faults);
     }
     if (pile)
@@ -117,8 +138,8 @@ void checkDropDowns(const gui::IComponent* c, std::vector<std::string>& faults) 
         option.initFrom(widget);
         option.rect = QRect(0, 0, combo->getWidth(), combo->getHeight());
         option.frame = true;
-        const QRect field =
-            widget->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, widget);
+        const QRect field = widget->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                            QStyle::SC_ComboBoxEditField, widget);
         QFont bold = widget->font();
         bold.setBold(true);
         for (int i = 0; i < combo->itemCount(); ++i) {
@@ -234,7 +255,9 @@ TEST_P(EveryLanguage, BothViewsAndEveryPanelFitAtDefaultAndMinimumSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryLanguage, testing::Range(0, static_cast<int>(std::size(kLanguages))),
-                         [](const testing::TestParamInfo<int>& info) { return utf8(kLanguages[info.param]); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return utf8(kLanguages[info.param]);
+                         });
 
 TEST(LanguagePack, HasTheLanguagesLaidOutHere) {
     Opened opened(u"English");
@@ -306,7 +329,8 @@ TEST(LanguageChange, EqualsAFreshStartInThatLanguage) {
             // Both at the larger of the two sizes: what is compared is the
             // layout, not the sizes each start was given.
             const int w = std::max(switched.window().window().getWidth(), fresh.window().window().getWidth());
-            const int h = std::max(switched.window().window().getHeight(), fresh.window().window().getHeight());
+            const int h =
+                std::max(switched.window().window().getHeight(), fresh.window().window().getHeight());
             switched.window().window().setSize(w, h);
             fresh.window().window().setSize(w, h);
             EXPECT_EQ(geometryOf(switched.window()), geometryOf(fresh.window()));
