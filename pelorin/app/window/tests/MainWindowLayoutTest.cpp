@@ -267,6 +267,37 @@ TEST(LanguagePack, HasTheLanguagesLaidOutHere) {
         EXPECT_EQ(utf8(localizer.language(i).engName()), utf8(kLanguages[i]));
 }
 
+// Extra room goes where it helps: height to the drop box, width to the
+// drop-downs; the rest keeps its size.
+TEST(Resizing, ExtraHeightToTheDropBoxExtraWidthToTheDropDowns) {
+    Opened opened(u"English");
+    MainWindow& window = opened.window();
+    window.setCompactView(false, true);
+    win::Window& top = window.window();
+    top.setSize(window.minimumWidth(), window.minimumHeight());
+    const int dropHeight = window.dropBox().getHeight();
+    std::vector<const gui::IComponent*> lists;
+    std::function<void(const gui::IComponent*)> collect = [&](const gui::IComponent* c) {
+        if (dynamic_cast<const win::ComboBox*>(c))
+            lists.push_back(c);
+        for (int i = 0; i < c->childCount(); ++i)
+            collect(c->child(i));
+    };
+    collect(&top.content());
+    ASSERT_GE(lists.size(), 4u);
+    std::vector<int> widths;
+    for (const gui::IComponent* list : lists)
+        widths.push_back(list->getWidth());
+    const int buttonHeight = window.viewButton().getHeight();
+
+    top.setSize(window.minimumWidth() + 120, window.minimumHeight() + 90);
+    EXPECT_EQ(window.dropBox().getHeight(), dropHeight + 90);
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        EXPECT_EQ(lists[i]->getWidth(), widths[i] + 120) << describe(lists[i]);
+    EXPECT_EQ(window.viewButton().getHeight(), buttonHeight);
+    EXPECT_EQ(joined(faultsOf(window)), "");
+}
+
 // The About window in every language: the same facts, and a language
 // picked while it is open lays it out as a fresh opening does.
 TEST(AboutWindow, FitsInEveryLanguage) {
