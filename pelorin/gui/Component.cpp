@@ -14,6 +14,26 @@ namespace {
 
 platform::IMessageBox* g_failureMessages = nullptr;
 
+// Lets go of a peer whose component is done with it: the widget stops
+// calling back, is hidden at once and deleted by the event loop, so that it
+// may be released from inside its own event delivery.
+void releaseWidget(QWidget* widget) {
+    if (!widget)
+        return;
+    if (auto* link = dynamic_cast<IPeerLink*>(widget))
+        link->forgetComponent();
+    // Signals connected to the component's members go with it.
+    widget->disconnect();
+    if (!widget->parentWidget()) {
+        // A top-level window is never removed from inside its own events,
+        // and a deferred deletion would outlive a finished event loop.
+        delete widget;
+        return;
+    }
+    widget->hide();
+    widget->deleteLater();
+}
+
 } // namespace
 
 void setFailureMessages(platform::IMessageBox* messages) {
@@ -397,23 +417,6 @@ void Component::destroyPeer() {
         releaseWidget(widget);
     }
     m_appliedWidth = m_appliedHeight = 0;
-}
-
-void releaseWidget(QWidget* widget) {
-    if (!widget)
-        return;
-    if (auto* link = dynamic_cast<IPeerLink*>(widget))
-        link->forgetComponent();
-    // Signals connected to the component's members go with it.
-    widget->disconnect();
-    if (!widget->parentWidget()) {
-        // A top-level window is never removed from inside its own events,
-        // and a deferred deletion would outlive a finished event loop.
-        delete widget;
-        return;
-    }
-    widget->hide();
-    widget->deleteLater();
 }
 
 } // namespace s::gui::win

@@ -167,12 +167,6 @@ public:
 
 namespace s::gui::win {
 
-// Lets go of a peer whose component is done with it: the widget stops
-// calling back, is hidden at once and deleted by the event loop, so that it
-// may be released from inside its own event delivery. Top-level widgets are
-// deleted at once.
-void releaseWidget(QWidget* widget);
-
 // Where "Window Creation Failed!" goes when a peer cannot be made (none:
 // nowhere). Set once by the application.
 void setFailureMessages(platform::IMessageBox* messages);

@@ -210,22 +210,19 @@ void Label::afterCreate() {
 
 void Label::measure() {
     rebuildFont();
-    if (!m_font.setting().multiLine()) {
-        const drawer::IText::Measure m = m_drawer->measure(m_caption, m_font);
-        setMinimumSize(m.minW, m.minH);
-        setPreferredSize(m.prefW, m.prefH);
-        hintsChanged();
-        return;
+    drawer::IText::Measure m = m_drawer->measure(m_caption, m_font);
+    if (m_font.setting().multiLine()) {
+        // A text that wraps wants its whole width, can live with its longest
+        // word, and is as tall as its lines at the width it was given.
+        const int longestWord = m_drawer->measure(m_caption, m_font, 1).prefW;
+        m_measuredWidth = getWidth();
+        if (m_measuredWidth > 0)
+            m.prefH = m_drawer->measure(m_caption, m_font, m_measuredWidth).prefH;
+        m.minW = std::min(m.prefW, longestWord);
+        m.minH = m.prefH;
     }
-    // A text that wraps wants its whole width, can live with its longest
-    // word, and is as tall as its lines at the width it was given.
-    const drawer::IText::Measure whole = m_drawer->measure(m_caption, m_font);
-    const drawer::IText::Measure narrowest = m_drawer->measure(m_caption, m_font, 1);
-    m_measuredWidth = getWidth();
-    const drawer::IText::Measure wrapped =
-        m_measuredWidth > 0 ? m_drawer->measure(m_caption, m_font, m_measuredWidth) : whole;
-    setMinimumSize(std::min(whole.prefW, narrowest.prefW), wrapped.prefH);
-    setPreferredSize(whole.prefW, wrapped.prefH);
+    setMinimumSize(m.minW, m.minH);
+    setPreferredSize(m.prefW, m.prefH);
     hintsChanged();
 }
 

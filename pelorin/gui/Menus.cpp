@@ -184,7 +184,6 @@ void MenuEx::measure() {
     auto* bar = dynamic_cast<QMenuBar*>(peer());
     if (!bar)
         return;
-    bar->adjustSize();
     const QSize hint = bar->sizeHint();
     setMinimumSize(0, hint.height());
     setPreferredSize(hint.width(), hint.height());

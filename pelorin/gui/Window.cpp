@@ -85,6 +85,7 @@ void Window::reset() {
     m_fontSetting = FontSetting{};
     m_hotKeyListeners.clear();
     m_closeListeners.clear();
+    m_minimumWidth = m_minimumHeight = 0;
 }
 
 IComponent* Window::child(int index) const {
@@ -255,6 +256,30 @@ void Window::setMenu(MenuEx* menu) {
     if (menu)
         menu->setParent(this);
     layout();
+}
+
+void Window::fitToContent() {
+    for (int round = 0; round < 4; ++round) {
+        const int width = std::max(m_content->minimumWidth(), m_menu ? m_menu->preferredWidth() : 0);
+        const int height = (m_menu ? m_menu->preferredHeight() : 0) + m_content->minimumHeight();
+        if (width == m_minimumWidth && height == m_minimumHeight)
+            return;
+        m_minimumWidth = width;
+        m_minimumHeight = height;
+        if (!peer())
+            return;
+        peer()->setMinimumSize(width, height);
+        if (!peer()->isMaximized() && (getWidth() < width || getHeight() < height))
+            setSize(std::max(getWidth(), width), std::max(getHeight(), height));
+        layout();
+        layoutTree(*m_content);
+    }
+}
+
+void Window::clearMinimumSize() {
+    m_minimumWidth = m_minimumHeight = 0;
+    if (peer())
+        peer()->setMinimumSize(0, 0);
 }
 
 void Window::languageChanged() {

@@ -86,6 +86,19 @@ public:
     void setMenu(MenuEx* menu);
     MenuEx* menu() const { return m_menu; }
 
+    // The smallest client size that shows the menu and the content whole
+    // becomes the platform window's minimum, and a smaller window grows to
+    // it (unless maximised). A wrapping text is as tall as the width it gets
+    // makes it, so a few rounds of laying out settle both. Expects the
+    // content laid out; lays it out again when the window grows.
+    void fitToContent();
+    // Forgets the minimum (a view whose content changes wholesale sets a
+    // new one afterwards).
+    void clearMinimumSize();
+    // The minimum the last fitToContent set; 0 before.
+    int minimumClientWidth() const { return m_minimumWidth; }
+    int minimumClientHeight() const { return m_minimumHeight; }
+
     // ---- what components follow
     ITextSource* textSource() const override { return m_textSource; }
     void setTextSource(ITextSource* source) { m_textSource = source; }
@@ -154,6 +167,8 @@ private:
     events::ListenerList m_closeListeners;
     std::vector<QObject*> m_shortcuts;
     bool m_restoring = false;
+    int m_minimumWidth = 0;
+    int m_minimumHeight = 0;
 };
 
 } // namespace s::gui::win

@@ -172,24 +172,8 @@ void AboutWindow::fill() {
     // A button of a usual width unless its text needs more.
     m_close.setFixedWidth(-1);
     m_close.setFixedWidth(std::max(kCloseWidth, m_close.preferredWidth()));
-    fitToContent();
-}
-
-void AboutWindow::fitToContent() {
-    gui::win::Box& content = m_window.content();
-    QWidget* top = m_window.peer();
-    // The link wraps at the width it gets, and its height then decides the
-    // window's: a few rounds settle both.
-    for (int round = 0; round < 4; ++round) {
-        gui::win::layoutTree(content);
-        const int width = content.minimumWidth();
-        const int height = content.minimumHeight();
-        if (top)
-            top->setMinimumSize(width, height);
-        if (m_window.getWidth() >= width && m_window.getHeight() >= height)
-            break;
-        m_window.setSize(std::max(m_window.getWidth(), width), std::max(m_window.getHeight(), height));
-    }
+    gui::win::layoutTree(m_window.content());
+    m_window.fitToContent();
 }
 
 void AboutWindow::show() {

@@ -57,9 +57,6 @@ public:
 private:
     void build();
     void fill();
-    // The window never smaller than its content in this language and at
-    // this scale; a smaller stored size grows.
-    void fitToContent();
     std::u16string text(std::int32_t id);
     gui::win::Box& row(gui::win::Box& parent);
     // Opens the shipped page the language entry id names.

@@ -143,11 +143,11 @@ void OptionPanel::build(std::int32_t formatId) {
     // window widens it to its own captions. Lists take the width the
     // window has, never less than their longest row.
     for (Row& row : m_rows) {
-        row.caption->setFixedWidth(captionColumnWidth());
         if (row.list)
             row.list->setPercentWidth(100);
         m_box->addChild(row.line.get());
     }
+    setCaptionColumnWidth(captionColumnWidth());
 }
 
 int OptionPanel::captionColumnWidth() const {

@@ -104,9 +104,7 @@ private:
     DropBox& m_box;
 };
 
-DropBox::DropBox() : m_filter(std::make_unique<Filter>(*this)) {
-    applyLook();
-}
+DropBox::DropBox() : m_filter(std::make_unique<Filter>(*this)) {}
 
 DropBox::~DropBox() {
     if (peer())
@@ -452,9 +450,7 @@ void MainWindow::setCompactView(bool compact, bool byUser) {
         m_window.restore();
     // The view's minimum goes first, so that the stored size cannot fight
     // the old view's.
-    m_minimumWidth = m_minimumHeight = 0;
-    if (QWidget* top = m_window.peer())
-        top->setMinimumSize(0, 0);
+    m_window.clearMinimumSize();
     // Half-changed content must not set a minimum on the way.
     m_relayingOut = true;
     m_window.setSize(width, height);
@@ -503,28 +499,10 @@ void MainWindow::relayout() {
 void MainWindow::updateMinimumSize() {
     if (m_relayingOut)
         return;
-    QWidget* top = m_window.peer();
-    const gui::win::Box& content = m_window.content();
     m_relayingOut = true;
-    // A wider window wraps the drop box's text into fewer lines, so the
-    // minimum height follows the width it leads to: a few rounds settle it.
-    for (int round = 0; round < 4; ++round) {
-        const int width = std::max(content.minimumWidth(), m_menuBar.preferredWidth());
-        const int height = m_menuBar.preferredHeight() + content.minimumHeight();
-        if (width == m_minimumWidth && height == m_minimumHeight)
-            break;
-        m_minimumWidth = width;
-        m_minimumHeight = height;
-        if (!top)
-            break;
-        top->setMinimumSize(width, height);
-        // The stored sizes are wishes: a window too small for its texts in
-        // this language and view grows to fit them.
-        if (!top->isMaximized() && (m_window.getWidth() < width || m_window.getHeight() < height))
-            m_window.setSize(std::max(m_window.getWidth(), width), std::max(m_window.getHeight(), height));
-        m_window.layout();
-        gui::win::layoutTree(m_window.content());
-    }
+    // The stored sizes are wishes: a window too small for its texts in this
+    // language and view grows to fit them.
+    m_window.fitToContent();
     m_relayingOut = false;
 }
 

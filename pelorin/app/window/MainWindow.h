@@ -101,8 +101,8 @@ public:
     gui::win::Window& window() { return m_window; }
     // The client size below which the current view and language no longer
     // fit (0 before the window is shown).
-    int minimumWidth() const { return m_minimumWidth; }
-    int minimumHeight() const { return m_minimumHeight; }
+    int minimumWidth() const { return m_window.minimumClientWidth(); }
+    int minimumHeight() const { return m_window.minimumClientHeight(); }
     AppWindow& settings() { return m_settings; }
     FormatChooser& formats() { return m_formats; }
     DropBox& dropBox() { return *m_dropBox; }
@@ -211,8 +211,6 @@ private:
     bool m_easyDrag = false;
     bool m_shutDown = false;
     bool m_relayingOut = false;
-    int m_minimumWidth = 0;
-    int m_minimumHeight = 0;
     std::unique_ptr<mp3conv::ConversionRunner> m_runner; // last: stopped first
 };
 
