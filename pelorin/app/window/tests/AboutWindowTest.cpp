@@ -5,7 +5,7 @@
 #include "pelorin/app/tests/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QMouseEvent>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 #include <filesystem>
@@ -71,24 +71,13 @@ TEST_F(AboutWindowTest, IsMadeOnceAndRefilledInTheCurrentLanguage) {
     EXPECT_FALSE(m_about->isShown());
 }
 
-void clickOn(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    const QPointF point(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, point, widget->mapToGlobal(point), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
 TEST_F(AboutWindowTest, LinksOpenPagesShippedBesideTheProgram) {
     m_about->show();
     const std::filesystem::path folder = pelorin::app::test::programInBuild("pelorin").parent_path() / "doc";
     // The URL row shows where the maker's page is, and opens it.
     EXPECT_EQ(utf8(m_about->urlLink().getCaption()), (folder / "software.html").string());
-    clickOn(m_about->urlLink().peer());
-    clickOn(m_about->donationLink().peer());
+    QTest::mouseClick(m_about->urlLink().peer(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(m_about->donationLink().peer(), Qt::LeftButton, {}, QPoint(2, 2));
     const std::vector<std::string> pages{"software.html", "licence.html"};
     ASSERT_EQ(m_opened.size(), pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {

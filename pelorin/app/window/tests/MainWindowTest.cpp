@@ -10,7 +10,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
-#include <QMouseEvent>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 #include <atomic>
@@ -297,24 +297,13 @@ TEST_F(MainWindowTest, StatusEventsDriveTheProgressRow) {
     EXPECT_EQ(status(), "Ready");
 }
 
-void clickOn(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    const QPointF point(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, point, widget->mapToGlobal(point), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
 // Every address the menus and the maker link open.
 void openEveryPage(MainWindow& window, std::size_t languageCount) {
     window.aboutMenu().choose(menu_key::kSoftwarePage);
     window.aboutMenu().choose(menu_key::kTellDevelopers);
     window.aboutMenu().choose(menu_key::kMoreSoftware);
     window.languageMenu().choose(static_cast<int>(languageCount)); // "Translate? (online)"
-    clickOn(window.makerLink().peer());
+    QTest::mouseClick(window.makerLink().peer(), Qt::LeftButton, {}, QPoint(2, 2));
 }
 
 TEST_F(MainWindowTest, MenuItemsAndTheMakerLinkOpenPagesShippedBesideTheProgram) {
