@@ -1,9 +1,9 @@
 #include "pelorin/app/LocalPages.h"
 
+#include "platform/Text.h"
+
 #include <array>
 #include <system_error>
-
-#include "platform/Text.h"
 
 namespace s::app {
 
@@ -11,16 +11,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isPage(const fs::path& file)
-{
+bool isPage(const fs::path& file) {
     std::error_code ignored;
     return fs::is_regular_file(file, ignored);
 }
 
 } // namespace
 
-LocalPages LocalPages::besideProgram(const fs::path& program)
-{
+LocalPages LocalPages::besideProgram(const fs::path& program) {
     const fs::path bin = program.parent_path();
     // The program's own path is a resolved one (/proc/self/exe), so ".." can
     // be taken away by the letter.
@@ -32,15 +30,13 @@ LocalPages LocalPages::besideProgram(const fs::path& program)
     return {};
 }
 
-LocalPages LocalPages::ofRunningProgram()
-{
+LocalPages LocalPages::ofRunningProgram() {
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     return error ? LocalPages() : besideProgram(program);
 }
 
-fs::path LocalPages::page(std::u16string_view name) const
-{
+fs::path LocalPages::page(std::u16string_view name) const {
     if (m_folder.empty() || name.empty() || name == u"." || name == u".." ||
         name.find(u'/') != std::u16string_view::npos)
         return {};
@@ -48,14 +44,12 @@ fs::path LocalPages::page(std::u16string_view name) const
     return isPage(file) ? file : fs::path();
 }
 
-std::u16string LocalPages::url(std::u16string_view name) const
-{
+std::u16string LocalPages::url(std::u16string_view name) const {
     const fs::path file = page(name);
     return file.empty() ? std::u16string() : fileUrl(fs::absolute(file));
 }
 
-std::u16string fileUrl(const fs::path& absolutePath)
-{
+std::u16string fileUrl(const fs::path& absolutePath) {
     constexpr char kHex[] = "0123456789ABCDEF";
     std::u16string url = u"file://";
     for (const char c : absolutePath.native()) {

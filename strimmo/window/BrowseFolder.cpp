@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-
 #include <string>
 
 namespace strimmo::vcl {
@@ -15,15 +14,13 @@ namespace {
 constexpr std::size_t kStatusLength = 35;
 constexpr QLatin1String kEllipsis("...");
 
-std::size_t characters(const QString& text)
-{
+std::size_t characters(const QString& text) {
     return text.toStdU32String().size();
 }
 
 } // namespace
 
-QString shortenedFolderPath(const QString& path)
-{
+QString shortenedFolderPath(const QString& path) {
     if (characters(path) <= kStatusLength)
         return path;
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -33,8 +30,8 @@ QString shortenedFolderPath(const QString& path)
         // Drop the folders after the first one by one, nearest to it first,
         // so that the chosen folder's own name stays.
         for (qsizetype kept = parts.size() - 2; kept >= 1; --kept) {
-            const QString shortened = first + QLatin1Char('/') + kEllipsis + QLatin1Char('/')
-                + parts.mid(parts.size() - kept).join(QLatin1Char('/'));
+            const QString shortened = first + QLatin1Char('/') + kEllipsis + QLatin1Char('/') +
+                                      parts.mid(parts.size() - kept).join(QLatin1Char('/'));
             if (characters(shortened) <= kStatusLength)
                 return shortened;
         }
@@ -45,9 +42,7 @@ QString shortenedFolderPath(const QString& path)
 }
 
 TBrowseFolder::TBrowseFolder(QWidget* parent, const QString& title)
-    : QFileDialog(parent, title)
-    , m_status(new QLabel(this))
-{
+    : QFileDialog(parent, title), m_status(new QLabel(this)) {
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly);
@@ -63,26 +58,22 @@ TBrowseFolder::TBrowseFolder(QWidget* parent, const QString& title)
         connect(name, &QLineEdit::textChanged, this, &TBrowseFolder::scheduleStatus);
 }
 
-void TBrowseFolder::preselect(const QString& folder)
-{
+void TBrowseFolder::preselect(const QString& folder) {
     setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
     if (!folder.isEmpty())
         selectFile(folder);
 }
 
-QString TBrowseFolder::statusText() const
-{
+QString TBrowseFolder::statusText() const {
     return m_status->text();
 }
 
-void TBrowseFolder::showEvent(QShowEvent* event)
-{
+void TBrowseFolder::showEvent(QShowEvent* event) {
     QFileDialog::showEvent(event);
     updateStatus();
 }
 
-void TBrowseFolder::scheduleStatus()
-{
+void TBrowseFolder::scheduleStatus() {
     if (m_statusPending)
         return;
     m_statusPending = true;
@@ -92,8 +83,7 @@ void TBrowseFolder::scheduleStatus()
     });
 }
 
-void TBrowseFolder::updateStatus()
-{
+void TBrowseFolder::updateStatus() {
     const QStringList chosen = selectedFiles();
     m_status->setText(chosen.isEmpty() ? QString() : shortenedFolderPath(chosen.constFirst()));
 }
