@@ -31,9 +31,14 @@ LocalPages LocalPages::besideProgram(const fs::path& program) {
 }
 
 LocalPages LocalPages::ofRunningProgram() {
+    const fs::path program = runningProgram();
+    return program.empty() ? LocalPages() : besideProgram(program);
+}
+
+fs::path runningProgram() {
     std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    return error ? LocalPages() : besideProgram(program);
+    fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : program;
 }
 
 fs::path LocalPages::page(std::u16string_view name) const {

@@ -26,7 +26,7 @@ public:
     // from its folder (an install under <prefix>/bin). A folder counts only
     // when it holds the index page. None found: no folder.
     static LocalPages besideProgram(const std::filesystem::path& program);
-    // The same for the running program (/proc/self/exe).
+    // The same for the running program.
     static LocalPages ofRunningProgram();
 
     const std::filesystem::path& folder() const { return m_folder; }
@@ -44,6 +44,10 @@ public:
 private:
     std::filesystem::path m_folder;
 };
+
+// The running program's file, resolved through /proc; empty when it
+// cannot be read.
+std::filesystem::path runningProgram();
 
 // The file:// URL of an absolute path. Bytes other than letters, digits,
 // "-._~" and "/" are percent-encoded, so blanks, "#", "%" and non-ASCII

@@ -1,5 +1,7 @@
 #include "pelorin/app/window/SingleInstance.h"
 
+#include "pelorin/app/LocalPages.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLocalServer>
@@ -38,12 +40,6 @@ constexpr std::string_view kLongestName = "pelorin-0123456789abcdef.starting";
 constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 
 enum class Links { Follow, Refuse };
-
-std::string readLink(const std::filesystem::path& link) {
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
-    return error ? std::string() : target.string();
-}
 
 std::filesystem::path usableFolder(const std::filesystem::path& folder, Links links) {
     struct stat info {};
@@ -119,7 +115,7 @@ Reply handOver(const QString& socketName, const std::vector<std::u16string>& fil
 } // namespace
 
 std::string ownExecutablePath() {
-    return readLink("/proc/self/exe");
+    return runningProgram().string();
 }
 
 std::filesystem::path instanceFolder() {
