@@ -146,7 +146,8 @@ public:
         // list's own background, or a light separator would vanish.
         const QPalette& palette = option.palette;
         drawer::ImageSurface surface(option.rect.width(), option.rect.height(),
-                                     fromQColor(palette.color(QPalette::Active, QPalette::Base)));
+                                     fromQColor(palette.color(QPalette::Active, QPalette::Base)),
+                                     painter->device()->devicePixelRatioF());
         combo::RowColours colours;
         colours.highlight = fromQColor(palette.color(QPalette::Active, QPalette::Highlight));
         colours.highlightText = fromQColor(palette.color(QPalette::Active, QPalette::HighlightedText));

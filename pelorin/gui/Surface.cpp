@@ -4,6 +4,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace s::gui::drawer {
 
@@ -32,8 +34,12 @@ int qtFlags(unsigned flags) {
 
 } // namespace
 
-ImageSurface::ImageSurface(int w, int h, Rgb background)
-    : m_image(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32) {
+ImageSurface::ImageSurface(int w, int h, Rgb background, double scale)
+    : m_image(static_cast<int>(std::ceil(std::max(w, 0) * scale)),
+              static_cast<int>(std::ceil(std::max(h, 0) * scale)), QImage::Format_RGB32),
+      m_width(std::max(w, 0)), m_height(std::max(h, 0)), m_scale(scale) {
+    // QPainter works in coordinates on an image with a device pixel ratio.
+    m_image.setDevicePixelRatio(scale);
     clear(background);
 }
 
@@ -49,13 +55,16 @@ void ImageSurface::fillRect(int x, int y, int w, int h, Rgb colour) {
 }
 
 void ImageSurface::setPixel(int x, int y, Rgb colour) {
-    if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return;
-    m_image.setPixel(x, y, qRgb(colour.r, colour.g, colour.b));
+    if (m_scale == 1.0)
+        m_image.setPixel(x, y, qRgb(colour.r, colour.g, colour.b));
+    else
+        fillRect(x, y, 1, 1, colour);
 }
 
 Rgb ImageSurface::pixel(int x, int y) const {
-    const QRgb value = m_image.pixel(x, y);
+    const QRgb value = m_image.pixel(static_cast<int>(x * m_scale), static_cast<int>(y * m_scale));
     return Rgb{static_cast<std::uint8_t>(qRed(value)), static_cast<std::uint8_t>(qGreen(value)),
                static_cast<std::uint8_t>(qBlue(value))};
 }
@@ -89,8 +98,10 @@ void ImageSurface::copyScaled(const ISurface& from, const Rect& source, const Re
         return;
     QPainter painter(&m_image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(target.left, target.top, target.width(), target.height()), image->m_image,
-                      QRect(source.left, source.top, source.width(), source.height()));
+    // The source rectangle is in the other image's device pixels.
+    const double s = image->m_scale;
+    painter.drawImage(QRectF(target.left, target.top, target.width(), target.height()), image->m_image,
+                      QRectF(source.left * s, source.top * s, source.width() * s, source.height() * s));
 }
 
 TextSize ImageSurface::measureText(std::u16string_view text, const Font& font, unsigned flags,

@@ -65,9 +65,12 @@ public:
 
 class ImageSurface final : public ISurface {
 public:
-    ImageSurface(int w, int h, Rgb background = Rgb{255, 255, 255});
-    int width() const override { return m_image.width(); }
-    int height() const override { return m_image.height(); }
+    // w by h in the drawers' coordinates; scale is the device pixels per
+    // coordinate (a widget's device pixel ratio), so that what is painted
+    // for a high-density screen is as sharp as the screen.
+    ImageSurface(int w, int h, Rgb background = Rgb{255, 255, 255}, double scale = 1.0);
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
     void fillRect(int x, int y, int w, int h, Rgb colour) override;
     void setPixel(int x, int y, Rgb colour) override;
     void drawText(const Rect& rect, std::u16string_view text, const Font& font, unsigned flags, Rgb colour,
@@ -77,6 +80,7 @@ public:
     TextSize measureText(std::u16string_view text, const Font& font, unsigned flags,
                          int maxWidth = 0) const override;
 
+    // The colour at a coordinate (its first device pixel).
     Rgb pixel(int x, int y) const;
     // Fills everything with one colour.
     void clear(Rgb colour);
@@ -84,6 +88,9 @@ public:
 
 private:
     QImage m_image;
+    int m_width;
+    int m_height;
+    double m_scale;
 };
 
 } // namespace drawer

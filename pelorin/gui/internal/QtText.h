@@ -31,7 +31,7 @@ template <class Paint> void paintThrough(QWidget& widget, Rgb background, Paint&
 namespace s::gui::internal {
 
 template <class Paint> void paintThrough(QWidget& widget, Rgb background, Paint&& paint) {
-    drawer::ImageSurface surface(widget.width(), widget.height(), background);
+    drawer::ImageSurface surface(widget.width(), widget.height(), background, widget.devicePixelRatioF());
     paint(surface, drawer::Rect{0, 0, widget.width(), widget.height()});
     QPainter painter(&widget);
     painter.drawImage(0, 0, surface.image());
