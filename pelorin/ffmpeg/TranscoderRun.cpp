@@ -982,3 +982,33 @@ void TranscoderRun::State::reportProgress(bool final)
 }
 
 } // namespace pelorin::ffmpeg
+
+namespace pelorin::ffmpeg {
+
+// Temporary bridge while the stages are written.
+TranscodeExpected<> TranscoderRun::execute(const std::vector<std::string>& arguments)
+{
+    const TranscodeResult result = run(arguments);
+    if (result == TranscodeOk)
+        return {};
+    return std::unexpected(TranscodeError{result == TranscodeCancelled ? TranscodeStage::Cancelled
+                                          : result == TranscodeInputError ? TranscodeStage::OpenInput
+                                                                           : TranscodeStage::Encode,
+                                          0, "converting"});
+}
+
+std::string TranscodeError::describe() const
+{
+    return detail;
+}
+
+TranscodeResult resultCodeFor(const TranscodeError& error)
+{
+    switch (error.stage) {
+    case TranscodeStage::Cancelled: return TranscodeCancelled;
+    case TranscodeStage::OpenInput: return TranscodeInputError;
+    default: return TranscodeFailed;
+    }
+}
+
+} // namespace pelorin::ffmpeg

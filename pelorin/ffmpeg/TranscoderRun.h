@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pelorin/ffmpeg/TranscodeError.h"
 #include "pelorin/ffmpeg/Transcoder.h"
 
 #include <atomic>
@@ -55,7 +56,10 @@ public:
     TranscoderRun& operator=(const TranscoderRun&) = delete;
 
     // Runs the arguments (arguments[0] is the program name). A run object
-    // runs once; a second call fails.
+    // runs once; a second call fails. On failure the error says which stage
+    // failed and why; a cancel is an error of the stage Cancelled.
+    TranscodeExpected<> execute(const std::vector<std::string>& arguments);
+    // execute, with the error reduced to its result code.
     TranscodeResult run(const std::vector<std::string>& arguments);
 
 private:
