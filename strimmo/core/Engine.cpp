@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "strimmo/core/Playlists.h"
+#include "strimmo/core/internal/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,9 +11,13 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,41 +25,7 @@ namespace strimmo {
 
 namespace {
 
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { reset(); }
-    void assign(int fd)
-    {
-        reset();
-        m_fd = fd;
-    }
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    // Closes and reports whether the last writes reached the file system.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd = -1;
-};
+using internal::FileDescriptor;
 
 std::string systemText(int code)
 {
@@ -281,77 +252,115 @@ SavedAttributes readAttributes(const std::string& path)
     return attributes;
 }
 
+// The copy of a removal waiting for its commit, with the original it
+// replaces.
+struct TagEngine::Pending {
+    FileDescriptor copy;    // complete, unnamed
+    FileDescriptor source;  // the original, open until it is replaced
+    std::string path;       // the file it replaces
+    off_t originalSize = 0; // the original's size when it was examined
+    dev_t device = 0;       // its file system
+    bool dropV1 = false;    // truncate the ID3v1 tag if the commit fails
+};
+
 // Runs tasks in the order they come, on threads of its own. The engine has
 // two: one thread commits a batch of copies while the walk copies the next;
 // a few close replaced originals (closing the last descriptor of a file a
 // rename has unlinked frees its blocks, and on a file system that discards
 // freed blocks each close waits for the disk, so several go at once).
+//
+// Its threads start with the first task and then either run a task or park
+// until one is posted. Dropping the worker asks them to stop and joins them;
+// tasks still queued then run all the same, since each one finishes work on
+// the user's files that was begun.
 class TagEngine::Worker {
 public:
+    using Task = std::move_only_function<void()>;
+
     explicit Worker(int threads)
         : m_threadCount(threads)
     {
     }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
 
     ~Worker()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
+        // All are asked first, so that none waits for another's join to
+        // learn it should stop once the queue is empty.
+        for (std::jthread& thread : m_threads)
+            thread.request_stop();
+        m_threads.clear();
     }
 
-    void post(std::function<void()> task)
+    void post(Task task)
     {
+        bool queued = false;
         {
-            std::lock_guard lock(m_mutex);
-            if (m_threads.empty()) {
-                for (int i = 0; i < m_threadCount; ++i)
-                    m_threads.emplace_back([this] { run(); });
+            std::scoped_lock lock(m_mutex);
+            startThreads();
+            if (!m_threads.empty()) {
+                m_queue.push_back(std::move(task));
+                queued = true;
             }
-            m_queue.push_back(std::move(task));
         }
-        m_changed.notify_all();
+        if (queued)
+            m_wake.notify_one();
+        else
+            task(); // not one thread could be started: here rather than never
     }
 
     // Until every task posted has run.
     void wait()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_queue.empty() && m_running == 0; });
+        m_idle.wait(lock, [&] { return m_queue.empty() && m_running == 0; });
     }
 
 private:
-    void run()
+    // Must be called with m_mutex held.
+    void startThreads()
     {
-        std::unique_lock lock(m_mutex);
+        while (m_threads.size() < static_cast<std::size_t>(m_threadCount)) {
+            try {
+                m_threads.emplace_back([this](std::stop_token stop) { run(stop); });
+            } catch (const std::system_error&) {
+                return; // those already running get through the queue
+            }
+        }
+    }
+
+    void run(std::stop_token stop)
+    {
         for (;;) {
-            // Tasks still queued at the end run all the same: each one
-            // finishes work on the user's files that was begun.
-            m_changed.wait(lock, [&] { return m_stop || !m_queue.empty(); });
-            if (m_queue.empty())
-                return;
-            std::function<void()> task = std::move(m_queue.front());
-            m_queue.pop_front();
-            ++m_running;
-            lock.unlock();
+            Task task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, stop, [&] { return !m_queue.empty(); });
+                if (m_queue.empty())
+                    return; // stop requested and nothing left to run
+                task = std::move(m_queue.front());
+                m_queue.pop_front();
+                ++m_running;
+            }
             task();
-            lock.lock();
+            // Whatever the task holds (descriptors, copies) goes before the
+            // walk may learn that the task is over.
+            task = nullptr;
+            std::scoped_lock lock(m_mutex);
             --m_running;
-            m_changed.notify_all();
+            if (m_queue.empty() && m_running == 0)
+                m_idle.notify_all();
         }
     }
 
     const int m_threadCount;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_queue;
-    int m_running = 0;
-    bool m_stop = false;
-    std::vector<std::thread> m_threads;
+    std::condition_variable_any m_wake;
+    std::condition_variable m_idle;
+    std::deque<Task> m_queue;
+    int m_running = 0;                   // tasks taken from the queue and not yet over
+    std::vector<std::jthread> m_threads; // declared last: joined before the state above goes away
 };
 
 TagEngine::TagEngine(platform::IMessageBox& messages)
@@ -486,18 +495,11 @@ EngineResult TagEngine::checkID3(const std::string& path)
     return {};
 }
 
-TagEngine::~TagEngine()
-{
-    // A commit under way finishes; it uses the closer and the failure list.
-    m_committer.reset();
-    m_closer.reset();
-    // Never reached with work pending in a finished run; dropping the
-    // unnamed copies leaves every original as it was.
-    for (const Pending& pending : m_pending) {
-        ::close(pending.fd);
-        ::close(pending.source);
-    }
-}
+// The workers go first (they are declared last): a commit under way finishes,
+// and it uses the closer and the failure list. Copies still pending are
+// never there after a finished run; dropping them unnamed leaves every
+// original as it was.
+TagEngine::~TagEngine() = default;
 
 bool TagEngine::queueReplace(const std::string& path, const struct stat& original, int source, off_t offset,
                              off_t length, bool dropV1)
@@ -505,30 +507,27 @@ bool TagEngine::queueReplace(const std::string& path, const struct stat& origina
     const std::string folder = folderOf(path);
     // An unnamed file in the target's folder: it needs no name until it is
     // complete and on disk, and vanishes by itself if the process dies.
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor copy(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!copy)
         return false; // not supported here: the named temporary file does it
     int code = 0;
-    if (!copyRange(source, offset, length, fd, code)) {
-        ::close(fd);
+    if (!copyRange(source, offset, length, copy.get(), code)) {
         // A copy that came out short leaves the file exactly as it was.
         error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(code)
               + ") - ID3v2 Tag not removed!");
         FileModified = false;
         return true;
     }
-    copyOwnership(fd, original);
+    copyOwnership(copy.get(), original);
     // Start writing now; the flush at commit time then mostly waits for
     // nothing.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(copy.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     // The original stays open until it is replaced, so that the rename does
     // not free its blocks: the closer does, off the walk's path.
-    const int kept = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
-    if (kept < 0) {
-        ::close(fd);
+    FileDescriptor kept(::fcntl(source, F_DUPFD_CLOEXEC, 0));
+    if (!kept)
         return false;
-    }
-    m_pending.push_back({fd, kept, path, original.st_size, original.st_dev, dropV1});
+    m_pending.push_back({std::move(copy), std::move(kept), path, original.st_size, original.st_dev, dropV1});
     m_pendingBytes += length;
     return true;
 }
@@ -554,7 +553,7 @@ void TagEngine::reportCommitFailures()
 {
     std::vector<std::string> failed;
     {
-        std::lock_guard lock(m_failedMutex);
+        std::scoped_lock lock(m_failedMutex);
         failed.swap(m_commitFailures);
     }
     for (const std::string& text : failed)
@@ -575,12 +574,12 @@ void TagEngine::commitBatch()
     // One batch commits while the walk copies the next; never more, so the
     // copies waiting for their commit stay few.
     settleCommits();
-    m_committer->post([this, batch = std::move(batch)] { commitOnDisk(batch); });
+    m_committer->post([this, batch = std::move(batch)]() mutable { commitOnDisk(std::move(batch)); });
 }
 
 // On the committer's thread: nothing here may show a message; failures are
 // kept for the walk's thread to report.
-void TagEngine::commitOnDisk(const std::vector<Pending>& pending)
+void TagEngine::commitOnDisk(std::vector<Pending> pending)
 {
     std::vector<std::string> failed;
     // One flush of each file system covers the whole batch (a flush per
@@ -590,17 +589,17 @@ void TagEngine::commitOnDisk(const std::vector<Pending>& pending)
     for (const Pending& p : pending) {
         const auto known = std::find_if(flushed.begin(), flushed.end(), [&](const auto& f) { return f.first == p.device; });
         if (known == flushed.end())
-            flushed.emplace_back(p.device, ::syncfs(p.fd) == 0);
+            flushed.emplace_back(p.device, ::syncfs(p.copy.get()) == 0);
     }
     std::vector<int> flushError(pending.size(), 0);
     for (std::size_t i = 0; i < pending.size(); ++i) {
         const auto device = std::find_if(flushed.begin(), flushed.end(),
                                          [&](const auto& f) { return f.first == pending[i].device; });
-        if (!device->second && ::fdatasync(pending[i].fd) != 0)
+        if (!device->second && ::fdatasync(pending[i].copy.get()) != 0)
             flushError[i] = errno;
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        const Pending& p = pending[i];
+        Pending& p = pending[i];
         const std::string folder = folderOf(p.path);
         const std::string temp = folder + std::string(kTempFileName);
         bool done = false;
@@ -613,9 +612,9 @@ void TagEngine::commitOnDisk(const std::vector<Pending>& pending)
             struct stat st {};
             if (::lstat(temp.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
                 ::unlink(temp.c_str());
-            const std::string self = "/proc/self/fd/" + std::to_string(p.fd);
+            const std::string self = "/proc/self/fd/" + std::to_string(p.copy.get());
             const bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
-                || ::linkat(p.fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0;
+                || ::linkat(p.copy.get(), "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0;
             if (!linked) {
                 failed.push_back("Could not create " + temp + " - ID3v2 Tag not removed!");
             } else if (::rename(temp.c_str(), p.path.c_str()) != 0) {
@@ -625,11 +624,11 @@ void TagEngine::commitOnDisk(const std::vector<Pending>& pending)
                 done = true;
             }
         }
-        ::close(p.fd);
+        p.copy.reset();
         if (done)
-            m_closer->post([fd = p.source] { ::close(fd); });
+            m_closer->post([source = std::move(p.source)]() mutable { source.reset(); });
         else
-            ::close(p.source);
+            p.source.reset();
         // Unless the copy failed, the ID3v1 tag still goes, as it would have
         // without the rewrite, provided the file is still the one examined.
         if (!done && flushError[i] == 0 && p.dropV1) {
@@ -639,7 +638,7 @@ void TagEngine::commitOnDisk(const std::vector<Pending>& pending)
                 [[maybe_unused]] const int ignored = ::ftruncate(file.get(), p.originalSize - 128);
         }
     }
-    std::lock_guard lock(m_failedMutex);
+    std::scoped_lock lock(m_failedMutex);
     m_commitFailures.insert(m_commitFailures.end(), failed.begin(), failed.end());
 }
 

@@ -121,19 +121,11 @@ public:
                                                const std::function<EngineResult()>& operation);
 
 private:
-    struct Pending {
-        int fd;                 // the complete copy, unnamed
-        int source;             // the original, open until it is replaced
-        std::string path;       // the file it replaces
-        off_t originalSize = 0; // the original's size when it was examined
-        dev_t device = 0;       // its file system
-        bool dropV1 = false;    // truncate the ID3v1 tag if the commit fails
-    };
-
+    struct Pending;
     class Worker;
 
     void commitBatch();
-    void commitOnDisk(const std::vector<Pending>& pending);
+    void commitOnDisk(std::vector<Pending> pending);
     // Waits for the commit under way and reports what failed in it.
     void settleCommits();
     void reportCommitFailures();
@@ -145,10 +137,12 @@ private:
     platform::IMessageBox& m_messages;
     std::vector<Pending> m_pending;
     off_t m_pendingBytes = 0;
-    std::unique_ptr<Worker> m_committer;
-    std::unique_ptr<Worker> m_closer;
     std::mutex m_failedMutex;
     std::vector<std::string> m_commitFailures;
+    // Declared last, the committer after the closer it posts to: a commit
+    // under way finishes before either of them or the state above goes away.
+    std::unique_ptr<Worker> m_closer;
+    std::unique_ptr<Worker> m_committer;
 };
 
 } // namespace strimmo

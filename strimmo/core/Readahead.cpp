@@ -1,5 +1,7 @@
 #include "strimmo/core/Readahead.h"
 
+#include "strimmo/core/internal/FileDescriptor.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -14,16 +16,13 @@ Readahead::Readahead(std::vector<std::string> paths, bool wholeTagged)
     , m_wholeTagged(wholeTagged)
 {
     if (m_paths.size() > 1)
-        m_thread = std::thread([this] { run(); });
+        m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
 Readahead::~Readahead()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_moved.notify_all();
+    // The stop wakes the thread where it waits for the walk.
+    m_thread.request_stop();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -31,7 +30,7 @@ Readahead::~Readahead()
 void Readahead::reached(std::size_t index)
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::scoped_lock lock(m_mutex);
         m_walk = std::max(m_walk, index);
         std::erase_if(m_ahead, [&](const auto& file) {
             if (file.first > m_walk)
@@ -43,7 +42,7 @@ void Readahead::reached(std::size_t index)
     m_moved.notify_all();
 }
 
-void Readahead::run()
+void Readahead::run(std::stop_token stop)
 {
     // Two steps per file, some files apart: first the blocks that tell
     // whether it has tags are asked for, without waiting; files later, when
@@ -51,17 +50,17 @@ void Readahead::run()
     // is wanted. No step waits for the disk in turn for every file.
     struct Opened {
         std::size_t index;
-        int fd;
+        internal::FileDescriptor fd;
         off_t size;
     };
     std::deque<Opened> opened;
     const auto decide = [&] {
-        const Opened file = opened.front();
+        Opened file = std::move(opened.front());
         opened.pop_front();
-        const long long bytes = readWholeIfTagged(file.fd, file.size);
-        ::close(file.fd);
+        const long long bytes = readWholeIfTagged(file.fd.get(), file.size);
+        file.fd.reset();
         if (bytes > 0) {
-            std::lock_guard lock(m_mutex);
+            std::scoped_lock lock(m_mutex);
             if (file.index > m_walk) {
                 m_ahead.emplace_back(file.index, bytes);
                 m_aheadBytes += bytes;
@@ -73,43 +72,30 @@ void Readahead::run()
     for (std::size_t i = 1; i < m_paths.size(); ++i) {
         {
             std::unique_lock lock(m_mutex);
-            m_moved.wait(lock, [&] {
-                return m_stop || (i <= m_walk + kFilesAhead && m_aheadBytes < kBytesAhead);
-            });
-            if (m_stop)
+            m_moved.wait(lock, stop, [&] { return i <= m_walk + kFilesAhead && m_aheadBytes < kBytesAhead; });
+            if (stop.stop_requested())
                 break;
             if (i <= m_walk)
                 continue; // the walk got there first
         }
         // Non-blocking and not through links, as the engine opens it: a
         // FIFO must not stall this thread either.
-        const int fd = ::open(m_paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
+        internal::FileDescriptor fd(::open(m_paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 128) {
-            ::close(fd);
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 128)
             continue;
-        }
-        ::posix_fadvise(fd, 0, kHeaderBytes, POSIX_FADV_WILLNEED);
-        ::posix_fadvise(fd, st.st_size - 128, 128, POSIX_FADV_WILLNEED);
-        opened.push_back({i, fd, st.st_size});
+        ::posix_fadvise(fd.get(), 0, kHeaderBytes, POSIX_FADV_WILLNEED);
+        ::posix_fadvise(fd.get(), st.st_size - 128, 128, POSIX_FADV_WILLNEED);
+        opened.push_back({i, std::move(fd), st.st_size});
         if (opened.size() > kDecideBehind)
             decide();
     }
-    while (!opened.empty()) {
-        bool stop = false;
-        {
-            std::lock_guard lock(m_mutex);
-            stop = m_stop;
-        }
-        if (stop) {
-            ::close(opened.front().fd);
-            opened.pop_front();
-        } else {
-            decide();
-        }
-    }
+    // Files already asked for are decided unless the walk is over; what is
+    // left open is closed as it goes.
+    while (!opened.empty() && !stop.stop_requested())
+        decide();
 }
 
 long long Readahead::readWholeIfTagged(int fd, off_t size) const

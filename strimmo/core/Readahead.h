@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -21,6 +22,7 @@ public:
     // starts with an ID3v2 tag is read whole (its removal copies all of it);
     // otherwise only the blocks that hold the tags are.
     Readahead(std::vector<std::string> paths, bool wholeTagged);
+    // Stops the thread and joins it; files it has not come to are left.
     ~Readahead();
     Readahead(const Readahead&) = delete;
     Readahead& operator=(const Readahead&) = delete;
@@ -34,7 +36,7 @@ public:
     static constexpr long long kBytesAhead = 64LL * 1024 * 1024;
 
 private:
-    void run();
+    void run(std::stop_token stop);
     long long readWholeIfTagged(int fd, off_t size) const;
 
     // The first blocks asked for of every file; files this many behind the
@@ -45,13 +47,12 @@ private:
     const std::vector<std::string> m_paths;
     const bool m_wholeTagged;
     std::mutex m_mutex;
-    std::condition_variable m_moved;
+    std::condition_variable_any m_moved;
     std::size_t m_walk = 0;
     // Whole-file bytes read for files the walk has not reached, by index.
     std::vector<std::pair<std::size_t, long long>> m_ahead;
     long long m_aheadBytes = 0;
-    bool m_stop = false;
-    std::thread m_thread;
+    std::jthread m_thread; // declared last: joined before the state above goes away
 };
 
 } // namespace strimmo
