@@ -43,11 +43,14 @@ struct TranscodeJob {
 // would need a video stream (no "-vn" and an input with video, for a
 // container that holds video) fails.
 //
-// Result codes: TranscodeInputError when an input cannot be opened or its
-// forced format or decoder is unknown; TranscodeCancelled when the cancel
-// flag was seen (the output is left as far as it was written: no encoder
-// flush, no trailer); TranscodeFailed for every other failure. A run frees
-// everything it opened before run() returns, on every path.
+// The run is a pipeline of stages (internal/): demuxer, decoder, filter
+// graph, chunker, encoder, muxer. A failure says which stage failed, with
+// FFmpeg's error code; resultCodeFor() reduces it to the result codes:
+// TranscodeInputError when an input cannot be opened or its forced format
+// or decoder is unknown; TranscodeCancelled when the cancel flag was seen
+// (the output is left as far as it was written: no encoder flush, no
+// trailer); TranscodeFailed for every other failure. A run frees everything
+// it opened before it returns, on every path.
 class TranscoderRun {
 public:
     explicit TranscoderRun(const TranscodeJob& job);
@@ -63,8 +66,8 @@ public:
     TranscodeResult run(const std::vector<std::string>& arguments);
 
 private:
-    struct State;
-    std::unique_ptr<State> m_state;
+    const TranscodeJob m_job;
+    bool m_used = false;
 };
 
 } // namespace pelorin::ffmpeg

@@ -195,9 +195,10 @@ std::string builtCommand(const CatalogueCase& c, const std::string& input, const
 {
     const auto same = [](std::string_view path) { return std::string(path); };
     const s::video::VideoInfo media = probeMediaNative(input);
-    const mp3conv::BuiltCommand built =
+    const auto built =
         mp3conv::buildCommand(platform::toUtf16(output), c.setting, media, platform::toUtf16(input), same);
-    return platform::toUtf8(built.arguments);
+    EXPECT_TRUE(built.has_value()) << output;
+    return built ? platform::toUtf8(built->arguments) : std::string();
 }
 
 class Transcoder : public ::testing::Test {

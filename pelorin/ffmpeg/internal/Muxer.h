@@ -1,0 +1,59 @@
+#pragma once
+
+#include "pelorin/ffmpeg/FFmpegPtr.h"
+#include "pelorin/ffmpeg/internal/Command.h"
+#include "pelorin/ffmpeg/internal/Demuxer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelorin::ffmpeg::internal {
+
+// The output file: its container, its one audio stream, its tags and
+// chapters, the header and the trailer. Only audio is ever written.
+class Muxer {
+public:
+    // The output context, with the muxer forced by "-f" or the one the file
+    // name calls for. Nothing is written yet.
+    static TranscodeExpected<Muxer> create(const FileArgument& output);
+
+    // Refuses an output that would get video as well (rather than writing
+    // it without), and one that cannot get an audio stream.
+    TranscodeExpected<> checkStreams(const std::vector<InputFile>& inputs) const;
+    // The audio stream, with the tags the command-line tool carries by
+    // default: the first input's container tags without its dates and
+    // product names, the source stream's tags with encoderName in place of
+    // its encoder, its disposition, and the chapters of the first input
+    // that has any.
+    TranscodeExpected<> addStream(const Demuxer& demuxer, const std::string& encoderName);
+    // Opens the file unless the muxer writes none. An existing file is
+    // refused without overwrite, and an input never written over, whatever
+    // name it was given by.
+    TranscodeExpected<> openFile(bool overwrite, const std::vector<InputFile>& inputs);
+
+    const AVOutputFormat& format() const { return *m_context->oformat; }
+    AVStream& stream() const { return *m_stream; }
+    bool wantsGlobalHeader() const { return m_context->oformat->flags & AVFMT_GLOBALHEADER; }
+
+    TranscodeExpected<> writeHeader();
+    // Writes an encoded packet whose timestamps are in timeBase. The muxer
+    // takes the packet's data and leaves it blank.
+    TranscodeExpected<> write(AVPacket& packet, AVRational timeBase);
+    // Where the written audio ends, in microseconds.
+    std::int64_t positionUs() const { return m_positionUs; }
+    // The trailer, then the file is flushed and closed: a full disk shows here.
+    TranscodeExpected<> finish();
+
+private:
+    TranscodeExpected<> copyChapters(const std::vector<InputFile>& inputs);
+
+    OutputFormatContextPtr m_context;
+    std::string m_path;
+    FileOptions m_options;
+    AVStream* m_stream = nullptr;
+    bool m_headerWritten = false;
+    std::int64_t m_positionUs = 0;
+};
+
+} // namespace pelorin::ffmpeg::internal
