@@ -453,21 +453,26 @@ PathWin PathWin::withSuffix(std::u16string_view suffix) const
     return PathWin(text.view());
 }
 
+PathWin PathWin::numbered(std::int64_t n, NameKind kind) const
+{
+    str::StrBuffer text;
+    if (kind == NameKind::Folder)
+        text.append(m_original.view());
+    else
+        appendFolderAndTitle(text);
+    text.append(u" (").appendDecimal(n).append(u')');
+    if (kind == NameKind::File)
+        appendExtension(text);
+    return PathWin(text.view());
+}
+
 PathWin PathWin::uniquePath() const
 {
     if (!exists())
         return *this;
-    const bool folderForm = isFolder();
+    const NameKind kind = isFolder() ? NameKind::Folder : NameKind::File;
     for (std::int64_t counter = 1;; ++counter) {
-        str::StrBuffer text;
-        if (folderForm)
-            text.append(m_original.view());
-        else
-            appendFolderAndTitle(text);
-        text.append(u" (").appendDecimal(counter).append(u')');
-        if (!folderForm)
-            appendExtension(text);
-        PathWin candidate(text.view());
+        PathWin candidate = numbered(counter, kind);
         if (!candidate.usable() || !candidate.exists())
             return candidate;
     }
@@ -478,13 +483,7 @@ bool PathWin::createUniqueEmptyFile()
     if (!m_usable || m_original.length() < 4)
         return false;
     for (std::int64_t counter = 0; counter < 1000000; ++counter) {
-        PathWin candidate(m_original.view());
-        if (counter > 0) {
-            str::StrBuffer text;
-            appendFolderAndTitle(text).append(u" (").appendDecimal(counter).append(u')');
-            appendExtension(text);
-            candidate.setPath(text.view());
-        }
+        const PathWin candidate = counter == 0 ? *this : numbered(counter);
         if (!candidate.usable())
             return false;
         if (candidate.createEmptyFile(ShellNotify::No)) {

@@ -34,6 +34,9 @@ enum class VolumeType : std::uint8_t { Other = 0, Fat = 1, Fat32 = 2, Vfat = 3, 
 
 enum class ShellNotify : bool { No, Yes };
 enum class Overwrite : bool { No, Yes };
+// How a path is numbered: a file keeps its extension last, a folder's name
+// is numbered as a whole.
+enum class NameKind : bool { File, Folder };
 
 // A path and its parts, as the user's files are named on disk.
 //
@@ -106,9 +109,13 @@ public:
 
     // folder + title + suffix, without the extension.
     PathWin withSuffix(std::u16string_view suffix) const;
+    // The n-th name of the series that keeps names apart: folder + title +
+    // " (n)" + extension for a file, the whole path + " (n)" for a folder.
+    // Every place that numbers a name takes it from here, so they agree.
+    PathWin numbered(std::int64_t n, NameKind kind = NameKind::File) const;
     // This path when nothing exists there; otherwise the first free
-    // candidate "title (n)" + extension (n = 1, 2, ...), or for an existing
-    // folder "name (n)".
+    // candidate numbered(n) (n = 1, 2, ...), of the folder form for an
+    // existing folder.
     PathWin uniquePath() const;
     // Creates an empty file at the first free candidate of uniquePath()'s
     // series, choosing and creating in one step, so that two jobs running at
