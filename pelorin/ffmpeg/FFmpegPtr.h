@@ -30,16 +30,8 @@ struct OutputFormatContextDeleter {
     }
 };
 
-struct IOContextDeleter {
-    void operator()(AVIOContext* context) const { ffmpegFunctions().avio_closep(&context); }
-};
-
 struct CodecContextDeleter {
     void operator()(AVCodecContext* context) const { ffmpegFunctions().avcodec_free_context(&context); }
-};
-
-struct CodecParametersDeleter {
-    void operator()(AVCodecParameters* parameters) const { ffmpegFunctions().avcodec_parameters_free(&parameters); }
 };
 
 struct PacketDeleter {
@@ -50,36 +42,12 @@ struct FrameDeleter {
     void operator()(AVFrame* frame) const { ffmpegFunctions().av_frame_free(&frame); }
 };
 
-struct BitStreamFilterDeleter {
-    void operator()(AVBSFContext* context) const { ffmpegFunctions().av_bsf_free(&context); }
-};
-
 struct FilterGraphDeleter {
     void operator()(AVFilterGraph* graph) const { ffmpegFunctions().avfilter_graph_free(&graph); }
 };
 
-struct FilterInOutDeleter {
-    void operator()(AVFilterInOut* inOut) const { ffmpegFunctions().avfilter_inout_free(&inOut); }
-};
-
-struct ResamplerDeleter {
-    void operator()(SwrContext* context) const { ffmpegFunctions().swr_free(&context); }
-};
-
-struct ScalerDeleter {
-    void operator()(SwsContext* context) const { ffmpegFunctions().sws_freeContext(context); }
-};
-
-struct FifoDeleter {
-    void operator()(AVFifo* fifo) const { ffmpegFunctions().av_fifo_freep2(&fifo); }
-};
-
 struct AudioFifoDeleter {
     void operator()(AVAudioFifo* fifo) const { ffmpegFunctions().av_audio_fifo_free(fifo); }
-};
-
-struct DictionaryDeleter {
-    void operator()(AVDictionary* dictionary) const { ffmpegFunctions().av_dict_free(&dictionary); }
 };
 
 // Memory from av_malloc and friends (sample buffers, strings from av_strdup).
@@ -91,19 +59,11 @@ struct MemoryDeleter {
 
 using InputFormatContextPtr = std::unique_ptr<AVFormatContext, detail::InputFormatContextDeleter>;
 using OutputFormatContextPtr = std::unique_ptr<AVFormatContext, detail::OutputFormatContextDeleter>;
-using IOContextPtr = std::unique_ptr<AVIOContext, detail::IOContextDeleter>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, detail::CodecContextDeleter>;
-using CodecParametersPtr = std::unique_ptr<AVCodecParameters, detail::CodecParametersDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, detail::PacketDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, detail::FrameDeleter>;
-using BitStreamFilterPtr = std::unique_ptr<AVBSFContext, detail::BitStreamFilterDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, detail::FilterGraphDeleter>;
-using FilterInOutPtr = std::unique_ptr<AVFilterInOut, detail::FilterInOutDeleter>;
-using ResamplerPtr = std::unique_ptr<SwrContext, detail::ResamplerDeleter>;
-using ScalerPtr = std::unique_ptr<SwsContext, detail::ScalerDeleter>;
-using FifoPtr = std::unique_ptr<AVFifo, detail::FifoDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, detail::AudioFifoDeleter>;
-using DictionaryPtr = std::unique_ptr<AVDictionary, detail::DictionaryDeleter>;
 template <class T>
 using MemoryPtr = std::unique_ptr<T, detail::MemoryDeleter>;
 
