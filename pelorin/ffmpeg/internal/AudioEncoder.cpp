@@ -44,28 +44,6 @@ public:
         return wanted;
     }
 
-    EncoderInput listed() const
-    {
-        const FFmpegFunctionTable& fn = ffmpegFunctions();
-        EncoderInput wanted;
-        for (const AVSampleFormat* f = m_codec.sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
-            appendItem(wanted.sampleFormats, fn.av_get_sample_fmt_name(*f));
-        if (m_options.sampleRate && *m_options.sampleRate > 0)
-            wanted.sampleRates = std::to_string(*m_options.sampleRate);
-        else
-            for (const int* r = m_codec.supported_samplerates; r && *r; ++r)
-                appendItem(wanted.sampleRates, std::to_string(*r));
-        if (m_options.channels && *m_options.channels > 0) {
-            ChannelLayout layout;
-            fn.av_channel_layout_default(layout.get(), *m_options.channels);
-            wanted.channelLayouts = describeLayout(*layout);
-        } else {
-            for (const AVChannelLayout* l = m_codec.ch_layouts; l && l->nb_channels; ++l)
-                appendItem(wanted.channelLayouts, describeLayout(*l));
-        }
-        return wanted;
-    }
-
     TranscodeExpected<> open(const AudioFormat& format, int sourceBits, bool globalHeader, AVStream& stream) override
     {
         const FFmpegFunctionTable& fn = ffmpegFunctions();
@@ -119,6 +97,28 @@ public:
     }
 
 private:
+    EncoderInput listed() const
+    {
+        const FFmpegFunctionTable& fn = ffmpegFunctions();
+        EncoderInput wanted;
+        for (const AVSampleFormat* f = m_codec.sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+            appendItem(wanted.sampleFormats, fn.av_get_sample_fmt_name(*f));
+        if (m_options.sampleRate && *m_options.sampleRate > 0)
+            wanted.sampleRates = std::to_string(*m_options.sampleRate);
+        else
+            for (const int* r = m_codec.supported_samplerates; r && *r; ++r)
+                appendItem(wanted.sampleRates, std::to_string(*r));
+        if (m_options.channels && *m_options.channels > 0) {
+            ChannelLayout layout;
+            fn.av_channel_layout_default(layout.get(), *m_options.channels);
+            wanted.channelLayouts = describeLayout(*layout);
+        } else {
+            for (const AVChannelLayout* l = m_codec.ch_layouts; l && l->nb_channels; ++l)
+                appendItem(wanted.channelLayouts, describeLayout(*l));
+        }
+        return wanted;
+    }
+
     const AVCodec& m_codec;
     const FileOptions m_options;
     CodecContextPtr m_context;

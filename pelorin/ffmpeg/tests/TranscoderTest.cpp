@@ -3,6 +3,7 @@
 #include "pelorin/convert/CommandBuilder.h"
 #include "pelorin/convert/FormatCatalogue.h"
 
+#include "pelorin/ffmpeg/CommandLine.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
 #include "pelorin/ffmpeg/TranscoderRun.h"
@@ -523,6 +524,73 @@ const ResultCase kResultCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Commands, TranscoderResults, ::testing::ValuesIn(kResultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A broken input or command names the stage that failed and why, in the
+// words a terminal shows.
+struct ReasonCase {
+    const char* name;
+    const char* command; // as in ResultCase; EMPTY, NOISE and DIR/silent.mp4 are broken inputs
+    TranscodeStage stage;
+    const char* reason; // a part of the description
+};
+
+class TranscoderReasons : public Transcoder, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(TranscoderReasons, NameTheStageAndTheCause)
+{
+    const ReasonCase& c = GetParam();
+    writeFile(path("reason-empty.wav"), "");
+    std::string noise(20000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919u) ^ (i >> 3));
+    writeFile(path("reason-noise.wav"), noise);
+    const std::string output = path(std::string("reason-") + c.name + ".wav");
+    const std::string command = expand(c.command, {{"OUT", output},
+                                                   {"IN", path("stereo.wav")},
+                                                   {"EMPTY", path("reason-empty.wav")},
+                                                   {"NOISE", path("reason-noise.wav")},
+                                                   {"DIR", *s_folder}});
+    const auto arguments = splitCommandLine(platform::toUtf16(command));
+    ASSERT_TRUE(arguments);
+    TranscoderRun runObject{TranscodeJob{}};
+    const auto done = runObject.execute(*arguments);
+    ASSERT_FALSE(done.has_value()) << command;
+    EXPECT_EQ(done.error().stage, c.stage) << done.error().describe();
+    EXPECT_THAT(done.error().describe(), ::testing::HasSubstr(c.reason));
+}
+
+const ReasonCase kReasonCases[] = {
+    {"UnknownOption", "ffmpeg -i IN -y -vn -frobnicate OUT", TranscodeStage::Arguments, "'-frobnicate' is not known"},
+    {"BadNumber", "ffmpeg -i IN -y -vn -ar fast OUT", TranscodeStage::Arguments, "'fast' is not a valid value for the option '-ar'"},
+    {"MissingInput", "ffmpeg -i DIR/none.wav -y -vn OUT", TranscodeStage::OpenInput, "No such file or directory"},
+    {"EmptyInput", "ffmpeg -i EMPTY -y -vn OUT", TranscodeStage::OpenInput, "Invalid data found when processing input"},
+    {"NoiseInput", "ffmpeg -i NOISE -y -vn OUT", TranscodeStage::OpenInput, "Invalid data found when processing input"},
+    {"UnknownInputFormat", "ffmpeg -f nosuchformat -i IN -y -vn OUT", TranscodeStage::OpenInput, "'nosuchformat' is not known"},
+    {"VideoWithoutAudio", "ffmpeg -i DIR/silent.mp4 -y -vn OUT", TranscodeStage::ChooseStream, "the input has no audio stream"},
+    {"UnknownEncoder", "ffmpeg -i IN -y -vn -acodec nosuchcodec OUT", TranscodeStage::OpenEncoder, "no encoder 'nosuchcodec'"},
+    {"VideoEncoder", "ffmpeg -i IN -y -vn -acodec mpeg4 OUT", TranscodeStage::OpenEncoder, "'mpeg4' does not encode audio"},
+    {"EncoderRefusesTheRate", "ffmpeg -i IN -y -vn -acodec ac3 -ar 11025 OUT.ac3", TranscodeStage::OpenEncoder, "opening the encoder 'ac3': Invalid argument"},
+    {"UnknownMuxer", "ffmpeg -i IN -y -vn -f nosuchmuxer OUT", TranscodeStage::OpenOutput, "'nosuchmuxer' is not known"},
+    {"MissingOutputFolder", "ffmpeg -i IN -y -vn DIR/none/out.wav", TranscodeStage::OpenOutput, "No such file or directory"},
+    {"ExistingOutputWithoutY", "ffmpeg -i IN -vn IN", TranscodeStage::OpenOutput, "exists already"},
+    {"NoAudioInTheOutput", "ffmpeg -i IN -y -vn -an OUT", TranscodeStage::OpenOutput, "no audio stream"},
+    {"WouldNeedVideo", "ffmpeg -i DIR/clip.mp4 -y OUT.mp4", TranscodeStage::OpenOutput, "video stream"},
+};
+
+INSTANTIATE_TEST_SUITE_P(BrokenInputs, TranscoderReasons, ::testing::ValuesIn(kReasonCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transcoder, ACancelledRunSaysSoAndTheFacadeGivesItsCode)
+{
+    const std::atomic<std::uint8_t> cancel = 1;
+    TranscodeJob job;
+    job.cancelFlag = &cancel;
+    TranscoderRun runObject{job};
+    const auto done = runObject.execute({"ffmpeg", "-i", path("stereo.wav"), "-y", "-vn", path("cancelled-early.wav")});
+    ASSERT_FALSE(done.has_value());
+    EXPECT_TRUE(done.error().cancelled());
+    EXPECT_EQ(resultCodeFor(done.error()), TranscodeCancelled);
+}
 
 TEST_F(Transcoder, RelativePathsAreTakenFromTheWorkingFolderWhichIsRestored)
 {
