@@ -154,13 +154,6 @@ int dryRun(const CliOptions& options)
         std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
         return ExitUsage;
     }
-    // The command builder creates the output it names; a dry run lets it
-    // create a stand-in in a private folder and prints the real path instead.
-    std::string scratch = (fs::temp_directory_path() / "pelorin-dry-run-XXXXXX").string();
-    if (!mkdtemp(scratch.data())) {
-        std::fprintf(stderr, "pelorin-cli: cannot make a temporary folder\n");
-        return ExitSomeFileFailed;
-    }
     int status = ExitOk;
     std::set<std::string> planned;
     for (const std::string& file : options.files) {
@@ -175,35 +168,19 @@ int dryRun(const CliOptions& options)
         input.appendFolderAndTitle(wanted).append(mp3conv::outputExtensionFor(setting->formatId));
         // The names a real run would take: earlier inputs of this run claim
         // theirs first.
-        s::file::PathWin output(wanted.view());
-        for (std::int64_t n = 1; output.exists() || planned.contains(output.systemPath()); ++n) {
-            s::str::StrBuffer numbered;
-            input.appendFolderAndTitle(numbered).append(u" (").appendDecimal(n).append(u")");
-            numbered.append(mp3conv::outputExtensionFor(setting->formatId));
-            output.setPath(numbered.view());
-        }
+        const s::file::PathWin first(wanted.view());
+        s::file::PathWin output = first;
+        for (std::int64_t n = 1; output.exists() || planned.contains(output.systemPath()); ++n)
+            output = first.numbered(n);
         planned.insert(output.systemPath());
-        s::str::StrBuffer name;
-        output.appendName(name);
-        const std::string standIn = scratch + "/" + platform::toUtf8(name.view());
+        // The real paths, quoted for a shell where needed, so that the
+        // command can be pasted; a dry run creates nothing to name them by.
         const std::string outputPath = output.systemPath();
-        // The builder wants blank-free tokens; the real paths, quoted for a
-        // shell where needed, replace them afterwards.
-        constexpr std::string_view kInputToken = "/<pelorin-dry-run-input>";
-        constexpr std::string_view kOutputToken = "/<pelorin-dry-run-output>";
-        const mp3conv::BuiltCommand command = mp3conv::buildCommand(
-            platform::toUtf16(standIn), *setting, media, inputPath,
-            [&](std::string_view path) { return std::string(path == standIn ? kOutputToken : kInputToken); });
-        fs::remove(standIn);
-        std::string text = platform::toUtf8(command.arguments);
-        for (const auto& [token, path] : {std::pair{kInputToken, input.systemPath()}, std::pair{kOutputToken, outputPath}}) {
-            if (const std::size_t at = text.find(token); at != std::string::npos)
-                text.replace(at, token.size(), shellWord(path));
-        }
-        std::printf("%s\n%s\n", outputPath.c_str(), text.c_str());
+        const std::string inputWord = shellWord(input.systemPath());
+        const std::string outputWord = shellWord(outputPath);
+        const mp3conv::BuiltCommand command = mp3conv::formatCommand({inputWord, outputWord}, *setting, media);
+        std::printf("%s\n%s\n", outputPath.c_str(), platform::toUtf8(command.arguments).c_str());
     }
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
     return status;
 }
 
@@ -213,11 +190,6 @@ int convertFiles(const CliOptions& options)
     if (!setting) {
         std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
         return ExitUsage;
-    }
-    if (!mp3conv::transcoderAvailable()) {
-        std::fprintf(stderr, "pelorin-cli: this build cannot convert yet (it has no transcoder); "
-                             "--probe, --dry-run and --list-formats work\n");
-        return ExitSomeFileFailed;
     }
     // The distribution's FFmpeg has no AMR-NB encoder: ours needs the
     // OpenCORE library, and without it every such file would fail unexplained.
@@ -236,11 +208,14 @@ int convertFiles(const CliOptions& options)
     TerminalSink sink(display, paths.size(), platform::toUtf16(reportPage.string()));
     catchInterrupts();
 
+    // Run objects rather than the window's facade: they tell why a file
+    // failed, and the terminal shows it.
+    const mp3conv::TranscodeFunction transcode = mp3conv::concurrentTranscoder();
     const unsigned jobs = mp3conv::effectiveJobCount(options.jobs);
     if (jobs == 1) {
         // One file after another on the runner's worker, exactly as the
         // window converts a drop.
-        mp3conv::ConversionRunner runner(sink);
+        mp3conv::ConversionRunner runner(sink, transcode);
         runner.setWorkerPriority(s::thread::ThreadPriority::Normal);
         g_runner.store(&runner);
         if (g_interrupted)
@@ -253,7 +228,7 @@ int convertFiles(const CliOptions& options)
         runner.waitIdle();
         g_runner.store(nullptr);
     } else {
-        mp3conv::runParallelBatch(paths, *setting, jobs, sink, g_cancel, mp3conv::concurrentTranscoder());
+        mp3conv::runParallelBatch(paths, *setting, jobs, sink, g_cancel, transcode);
     }
 
     if (g_interrupted)

@@ -63,10 +63,31 @@ void TerminalSink::processStatusUpdate(std::int32_t total, std::int32_t current,
 void TerminalSink::reportError(std::u16string_view inputName, std::u16string_view outputName,
                                mp3conv::ResultCode result)
 {
-    const std::u16string message = mp3conv::failureMessage(mp3conv::EnglishTexts(), inputName, outputName, result, m_reportPage);
     std::scoped_lock lock(m_lock);
+    writeFailure(inputName, outputName, result, {});
+}
+
+void TerminalSink::reportFailure(std::u16string_view inputName, std::u16string_view outputName,
+                                 mp3conv::ResultCode result, std::string_view reason)
+{
+    std::scoped_lock lock(m_lock);
+    writeFailure(inputName, outputName, result, reason);
+}
+
+void TerminalSink::writeFailure(std::u16string_view inputName, std::u16string_view outputName,
+                                mp3conv::ResultCode result, std::string_view reason)
+{
+    const std::u16string message =
+        mp3conv::failureMessage(mp3conv::EnglishTexts(), inputName, outputName, result, m_reportPage);
+    std::string text = asTerminalLines(message);
+    if (!reason.empty()) {
+        // One line, whatever the transcoder's text holds.
+        std::string line(reason);
+        std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        text += "pelorin-cli: Reason:  " + line + "\n";
+    }
     clearBar();
-    std::fputs(asTerminalLines(message).c_str(), m_err);
+    std::fputs(text.c_str(), m_err);
     std::fflush(m_err);
 }
 

@@ -18,7 +18,8 @@ enum class ProgressDisplay {
 
 // The runner's status events for a terminal: progress of each running file
 // and of the whole batch, a result line per converted file on stdout, and
-// the failure message, the report's path and skipped paths on stderr.
+// the failure message with the reason below it, the report's path and
+// skipped paths on stderr.
 // Parallel jobs may call it at once. reportPage is the page the failure
 // message names for reporting a problem; empty when none was found.
 class TerminalSink final : public mp3conv::IStatusSink {
@@ -30,6 +31,10 @@ public:
     void processStatusUpdate(std::int32_t total, std::int32_t current, std::u16string_view outputName) override;
     void reportError(std::u16string_view inputName, std::u16string_view outputName,
                      mp3conv::ResultCode result) override;
+    // The message, then "Reason:" and the reason on a line of its own,
+    // written together so that no other job's line comes between them.
+    void reportFailure(std::u16string_view inputName, std::u16string_view outputName, mp3conv::ResultCode result,
+                       std::string_view reason) override;
     void processStatusEnd() override;
     void fileFinished(const mp3conv::FileOutcome& outcome) override;
 
@@ -38,6 +43,8 @@ public:
 
 private:
     // Must be called with m_lock held.
+    void writeFailure(std::u16string_view inputName, std::u16string_view outputName, mp3conv::ResultCode result,
+                      std::string_view reason);
     void clearBar();
     void drawBar();
 

@@ -22,12 +22,6 @@ namespace {
 using s::video::SampleFormatCode;
 using s::video::StreamType;
 
-// Stand-ins for a path that has no usable short form. A file below
-// /dev/null can be neither read nor written, so the run fails to open it
-// and no other file is ever touched.
-constexpr std::string_view kUnnamedInput = "/dev/null/input-without-short-form";
-constexpr std::string_view kUnnamedOutput = "/dev/null/output-without-short-form";
-
 constexpr std::int32_t kFormatAiff = 7;
 constexpr std::int32_t kFormatAu = 9;
 constexpr std::int32_t kFormatMmf = 15;
@@ -80,14 +74,15 @@ std::optional<std::string> absolutePath(std::u16string_view path)
     return absolute + utf8;
 }
 
-void appendPathToken(std::u16string& out, const std::optional<std::string>& path, const ShortPathProvider& shortPathFor,
-                     std::string_view unnamed, bool& named)
+// The short form of path when the transcoder can take it as one token.
+std::optional<std::string> tokenFor(const std::optional<std::string>& path, const ShortPathProvider& shortPathFor)
 {
-    std::string token;
-    if (path && shortPathFor)
-        token = shortPathFor(*path);
-    named = isUsableToken(token);
-    out += platform::toUtf16(named ? std::string_view(token) : unnamed);
+    if (!path || !shortPathFor)
+        return std::nullopt;
+    std::string token = shortPathFor(*path);
+    if (!isUsableToken(token))
+        return std::nullopt;
+    return token;
 }
 
 void createParentFolders(const std::string& path)
@@ -100,8 +95,9 @@ void createParentFolders(const std::string& path)
     }
 }
 
-// Creates an empty file where none exists; an existing one is left as it is.
-void createEmptyFile(const std::string& path)
+// Creates an empty file where none exists; an existing one is left as it
+// is. Answers errno of the failed creation, 0 when the file is there.
+int createEmptyFile(const std::string& path)
 {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(path.c_str(), kFlags, 0666);
@@ -109,8 +105,10 @@ void createEmptyFile(const std::string& path)
         createParentFolders(path);
         fd = ::open(path.c_str(), kFlags, 0666);
     }
-    if (fd >= 0)
-        ::close(fd);
+    if (fd < 0)
+        return errno == EEXIST ? 0 : errno;
+    ::close(fd);
+    return 0;
 }
 
 // The input's own sample layout decides the encoder of WAV, AU and AIFF
@@ -147,8 +145,7 @@ std::int64_t transcoderVolume(std::int32_t percent)
     return static_cast<std::int64_t>(percent) * 256 / 100;
 }
 
-BuiltCommand buildCommand(std::u16string_view outputPath, const Setting& setting, const s::video::VideoInfo& media,
-                          std::u16string_view inputPath, const ShortPathProvider& shortPathFor)
+BuiltCommand formatCommand(const PathTokens& paths, const Setting& setting, const s::video::VideoInfo& media)
 {
     BuiltCommand result;
     std::u16string& out = result.arguments;
@@ -175,7 +172,7 @@ BuiltCommand buildCommand(std::u16string_view outputPath, const Setting& setting
     }
 
     out += u" -i ";
-    appendPathToken(out, absolutePath(inputPath), shortPathFor, kUnnamedInput, result.inputNamed);
+    out += platform::toUtf16(paths.input);
     out += u" -y";
 
     std::string_view encoder = audioCodecFor(setting.formatId, setting.bitsPerSample);
@@ -221,14 +218,42 @@ BuiltCommand buildCommand(std::u16string_view outputPath, const Setting& setting
         appendAscii(out, muxer);
     }
 
+    out += u" ";
+    out += platform::toUtf16(paths.output);
+    return result;
+}
+
+std::string CommandError::describe() const
+{
+    if (file == File::Input)
+        return "the input file '" + path + "' has no name the transcoder can open";
+    if (systemError != 0)
+        return "cannot create the output file '" + path + "': " + std::generic_category().message(systemError);
+    return "the output file '" + path + "' has no name the transcoder can write to";
+}
+
+std::expected<BuiltCommand, CommandError> buildCommand(std::u16string_view outputPath, const Setting& setting,
+                                                       const s::video::VideoInfo& media,
+                                                       std::u16string_view inputPath,
+                                                       const ShortPathProvider& shortPathFor)
+{
+    const std::optional<std::string> input = absolutePath(inputPath);
+    const std::optional<std::string> inputToken = tokenFor(input, shortPathFor);
+
     const std::optional<std::string> output = absolutePath(outputPath);
-    if (output)
-        createEmptyFile(*output);
+    // A path that cannot name a file (empty, or cut short by a NUL) is
+    // refused as the system would refuse it.
+    const int creationError = output ? createEmptyFile(*output) : EINVAL;
     // Telling file managers about the new file is not needed here: they
     // watch their folders themselves.
-    out += u" ";
-    appendPathToken(out, output, shortPathFor, kUnnamedOutput, result.outputNamed);
-    return result;
+    const std::optional<std::string> outputToken = tokenFor(output, shortPathFor);
+
+    if (!inputToken)
+        return std::unexpected(CommandError{CommandError::File::Input, input.value_or(platform::toUtf8(inputPath)), 0});
+    if (!outputToken)
+        return std::unexpected(
+            CommandError{CommandError::File::Output, output.value_or(platform::toUtf8(outputPath)), creationError});
+    return formatCommand({*inputToken, *outputToken}, setting, media);
 }
 
 } // namespace mp3conv

@@ -87,11 +87,6 @@ int main(int argc, char** argv) {
         const std::string absolute = fs::absolute(file).lexically_normal().string();
         inputs.push_back({absolute, pelorin::ffmpeg::probeMedia(platform::toUtf16(absolute))});
     }
-    std::string scratch = (fs::temp_directory_path() / "pelorin-sweep-XXXXXX").string();
-    if (!mkdtemp(scratch.data()))
-        return 1;
-    const std::u16string standIn = platform::toUtf16(scratch + "/out");
-
     for (const mp3conv::CatalogueRow& row : mp3conv::formatCatalogue()) {
         if (row.isHeader())
             continue;
@@ -137,13 +132,8 @@ int main(int argc, char** argv) {
                 choice += "\t" + (value ? std::to_string(*value) : std::string("-"));
             for (const Input& input : inputs) {
                 const mp3conv::BuiltCommand command =
-                    mp3conv::buildCommand(standIn, *setting, input.media, platform::toUtf16(input.path),
-                                          [&](std::string_view path) {
-                                              return path == input.path ? input.path : std::string("/OUTPUT");
-                                          });
-                std::string text = platform::toUtf8(command.arguments);
-                if (const std::size_t at = text.rfind(" /OUTPUT"); at != std::string::npos)
-                    text.replace(at + 1, 7, "OUTPUT");
+                    mp3conv::formatCommand({input.path, "OUTPUT"}, *setting, input.media);
+                const std::string text = platform::toUtf8(command.arguments);
                 std::printf("%s\t%s\t%s\n", choice.c_str(), input.path.c_str(), text.c_str());
             }
             int slot = 0;
@@ -153,7 +143,5 @@ int main(int argc, char** argv) {
                 break;
         }
     }
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
     return 0;
 }

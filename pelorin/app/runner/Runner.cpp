@@ -4,12 +4,10 @@
 #include "pelorin/base/PathWin.h"
 #include "pelorin/convert/CommandBuilder.h"
 #include "pelorin/convert/FormatCatalogue.h"
-#include "pelorin/ffmpeg/MediaProbe.h"
-#ifdef PELORIN_HAVE_TRANSCODER_RUN
 #include "pelorin/ffmpeg/CommandLine.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "pelorin/ffmpeg/MediaProbe.h"
 #include "pelorin/ffmpeg/TranscoderRun.h"
-#endif
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -20,7 +18,6 @@ namespace mp3conv {
 
 namespace {
 
-using pelorin::ffmpeg::TranscodeResult;
 using s::file::PathWin;
 using s::str::StrBuffer;
 
@@ -86,38 +83,21 @@ void finish(const ConversionContext& context, const FileOutcome& outcome)
 
 } // namespace
 
-bool transcoderAvailable()
-{
-#ifdef PELORIN_HAVE_TRANSCODER
-    return true;
-#else
-    return false;
-#endif
-}
-
 TranscodeFunction defaultTranscoder()
 {
-#ifdef PELORIN_HAVE_TRANSCODER
     return &pelorin::ffmpeg::runTranscoder;
-#else
-    return [](std::u16string_view, std::u16string_view, int, float, std::int64_t, void*, int,
-              const std::atomic<std::uint8_t>*, pelorin::ffmpeg::TranscodeProgressFn) {
-        return pelorin::ffmpeg::TranscodeFailed;
-    };
-#endif
 }
 
 TranscodeFunction concurrentTranscoder()
 {
-#ifdef PELORIN_HAVE_TRANSCODER_RUN
     return [](std::u16string_view command, std::u16string_view, int pass, float firstPassShare,
               std::int64_t inputDurationMs, void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
-              pelorin::ffmpeg::TranscodeProgressFn progress) {
+              pelorin::ffmpeg::TranscodeProgressFn progress) -> TranscodeOutcome {
         if (!pelorin::ffmpeg::isFFmpegBound())
-            return pelorin::ffmpeg::TranscodeFailed;
+            return {pelorin::ffmpeg::TranscodeFailed, "the FFmpeg libraries are not loaded"};
         const auto arguments = pelorin::ffmpeg::splitCommandLine(command);
         if (!arguments)
-            return pelorin::ffmpeg::TranscodeFailed;
+            return {pelorin::ffmpeg::TranscodeFailed, "the command holds a token longer than the transcoder accepts"};
         pelorin::ffmpeg::TranscodeJob job;
         job.pass = pass;
         job.firstPassShare = firstPassShare;
@@ -127,11 +107,11 @@ TranscodeFunction concurrentTranscoder()
         job.cancelFlag = cancelFlag;
         job.progress = progress;
         pelorin::ffmpeg::TranscoderRun run(job);
-        return run.run(*arguments);
+        const pelorin::ffmpeg::TranscodeExpected<> done = run.execute(*arguments);
+        if (done)
+            return pelorin::ffmpeg::TranscodeOk;
+        return {pelorin::ffmpeg::resultCodeFor(done.error()), done.error().describe()};
     };
-#else
-    return defaultTranscoder();
-#endif
 }
 
 ProbeFunction defaultProber()
@@ -156,8 +136,10 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
     StrBuffer wanted;
     input.appendFolderAndTitle(wanted).append(outputExtensionFor(context.setting.formatId));
     PathWin output(wanted.view());
+    // When no name of the series can be created, the first free one is
+    // named: the command builder's own attempt then says why it fails.
     if (!output.createUniqueEmptyFile())
-        output = output.uniquePath(); // the run will fail to open it and say so
+        output = output.uniquePath();
     outcome.outputPath = std::u16string(output.fullPath().view());
     const std::u16string outputName = nameOf(output);
     const std::u16string inputName = nameOf(input);
@@ -173,35 +155,42 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
     reportText.append(pelorin::ffmpeg::formatMediaReport(media));
     reportText.append(u" \n \n");
 
-    const BuiltCommand command = buildCommand(output.fullPath().view(), context.setting, media, inputPath);
-    reportText.append(u"[FFmpeg Command]:\n").append(command.arguments).append(u" \n \n");
-
-    if (context.sink)
-        context.sink->processStatusUpdate(100, 0, outputName);
-
-    ProgressReceiver receiver{context.sink, outputName};
-    ResultCode result = pelorin::ffmpeg::TranscodeFailed;
-    if (context.transcode) {
-        result = context.transcode(command.arguments, workingFolderOf(output), 0,
-                                   static_cast<float>(command.firstPassShare), command.expectedDurationMs, &receiver,
-                                   context.jobIndex, context.cancelRequested, &reportProgress);
+    TranscodeOutcome run{pelorin::ffmpeg::TranscodeFailed};
+    const auto command = buildCommand(output.fullPath().view(), context.setting, media, inputPath);
+    if (!command) {
+        // Nothing is run: the file fails as a run that cannot open that
+        // path would have failed.
+        run = {command.error().file == CommandError::File::Input ? kInputError : pelorin::ffmpeg::TranscodeFailed,
+               command.error().describe()};
+        reportText.append(u"[Error]:\n").append(platform::toUtf16(run.reason)).append(u" \n \n");
+    } else {
+        reportText.append(u"[FFmpeg Command]:\n").append(command->arguments).append(u" \n \n");
+        if (context.sink)
+            context.sink->processStatusUpdate(100, 0, outputName);
+        ProgressReceiver receiver{context.sink, outputName};
+        if (context.transcode) {
+            run = context.transcode(command->arguments, workingFolderOf(output), 0,
+                                    static_cast<float>(command->firstPassShare), command->expectedDurationMs,
+                                    &receiver, context.jobIndex, context.cancelRequested, &reportProgress);
+        }
     }
     // A cancel that came as the run finished still counts: the user asked
     // for nothing more to be written.
     if (isCancelRequested(context))
-        result = kCancelled;
-    outcome.result = result;
+        run.result = kCancelled;
+    outcome.result = run.result;
 
-    if (result == 0) {
+    if (run.result == 0) {
         outcome.status = FileStatus::Converted;
-    } else if (result == kCancelled) {
+    } else if (run.result == kCancelled) {
         outcome.status = FileStatus::Cancelled;
         deleteCancelledOutput(output);
     } else {
         outcome.status = FileStatus::Failed;
+        outcome.reason = run.reason;
         outcome.reportPath = writeFailureReport(input.folder(), reportText.view());
         if (context.sink)
-            context.sink->reportError(inputName, outputName, result);
+            context.sink->reportFailure(inputName, outputName, run.result, run.reason);
         if (output.exists())
             output.remove();
     }
@@ -345,21 +334,24 @@ bool ConversionRunner::busy() const
 void ConversionRunner::run()
 {
     m_sink.processStatusStart();
-    std::unique_lock lock(m_queueLock);
-    for (std::size_t i = 0; i < m_queue.count(); ++i) {
-        if (cancelRequested())
-            break;
-        const std::u16string path(m_queue.at(i).view());
-        lock.unlock();
+    // drop() refuses new paths until the batch has ended, so a copy taken
+    // now is the whole batch, and no file is converted under the lock.
+    const auto [queue, setting] = [this] {
+        std::scoped_lock lock(m_queueLock);
+        std::vector<std::u16string> paths;
+        paths.reserve(m_queue.count());
+        for (std::size_t i = 0; i < m_queue.count(); ++i)
+            paths.emplace_back(m_queue.at(i).view());
+        return std::pair{std::move(paths), m_setting};
+    }();
+    const ConversionContext context{setting, &m_sink, &m_cancelRequested, m_transcode, m_probe, 0};
+    for (std::size_t i = 0; i < queue.size() && !cancelRequested(); ++i) {
         m_currentIndex.store(static_cast<std::int32_t>(i + 1), std::memory_order_relaxed);
-        const ConversionContext context{m_setting, &m_sink, &m_cancelRequested, m_transcode, m_probe, 0};
-        convertFile(path, context, m_reportText);
-        lock.lock();
+        convertFile(queue[i], context, m_reportText);
     }
-    lock.unlock();
     m_sink.processStatusEnd();
     // What the window does once it has handled the end of the batch.
-    lock.lock();
+    std::scoped_lock lock(m_queueLock);
     m_queue.clear();
     m_currentIndex.store(0, std::memory_order_relaxed);
     m_busy = false;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The conversion job runner: a queue of dropped paths worked off by one
@@ -47,6 +48,7 @@ struct FileOutcome {
     std::u16string inputPath;
     std::u16string outputPath; // empty for a skipped path
     std::u16string reportPath; // the failure report, when one was written
+    std::string reason;        // why a failed file failed, one line of UTF-8; may be empty
 };
 
 // Receives the status events. Calls come on the thread that converts the
@@ -64,30 +66,49 @@ public:
     // After a failed file (never after a cancelled one), once its report is
     // written and before its partial output is deleted.
     virtual void reportError(std::u16string_view inputName, std::u16string_view outputName, ResultCode result) = 0;
+    // What the runner sends for a failed file: reportError with why the file
+    // failed (one line of UTF-8, empty when nothing is known). A sink that
+    // shows the reason overrides this and shows the two together; the
+    // default shows the message alone, as the window does.
+    virtual void reportFailure(std::u16string_view inputName, std::u16string_view outputName, ResultCode result,
+                               std::string_view /*reason*/)
+    {
+        reportError(inputName, outputName, result);
+    }
     virtual void processStatusEnd() = 0;
     // Not one of the window's events: the outcome of every queued path, for
     // front ends that count them. The default ignores it.
     virtual void fileFinished(const FileOutcome&) {}
 };
 
+// What a run of the transcoder answers: its result code and, when it failed,
+// why, in one line of UTF-8 for a person (empty when the transcoder cannot
+// tell). A bare result code converts to it, with no reason.
+struct TranscodeOutcome {
+    TranscodeOutcome(ResultCode result = pelorin::ffmpeg::TranscodeOk, std::string reason = {})
+        : result(result), reason(std::move(reason))
+    {
+    }
+    ResultCode result;
+    std::string reason;
+};
+
 // The transcoder, injectable so that tests can run the pipeline without
-// media. The real one is pelorin::ffmpeg::runTranscoder.
-using TranscodeFunction = std::function<pelorin::ffmpeg::TranscodeResult(
+// media.
+using TranscodeFunction = std::function<TranscodeOutcome(
     std::u16string_view command, std::u16string_view workingFolder, int pass, float firstPassShare,
     std::int64_t inputDurationMs, void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
     pelorin::ffmpeg::TranscodeProgressFn progress)>;
 using ProbeFunction = std::function<s::video::VideoInfo(std::u16string_view path)>;
 
-// False when this build has no transcoder yet: every run then fails.
-bool transcoderAvailable();
-// runTranscoder, or a stand-in answering TranscodeFailed when this build has
-// no transcoder.
+// pelorin::ffmpeg::runTranscoder, the facade the window uses: one run at a
+// time in the output's folder. It gives no reason.
 TranscodeFunction defaultTranscoder();
 ProbeFunction defaultProber(); // pelorin::ffmpeg::probeMedia
-// A transcoder for several runs at once: each run in its own run object,
-// leaving the process's current folder alone, so the paths in the command
-// must be absolute (the command builder makes them so). Where this build has
-// no run objects, the facade, which runs one conversion at a time.
+// A transcoder for several runs at once that also tells why a run failed:
+// each run in its own run object, leaving the process's current folder
+// alone, so the paths in the command must be absolute (the command builder
+// makes them so).
 TranscodeFunction concurrentTranscoder();
 
 // What converting one file needs besides its path.
@@ -193,7 +214,7 @@ private:
     IStatusSink& m_sink;
     TranscodeFunction m_transcode;
     ProbeFunction m_probe;
-    mutable std::mutex m_queueLock; // guards m_queue and m_busy
+    mutable std::mutex m_queueLock; // guards m_queue, m_setting and m_busy
     s::str::StrArray m_queue;
     bool m_busy = false;
     std::atomic<std::uint8_t> m_cancelRequested = 0;

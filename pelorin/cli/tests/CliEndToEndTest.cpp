@@ -1,4 +1,3 @@
-#include "pelorin/app/runner/Runner.h"
 #include "pelorin/cli/tests/CliRun.h"
 
 #include <gmock/gmock.h>
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <stdlib.h>
 #include <string>
@@ -48,8 +48,6 @@ class CliEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!mp3conv::transcoderAvailable())
-            GTEST_SKIP() << "this build has no transcoder yet";
         std::string pattern = (fs::temp_directory_path() / "pelorin-cli-e2e-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
@@ -254,6 +252,90 @@ TEST_F(CliEndToEnd, ParallelJobsNeverShareAName)
     EXPECT_THAT(result.out, IsEmpty()) << "--quiet";
     EXPECT_THAT(folderNames(folder()), ElementsAre("t (1).mp3", "t (2).mp3", "t (3).mp3", "t (4).mp3", "t.aiff",
                                                    "t.flac", "t.mp3", "t.wav"));
+}
+
+// The failure reasons of a run's stderr, in order: the line that follows
+// each failure message. A message followed by anything else gives an empty
+// reason, so a line of another job in between shows.
+std::vector<std::string> reasonsIn(const std::string& err)
+{
+    static const std::string kMessageEnd = "pelorin-cli: We are sorry for the inconvenience.\n";
+    static const std::string kReason = "pelorin-cli: Reason:  ";
+    std::vector<std::string> reasons;
+    for (std::size_t at = err.find(kMessageEnd); at != std::string::npos; at = err.find(kMessageEnd, at)) {
+        at += kMessageEnd.size();
+        const std::size_t end = err.find('\n', at);
+        const std::string line = err.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        reasons.push_back(line.starts_with(kReason) ? line.substr(kReason.size()) : std::string());
+    }
+    return reasons;
+}
+
+class CliFailureReason : public CliEndToEnd {
+protected:
+    // Bytes no demuxer takes for media, under a name that says otherwise.
+    std::string noise(const std::string& name)
+    {
+        std::mt19937 generator(7);
+        std::string bytes(64 * 1024, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(generator());
+        return text(name, bytes);
+    }
+};
+
+TEST_F(CliFailureReason, FollowsEachFailureMessageEvenWithParallelJobs)
+{
+    const std::string first = noise("noise.wav");
+    const std::string second = noise("static.wav");
+    const RunResult result = run({"-j", "2", first, second});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::vector<std::string> reasons = reasonsIn(result.err);
+    ASSERT_EQ(reasons.size(), 2u) << result.err;
+    for (const std::string& reason : reasons)
+        EXPECT_THAT(reason, Not(IsEmpty())) << result.err;
+}
+
+// Holds once the transcoder's run reports the stage that failed and
+// FFmpeg's own text for it; until then the reason is a generic word.
+TEST_F(CliFailureReason, UnreadableInputNamesTheInputAndFFmpegsText)
+{
+    const std::string input = noise("noise.wav");
+    const RunResult result = run({input});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::vector<std::string> reasons = reasonsIn(result.err);
+    ASSERT_EQ(reasons.size(), 1u) << result.err;
+    EXPECT_THAT(reasons[0], HasSubstr("noise.wav"));
+    EXPECT_THAT(reasons[0], HasSubstr("Invalid data found when processing input"));
+}
+
+TEST_F(CliFailureReason, VideoWithoutSoundHasNoAudioStream)
+{
+    const std::string video = media("silent.mp4");
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                                "testsrc=duration=1:size=64x64:rate=5 -an '" + video + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const RunResult result = run({video});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::vector<std::string> reasons = reasonsIn(result.err);
+    ASSERT_EQ(reasons.size(), 1u) << result.err;
+    EXPECT_THAT(reasons[0], HasSubstr("no audio stream"));
+}
+
+// An output name one byte longer than a name may be: the file fails before
+// any run, with the system's reason, its report and nothing else left.
+TEST_F(CliFailureReason, OutputThatCannotBeCreatedFailsBeforeTheRun)
+{
+    const std::string title(252, 'n');
+    const std::string input = text(title + ".au");
+    const RunResult result = run({input});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(reasonsIn(result.err),
+                ElementsAre("cannot create the output file '" + media(title + ".mp3") + "': File name too long"));
+    EXPECT_THAT(folderNames(folder()), ElementsAre("_error.txt", title + ".au"));
+    const std::string report = readFile(media("_error.txt"));
+    EXPECT_THAT(report, HasSubstr("\r\n[Error]:\r\ncannot create the output file '"));
+    EXPECT_THAT(report, Not(HasSubstr("[FFmpeg Command]")));
 }
 
 } // namespace

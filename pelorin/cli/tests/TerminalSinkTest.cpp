@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace pelorin::cli {
 namespace {
@@ -113,6 +116,38 @@ TEST(TerminalSink, BarShowsOverallProgressAndTheRunningFile)
     EXPECT_THAT(streams.outText(), EndsWith("b.mp3 0%\r\033[K"));
     EXPECT_THAT(streams.errText(), IsEmpty()) << "a cancelled file is no failure";
     EXPECT_THAT(streams.outText(), Not(HasSubstr("/in/b.wav")));
+}
+
+// Parallel jobs that fail at the same moment: each message keeps its own
+// reason on the line right below it, flattened to one line.
+TEST(TerminalSink, EachReasonFollowsItsOwnMessage)
+{
+    Streams streams;
+    TerminalSink sink(ProgressDisplay::Lines, 8, u"", streams.out(), streams.err());
+    {
+        std::vector<std::jthread> jobs;
+        for (char job = '0'; job < '8'; ++job) {
+            jobs.emplace_back([&sink, job] {
+                const std::u16string name = u"f" + std::u16string(1, static_cast<char16_t>(job));
+                for (int i = 0; i < 20; ++i)
+                    sink.reportFailure(name + u".avi", name + u".mp3", 1, std::string("why ") + job + "\nand more");
+            });
+        }
+    }
+    std::istringstream lines(streams.errText());
+    int messages = 0;
+    char job = '?';
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("pelorin-cli: Input File:  f"))
+            job = line.back() == 'i' ? line[line.size() - 5] : '?';
+        if (line == "pelorin-cli: We are sorry for the inconvenience.") {
+            ++messages;
+            std::string reason;
+            std::getline(lines, reason);
+            ASSERT_EQ(reason, std::string("pelorin-cli: Reason:  why ") + job + " and more");
+        }
+    }
+    EXPECT_EQ(messages, 8 * 20);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,11 +125,10 @@ TEST_P(BuildCommand, GivesTheWholeArgumentString)
 {
     const auto& c = GetParam();
     const std::u16string output = path("out.x");
-    const BuiltCommand built = buildCommand(output, c.setting, c.media, platform::toUtf16(kInputPath), identity);
-    EXPECT_EQ(platform::toUtf8(built.arguments),
+    const auto built = buildCommand(output, c.setting, c.media, platform::toUtf16(kInputPath), identity);
+    ASSERT_TRUE(built) << built.error().describe();
+    EXPECT_EQ(platform::toUtf8(built->arguments),
               std::string("ffmpeg -i ") + kInputPath + " -y" + c.options + " " + platform::toUtf8(output));
-    EXPECT_TRUE(built.inputNamed);
-    EXPECT_TRUE(built.outputNamed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,23 +289,25 @@ TEST_F(BuildOutput, GivesDurationInMillisecondsAndFirstPassShare)
 {
     VideoInfo media = aac(44100, 2, 128000);
     media.duration = 123'456'789;
-    const BuiltCommand built = buildCommand(path("a.mp3"), {.formatId = 18}, media, path("in.m4a"), identity);
-    EXPECT_EQ(built.expectedDurationMs, 123'456);
-    EXPECT_EQ(built.firstPassShare, 0.5);
+    const auto built = buildCommand(path("a.mp3"), {.formatId = 18}, media, path("in.m4a"), identity);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->expectedDurationMs, 123'456);
+    EXPECT_EQ(built->firstPassShare, 0.5);
 
     media.duration = -1; // unknown
-    EXPECT_EQ(buildCommand(path("b.mp3"), {.formatId = 18}, media, path("in.m4a"), identity).expectedDurationMs, 0);
+    EXPECT_EQ(buildCommand(path("b.mp3"), {.formatId = 18}, media, path("in.m4a"), identity)->expectedDurationMs, 0);
 }
 
 TEST_F(BuildOutput, CreatesTheEmptyOutputAndMissingFolders)
 {
     const std::u16string output = path("new folder/deeper/out.mp3");
-    const BuiltCommand built = buildCommand(output, {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), aliasing);
+    std::ofstream(m_folder / "in.m4a") << "x";
+    const auto built = buildCommand(output, {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), aliasing);
     const fs::path created = m_folder / "new folder/deeper/out.mp3";
     ASSERT_TRUE(fs::is_regular_file(created));
     EXPECT_EQ(fs::file_size(created), 0u);
-    EXPECT_TRUE(built.outputNamed);
-    EXPECT_EQ(tokens(built.arguments).back(), aliasing(created.string()));
+    ASSERT_TRUE(built) << built.error().describe();
+    EXPECT_EQ(tokens(built->arguments).back(), aliasing(created.string()));
 }
 
 TEST_F(BuildOutput, NeverTruncatesAnExistingFile)
@@ -327,13 +328,14 @@ TEST_F(BuildOutput, AsksForShortFormsOfAbsolutePaths)
     };
     const fs::path previous = fs::current_path();
     fs::current_path(m_folder);
-    const BuiltCommand built =
+    const auto built =
         buildCommand(u"rel out/ü.mp3", {.formatId = 18}, aac(44100, 2, 128000), u"/abs/in é.m4a", recording);
     fs::current_path(previous);
 
     EXPECT_EQ(asked, (std::vector<std::string>{"/abs/in é.m4a", (m_folder / "rel out/ü.mp3").string()}));
     EXPECT_TRUE(fs::is_regular_file(m_folder / "rel out/ü.mp3"));
-    EXPECT_EQ(platform::toUtf8(built.arguments),
+    ASSERT_TRUE(built);
+    EXPECT_EQ(platform::toUtf8(built->arguments),
               "ffmpeg -i /short/1 -y -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 /short/2");
 }
 
@@ -342,17 +344,16 @@ TEST_F(BuildOutput, PathsWithBlanksOrNonAsciiLettersStandOnlyAsShortForms)
     std::ofstream(m_folder / "My Song é.m4a") << "x";
     const std::u16string input = path("My Song é.m4a");
     const std::u16string output = path("Ausgabe für dich.mp3");
-    const BuiltCommand built = buildCommand(output, {.formatId = 18}, aac(44100, 2, 128000), input, aliasing);
+    const auto built = buildCommand(output, {.formatId = 18}, aac(44100, 2, 128000), input, aliasing);
+    ASSERT_TRUE(built) << built.error().describe();
 
-    const std::string arguments = platform::toUtf8(built.arguments);
+    const std::string arguments = platform::toUtf8(built->arguments);
     EXPECT_EQ(arguments.find("Song"), std::string::npos);
     EXPECT_EQ(arguments.find("Ausgabe"), std::string::npos);
-    const auto parts = tokens(built.arguments);
+    const auto parts = tokens(built->arguments);
     ASSERT_EQ(parts.size(), 14u);
     EXPECT_EQ(parts[2], aliasing(platform::toUtf8(input)));
     EXPECT_EQ(parts.back(), aliasing(platform::toUtf8(output)));
-    EXPECT_TRUE(built.inputNamed);
-    EXPECT_TRUE(built.outputNamed);
 }
 
 bool sameFile(const std::string& a, const fs::path& b)
@@ -367,31 +368,41 @@ TEST_F(BuildOutput, PlatformShortFormsNameTheSameFiles)
     const fs::path inputFile = m_folder / "Live — at the Hall é.m4a";
     std::ofstream(inputFile) << "x";
     const fs::path outputFile = m_folder / "Neue Aufnahmen/für dich.m4a";
-    const BuiltCommand built = buildCommand(platform::toUtf16(outputFile.string()), {.formatId = 13},
-                                            aac(44100, 2, 128000), platform::toUtf16(inputFile.string()));
-    EXPECT_TRUE(built.inputNamed);
-    EXPECT_TRUE(built.outputNamed);
-    const auto parts = tokens(built.arguments);
-    ASSERT_EQ(parts.size(), 16u) << platform::toUtf8(built.arguments);
+    const auto built = buildCommand(platform::toUtf16(outputFile.string()), {.formatId = 13},
+                                    aac(44100, 2, 128000), platform::toUtf16(inputFile.string()));
+    ASSERT_TRUE(built) << built.error().describe();
+    const auto parts = tokens(built->arguments);
+    ASSERT_EQ(parts.size(), 16u) << platform::toUtf8(built->arguments);
     EXPECT_TRUE(sameFile(parts[2], inputFile)) << parts[2];
     EXPECT_TRUE(sameFile(parts.back(), outputFile)) << parts.back();
     EXPECT_TRUE(parts.back().ends_with(".m4a")) << "the muxer is guessed from the extension";
 }
 
-TEST_F(BuildOutput, OutputThatCannotBeCreatedGivesAStringWhoseRunFails)
+// A path that cannot be named is an error that says why, never a string
+// whose run would fail later.
+TEST_F(BuildOutput, OutputThatCannotBeCreatedIsAnErrorWithTheSystemsReason)
 {
     std::ofstream(m_folder / "plain.txt") << "x";
-    const BuiltCommand built =
+    std::ofstream(m_folder / "in.m4a") << "x";
+    const std::string wanted = (m_folder / "plain.txt/out.mp3").string();
+    const auto built =
         buildCommand(path("plain.txt/out.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), aliasing);
-    EXPECT_FALSE(built.outputNamed);
-    EXPECT_FALSE(built.inputNamed); // in.m4a does not exist either
-    const auto parts = tokens(built.arguments);
-    ASSERT_EQ(parts.size(), 14u);
-    for (const std::string& unnamed : {parts[2], parts.back()}) {
-        EXPECT_EQ(unnamed.rfind("/dev/null/", 0), 0u) << unnamed;
-        EXPECT_LT(::open(unnamed.c_str(), O_RDONLY), 0);
-        EXPECT_LT(::open(unnamed.c_str(), O_WRONLY | O_CREAT, 0600), 0);
-    }
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().file, CommandError::File::Output);
+    EXPECT_EQ(built.error().systemError, ENOTDIR);
+    EXPECT_EQ(built.error().describe(), "cannot create the output file '" + wanted + "': Not a directory");
+}
+
+TEST_F(BuildOutput, TheInputIsNamedFirstAndTheOutputCreatedAllTheSame)
+{
+    // Neither in.m4a nor its short form exists.
+    const auto built =
+        buildCommand(path("out.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), aliasing);
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().file, CommandError::File::Input);
+    EXPECT_EQ(built.error().describe(),
+              "the input file '" + (m_folder / "in.m4a").string() + "' has no name the transcoder can open");
+    EXPECT_TRUE(fs::is_regular_file(m_folder / "out.mp3"));
 }
 
 TEST_F(BuildOutput, PathWithNulCreatesNothing)
@@ -402,8 +413,10 @@ TEST_F(BuildOutput, PathWithNulCreatesNothing)
         ++asked;
         return std::string(p);
     };
-    const BuiltCommand built = buildCommand(output, {.formatId = 18}, aac(44100, 2, 128000), u"/in.m4a", counting);
-    EXPECT_FALSE(built.outputNamed);
+    const auto built = buildCommand(output, {.formatId = 18}, aac(44100, 2, 128000), u"/in.m4a", counting);
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().file, CommandError::File::Output);
+    EXPECT_EQ(built.error().systemError, EINVAL);
     EXPECT_EQ(asked, 1); // the input only
     EXPECT_FALSE(fs::exists(m_folder / "cut"));
 }
@@ -417,17 +430,23 @@ class UnusableShortForm : public TempFolder, public testing::WithParamInterface<
 
 // A token the transcoder would split, strip or read as an option must never
 // reach the string: it could name another file.
-TEST_P(UnusableShortForm, IsReplacedByAnUnopenablePath)
+TEST_P(UnusableShortForm, IsAnErrorForEitherFile)
 {
     const std::string answer = GetParam().shortForm;
     auto provider = [&](std::string_view) { return answer; };
-    const BuiltCommand built =
+    const auto neither =
         buildCommand(path("out.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), provider);
-    EXPECT_FALSE(built.inputNamed);
-    EXPECT_FALSE(built.outputNamed);
-    EXPECT_EQ(platform::toUtf8(built.arguments),
-              "ffmpeg -i /dev/null/input-without-short-form -y -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 "
-              "/dev/null/output-without-short-form");
+    ASSERT_FALSE(neither);
+    EXPECT_EQ(neither.error().file, CommandError::File::Input);
+
+    const std::string outputPath = (m_folder / "out.mp3").string();
+    auto onlyTheOutput = [&](std::string_view p) { return p == outputPath ? answer : std::string(p); };
+    const auto output =
+        buildCommand(path("out.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), onlyTheOutput);
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().file, CommandError::File::Output);
+    EXPECT_EQ(output.error().systemError, 0) << "the file was there";
+    EXPECT_EQ(output.error().describe(), "the output file '" + outputPath + "' has no name the transcoder can write to");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnusableShortForm,
@@ -437,13 +456,25 @@ INSTANTIATE_TEST_SUITE_P(Answers, UnusableShortForm,
                                          TokenCase{"Quote", "/a\"b.mp3"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BuildOutput, MissingProviderGivesUnopenablePaths)
+TEST_F(BuildOutput, MissingProviderNamesNothing)
 {
-    const BuiltCommand built =
+    const auto built =
         buildCommand(path("out.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), ShortPathProvider{});
-    EXPECT_FALSE(built.inputNamed);
-    EXPECT_FALSE(built.outputNamed);
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().file, CommandError::File::Input);
     EXPECT_TRUE(fs::exists(m_folder / "out.mp3"));
+}
+
+// The formatter takes its tokens as they are, quotes and blanks included,
+// and touches no file: a dry run prints what it gives.
+TEST_F(BuildOutput, FormatterUsesTheTokensVerbatimAndTouchesNothing)
+{
+    const std::string input = "'" + (m_folder / "in put.m4a").string() + "'";
+    const std::string output = "'" + (m_folder / "new/out put.mp3").string() + "'";
+    const BuiltCommand formatted = formatCommand({input, output}, {.formatId = 18}, aac(44100, 2, 128000));
+    EXPECT_EQ(platform::toUtf8(formatted.arguments),
+              "ffmpeg -i " + input + " -y -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 " + output);
+    EXPECT_TRUE(fs::is_empty(m_folder));
 }
 
 } // namespace

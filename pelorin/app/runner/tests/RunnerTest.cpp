@@ -326,6 +326,58 @@ TEST_F(RunnerTest, FailedFilesLeaveNumberedReportsAndNoOutput)
     EXPECT_THAT(media, StartsWith("File Name: x.avi\r\nFile Size (Bytes): 0\r\n \r\n[Format]\r\n"));
 }
 
+// Takes the reasons the runner sends with each failure.
+class ReasonSink : public RecordingSink {
+public:
+    void reportFailure(std::u16string_view inputName, std::u16string_view outputName, ResultCode result,
+                       std::string_view reason) override
+    {
+        reasons.emplace_back(reason);
+        RecordingSink::reportFailure(inputName, outputName, result, reason);
+    }
+    std::vector<std::string> reasons;
+};
+
+TEST_F(RunnerTest, TheReasonOfAFailedRunGoesWithItsMessageAndOutcome)
+{
+    ReasonSink reasons;
+    ConversionRunner runner(
+        reasons,
+        [](auto&&...) { return TranscodeOutcome{pelorin::ffmpeg::TranscodeFailed, "opening the encoder 'ac3': boom"}; },
+        &fakeProbe);
+    ASSERT_TRUE(runner.drop({platform::toUtf16(touch("a.wav"))}, mp3Setting()));
+    runner.waitIdle();
+    EXPECT_THAT(reasons.reasons, ElementsAre("opening the encoder 'ac3': boom"));
+    EXPECT_THAT(reasons.events(), ::testing::Contains("ReportError a.wav a.mp3 1")) << "sinks that show no reason";
+    ASSERT_EQ(reasons.outcomes.size(), 1u);
+    EXPECT_EQ(reasons.outcomes[0].reason, "opening the encoder 'ac3': boom");
+}
+
+// An output name one byte longer than a name may be: before, the run was
+// handed a path it could not open; now the file fails before any run.
+TEST_F(RunnerTest, OutputThatCannotBeCreatedFailsBeforeAnyRun)
+{
+    const std::string title(252, 'n');
+    const std::string input = touch(title + ".a");
+    ReasonSink reasons;
+    ConversionRunner runner(reasons, fakeTranscoder(), &fakeProbe);
+    ASSERT_TRUE(runner.drop({platform::toUtf16(input)}, mp3Setting()));
+    runner.waitIdle();
+
+    EXPECT_THAT(runs(), IsEmpty());
+    const std::string reason = "cannot create the output file '" + path(title + ".mp3") + "': File name too long";
+    EXPECT_THAT(reasons.reasons, ElementsAre(reason));
+    EXPECT_THAT(reasons.events(), ::testing::Contains("ReportError " + title + ".a " + title + ".mp3 1"));
+    ASSERT_EQ(reasons.outcomes.size(), 1u);
+    EXPECT_EQ(reasons.outcomes[0].status, FileStatus::Failed);
+    EXPECT_EQ(reasons.outcomes[0].reason, reason);
+    EXPECT_THAT(folderNames(m_folder), ElementsAre("_error.txt", title + ".a"));
+    const std::string media = failureReportBytes(pelorin::ffmpeg::formatMediaReport(fakeProbe(platform::toUtf16(input))));
+    EXPECT_EQ(readFile(path("_error.txt")), "[Input Path]: " + input + "\r\n[Output Path]: " + path(title + ".mp3") +
+                                                "\r\n \r\n[Video Info]:\r\n" + media + "\r\n \r\n \r\n[Error]:\r\n" +
+                                                reason + " \r\n ");
+}
+
 TEST(FailureReport, JoinsNonEmptyLinesWithCrLfInUtf8WithoutBom)
 {
     EXPECT_EQ(failureReportBytes(u"a\n\n\nb \n \n\n"), "a\r\nb \r\n ");
