@@ -48,5 +48,9 @@ int main(int argc, char** argv)
         arguments.assign(argv + 1, argv + argc);
     }
     TranscoderRun run{TranscodeJob{}};
-    return run.run(arguments);
+    const auto done = run.execute(arguments);
+    if (done)
+        return TranscodeOk;
+    std::fprintf(stderr, "transcode_driver: %s\n", done.error().describe().c_str());
+    return resultCodeFor(done.error());
 }
