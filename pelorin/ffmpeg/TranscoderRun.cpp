@@ -106,7 +106,10 @@ TranscodeExpected<> Pipeline::open(const ParsedCommand& command)
         return std::unexpected(std::move(muxer.error()));
     m_muxer.emplace(std::move(*muxer));
     PELORIN_TRY(m_muxer->checkStreams(m_demuxer->inputs()));
+    // An input without audio is named before an output without it, as the
+    // input is what a user can do something about.
     PELORIN_TRY(m_demuxer->chooseStream());
+    PELORIN_TRY(m_muxer->checkAudio());
 
     auto encoder = makeAudioEncoder(command.output, m_muxer->format());
     if (!encoder)

@@ -37,7 +37,12 @@ TranscodeExpected<> Muxer::checkStreams(const std::vector<InputFile>& inputs) co
                 if (!input.options.noVideo && input.context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
                     return fail(TranscodeStage::OpenOutput, "the output would need a video stream, and only audio "
                                                             "is converted");
-    if (m_options.noAudio || muxer.audio_codec == AV_CODEC_ID_NONE)
+    return {};
+}
+
+TranscodeExpected<> Muxer::checkAudio() const
+{
+    if (m_options.noAudio || format().audio_codec == AV_CODEC_ID_NONE)
         return fail(TranscodeStage::OpenOutput, "the output gets no audio stream");
     return {};
 }

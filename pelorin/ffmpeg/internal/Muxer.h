@@ -18,9 +18,12 @@ public:
     // name calls for. Nothing is written yet.
     static TranscodeExpected<Muxer> create(const FileArgument& output);
 
-    // Refuses an output that would get video as well (rather than writing
-    // it without), and one that cannot get an audio stream.
+    // Refuses an output that would get video as well, rather than writing
+    // it without.
     TranscodeExpected<> checkStreams(const std::vector<InputFile>& inputs) const;
+    // Refuses an output that cannot get an audio stream ("-an", or a muxer
+    // without audio).
+    TranscodeExpected<> checkAudio() const;
     // The audio stream, with the tags the command-line tool carries by
     // default: the first input's container tags without its dates and
     // product names, the source stream's tags with encoderName in place of

@@ -567,6 +567,8 @@ const ReasonCase kReasonCases[] = {
     {"NoiseInput", "ffmpeg -i NOISE -y -vn OUT", TranscodeStage::OpenInput, "Invalid data found when processing input"},
     {"UnknownInputFormat", "ffmpeg -f nosuchformat -i IN -y -vn OUT", TranscodeStage::OpenInput, "'nosuchformat' is not known"},
     {"VideoWithoutAudio", "ffmpeg -i DIR/silent.mp4 -y -vn OUT", TranscodeStage::ChooseStream, "the input has no audio stream"},
+    // The converter asks for no audio when its probe found none; the input is still what is named.
+    {"VideoWithoutAudioAsTheConverterAsks", "ffmpeg -i DIR/silent.mp4 -y -vn -an OUT", TranscodeStage::ChooseStream, "the input has no audio stream"},
     {"UnknownEncoder", "ffmpeg -i IN -y -vn -acodec nosuchcodec OUT", TranscodeStage::OpenEncoder, "no encoder 'nosuchcodec'"},
     {"VideoEncoder", "ffmpeg -i IN -y -vn -acodec mpeg4 OUT", TranscodeStage::OpenEncoder, "'mpeg4' does not encode audio"},
     {"EncoderRefusesTheRate", "ffmpeg -i IN -y -vn -acodec ac3 -ar 11025 OUT.ac3", TranscodeStage::OpenEncoder, "opening the encoder 'ac3': Invalid argument"},
