@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace vocafy {
 namespace {
@@ -113,6 +114,9 @@ TEST_F(BatchPoolTest, EmptyBatchIsReportedAtOnce) {
 // A drop of thousands of files once started a thread per file.
 TEST_F(BatchPoolTest, ThreadsStayWithinTheBound) {
     EXPECT_GE(BatchPool::defaultWorkerCount(), 2u);
+    // ThreadSanitizer's runtime starts a thread of its own with the first
+    // thread the program makes; one made first keeps it out of the count.
+    std::thread([] {}).join();
     const int before = threadCount();
     ASSERT_GT(before, 0);
     std::atomic<int> highest = 0;
