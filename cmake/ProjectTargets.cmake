@@ -22,6 +22,8 @@ function(project_program)
 endfunction()
 
 # project_test(NAME <executable> SOURCES ... [DEPS ...] LABEL unit|media|gui|e2e|cli [ENVIRONMENT ...])
+# In the ThreadSanitizer build a program of PELORIN_THREADED_TESTS is labelled
+# "threads" instead, the one label that build runs.
 # The test program is registered with CTest case by case. GUI tests run on
 # Qt's offscreen platform; every test gets a private HOME and machine registry
 # folder so that nothing touches the settings of the user who runs the suite, nor
@@ -40,6 +42,9 @@ function(project_test)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   list(APPEND env ${ARG_ENVIRONMENT})
+  if(PELORIN_SANITIZE_THREAD AND ARG_NAME IN_LIST PELORIN_THREADED_TESTS)
+    set(ARG_LABEL threads)
+  endif()
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
   # gtest_discover_tests flattens list-valued properties, so the environment
   # travels through a launcher instead: discovery and every test run go
