@@ -1,6 +1,5 @@
 #include "pelorin/ffmpeg/Transcoder.h"
 
-#include "pelorin/ffmpeg/CommandLine.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/TranscoderRun.h"
 #include "platform/Text.h"
@@ -65,19 +64,9 @@ TranscodeResult runTranscoder(std::u16string_view command, std::u16string_view w
     CurrentFolder folder(platform::toUtf8(workingFolder));
     if (!workingFolder.empty() && !folder.changed())
         return TranscodeFailed;
-    const auto arguments = splitCommandLine(command);
-    if (!arguments)
-        return TranscodeFailed;
-    TranscodeJob job;
-    job.pass = pass;
-    job.firstPassShare = firstPassShare;
-    job.inputDurationMs = inputDurationMs;
-    job.receiver = receiver;
-    job.jobIndex = jobIndex;
-    job.cancelFlag = cancelFlag;
-    job.progress = progress;
-    TranscoderRun run(job);
-    return run.run(*arguments);
+    const auto done = runCommand(command, TranscodeJob{pass, firstPassShare, inputDurationMs, receiver, jobIndex,
+                                                       cancelFlag, progress});
+    return done ? TranscodeOk : resultCodeFor(done.error());
 }
 
 } // namespace pelorin::ffmpeg

@@ -1,5 +1,6 @@
 #include "pelorin/ffmpeg/TranscoderRun.h"
 
+#include "pelorin/ffmpeg/CommandLine.h"
 #include "pelorin/ffmpeg/FFmpegPtr.h"
 #include "pelorin/ffmpeg/internal/AudioEncoder.h"
 #include "pelorin/ffmpeg/internal/Chunker.h"
@@ -291,6 +292,15 @@ TranscodeResult TranscoderRun::run(const std::vector<std::string>& arguments)
 {
     const auto done = execute(arguments);
     return done ? TranscodeOk : resultCodeFor(done.error());
+}
+
+TranscodeExpected<> runCommand(std::u16string_view command, const TranscodeJob& job)
+{
+    const auto arguments = splitCommandLine(command);
+    if (!arguments)
+        return fail(TranscodeStage::Arguments, "the command holds a token longer than a command line takes");
+    TranscoderRun run(job);
+    return run.execute(*arguments);
 }
 
 } // namespace pelorin::ffmpeg

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelorin::ffmpeg {
@@ -69,5 +70,10 @@ private:
     const TranscodeJob m_job;
     bool m_used = false;
 };
+
+// Splits a command text (tokens separated by blanks, the first the program
+// name) and runs it in a run object of its own. A token the command line
+// cannot hold fails with the stage Arguments.
+TranscodeExpected<> runCommand(std::u16string_view command, const TranscodeJob& job);
 
 } // namespace pelorin::ffmpeg
