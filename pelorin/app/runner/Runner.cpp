@@ -4,8 +4,6 @@
 #include "pelorin/base/PathWin.h"
 #include "pelorin/convert/CommandBuilder.h"
 #include "pelorin/convert/FormatCatalogue.h"
-#include "pelorin/ffmpeg/CommandLine.h"
-#include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
 #include "pelorin/ffmpeg/TranscoderRun.h"
 #include "platform/Text.h"
@@ -93,21 +91,8 @@ TranscodeFunction concurrentTranscoder()
     return [](std::u16string_view command, std::u16string_view, int pass, float firstPassShare,
               std::int64_t inputDurationMs, void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
               pelorin::ffmpeg::TranscodeProgressFn progress) -> TranscodeOutcome {
-        if (!pelorin::ffmpeg::isFFmpegBound())
-            return {pelorin::ffmpeg::TranscodeFailed, "the FFmpeg libraries are not loaded"};
-        const auto arguments = pelorin::ffmpeg::splitCommandLine(command);
-        if (!arguments)
-            return {pelorin::ffmpeg::TranscodeFailed, "the command holds a token longer than the transcoder accepts"};
-        pelorin::ffmpeg::TranscodeJob job;
-        job.pass = pass;
-        job.firstPassShare = firstPassShare;
-        job.inputDurationMs = inputDurationMs;
-        job.receiver = receiver;
-        job.jobIndex = jobIndex;
-        job.cancelFlag = cancelFlag;
-        job.progress = progress;
-        pelorin::ffmpeg::TranscoderRun run(job);
-        const pelorin::ffmpeg::TranscodeExpected<> done = run.execute(*arguments);
+        const pelorin::ffmpeg::TranscodeExpected<> done = pelorin::ffmpeg::runCommand(
+            command, {pass, firstPassShare, inputDurationMs, receiver, jobIndex, cancelFlag, progress});
         if (done)
             return pelorin::ffmpeg::TranscodeOk;
         return {pelorin::ffmpeg::resultCodeFor(done.error()), done.error().describe()};
