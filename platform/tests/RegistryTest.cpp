@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/tests/HelperProcess.h"
 #include "platform/tests/TestSupport.h"
 
 #include <bit>

@@ -1,5 +1,6 @@
 #include "platform/ShortPath.h"
 
+#include "platform/tests/HelperProcess.h"
 #include "platform/tests/TestSupport.h"
 
 #include <algorithm>

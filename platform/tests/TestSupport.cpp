@@ -1,130 +1,93 @@
 #include "platform/tests/TestSupport.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/Registry.h"
 
-extern char** environ;
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
 
 namespace platform::test {
 
+namespace {
+
+std::optional<std::string> environment(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void setEnvironment(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
+}
+
+} // namespace
+
 TempFolder::TempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "platform-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()))
-        m_path = pattern;
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelorin-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
 }
 
 TempFolder::~TempFolder()
 {
     std::error_code ignored;
-    if (!m_path.empty())
-        std::filesystem::remove_all(m_path, ignored);
+    std::filesystem::remove_all(m_path, ignored);
 }
 
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : m_name(std::move(name))
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
+    : m_name(std::move(name))
+    , m_old(environment(m_name))
 {
-    if (const char* old = std::getenv(m_name.c_str()))
-        m_old = old;
-    if (value)
-        ::setenv(m_name.c_str(), value->c_str(), 1);
-    else
-        ::unsetenv(m_name.c_str());
+    setEnvironment(m_name, value);
 }
 
 ScopedEnv::~ScopedEnv()
 {
-    if (m_old)
-        ::setenv(m_name.c_str(), m_old->c_str(), 1);
-    else
-        ::unsetenv(m_name.c_str());
+    setEnvironment(m_name, m_old);
 }
 
-Helper::Helper(const std::vector<std::string>& arguments)
+// The hives are closed on both sides, so that no handle opened under the old
+// folder is used under the new one.
+RegistrySandbox::RegistrySandbox()
+    : m_configHome("XDG_CONFIG_HOME", m_folder.path().string())
 {
-    int toChild[2];
-    int fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0)
-        return;
-    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
-        ::close(toChild[0]);
-        ::close(toChild[1]);
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    std::vector<std::string> args{PLATFORM_TEST_HELPER};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : args)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    m_input = toChild[1];
-    m_output = fromChild[0];
+    platform::registry::closeHives();
 }
 
-Helper::~Helper()
+RegistrySandbox::~RegistrySandbox()
 {
-    closeInput();
-    if (m_output >= 0)
-        ::close(m_output);
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        wait();
-    }
+    platform::registry::closeHives();
 }
 
-std::optional<std::string> Helper::readLine()
+std::filesystem::path programInBuild(std::string_view name)
 {
-    for (;;) {
-        if (const auto end = m_buffer.find('\n'); end != std::string::npos) {
-            std::string line = m_buffer.substr(0, end);
-            m_buffer.erase(0, end + 1);
-            return line;
-        }
-        char chunk[4096];
-        const ssize_t got = m_output >= 0 ? ::read(m_output, chunk, sizeof chunk) : 0;
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        m_buffer.append(chunk, static_cast<std::size_t>(got));
-    }
+    if (const auto build = environment("PROJECT_BINARY_DIR"))
+        return std::filesystem::path(*build) / "bin" / name;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return self.parent_path().parent_path() / "bin" / name;
 }
 
-void Helper::closeInput()
+std::string readFile(const std::filesystem::path& path)
 {
-    if (m_input >= 0)
-        ::close(m_input);
-    m_input = -1;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Helper::kill(int signal)
+std::set<std::string> folderNames(const std::filesystem::path& folder)
 {
-    if (m_pid > 0)
-        ::kill(m_pid, signal);
-}
-
-int Helper::wait()
-{
-    if (m_pid <= 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    m_pid = -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    std::set<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 } // namespace platform::test

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
-#include <sys/types.h>
-#include <vector>
+#include <string_view>
 
+// What the test programs of every folder share: temporary folders, the
+// environment, the registry, the build's programs and files.
 namespace platform::test {
 
 // A fresh folder for one test, removed with its contents afterwards.
@@ -34,27 +38,36 @@ private:
     std::optional<std::string> m_old;
 };
 
-// The test helper program running as a child, its stdin and stdout connected to us.
-class Helper {
+// Points HKEY_CURRENT_USER at an empty hive in a folder of its own for the
+// life of the object, so that tests running side by side never share
+// settings and nothing touches the user's own.
+class RegistrySandbox {
 public:
-    explicit Helper(const std::vector<std::string>& arguments);
-    ~Helper();
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-
-    pid_t pid() const { return m_pid; }
-    // The next line the helper printed, without its line feed; nullopt at the end.
-    std::optional<std::string> readLine();
-    void closeInput();
-    void kill(int signal);
-    // The exit code, or 128 + the signal that ended it.
-    int wait();
+    RegistrySandbox();
+    ~RegistrySandbox();
+    RegistrySandbox(const RegistrySandbox&) = delete;
+    RegistrySandbox& operator=(const RegistrySandbox&) = delete;
 
 private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    int m_output = -1;
-    std::string m_buffer;
+    TempFolder m_folder;
+    ScopedEnv m_configHome;
 };
+
+// The program of that name in the build under test (<build>/bin/NAME); the
+// build copies the shipped pages into doc/ beside it. The build is the one
+// named by PROJECT_BINARY_DIR (CTest sets it), else the one whose tests/
+// folder holds the running test program.
+std::filesystem::path programInBuild(std::string_view name);
+
+// The whole file; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// The names of a folder's entries, sorted.
+std::set<std::string> folderNames(const std::filesystem::path& folder);
+
+inline std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 } // namespace platform::test

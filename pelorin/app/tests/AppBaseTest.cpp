@@ -8,15 +8,15 @@
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/AppWindow.h"
 #include "pelorin/app/StoredConversion.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
 namespace {
 
 namespace registry = platform::registry;
-using pelorin::app::test::bytesOf;
-using pelorin::app::test::RegistrySandbox;
+using platform::test::bytesOf;
+using platform::test::RegistrySandbox;
 using s::app::AppBase;
 using s::app::AppWindow;
 using s::app::MiddleClickAction;
@@ -419,7 +419,7 @@ TEST_F(StoredConversionTest, UnmatchedOrHeaderTextGivesTheDefault)
 TEST(LoadStoredConversion, ReadsTheProgramsSettings)
 {
     RegistrySandbox sandbox;
-    pelorin::app::test::ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
+    platform::test::ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
     EXPECT_EQ(s::app::loadStoredConversion().formatId, 18);
     EXPECT_FALSE(settingsKey().exists());
 

@@ -21,7 +21,7 @@
 #include "pelorin/app/MappedData.h"
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/XmlNode.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 #include "pelorin/convert/FormatCatalogue.h"
 #include "platform/Text.h"
 
@@ -307,7 +307,7 @@ TEST_F(BuiltInPackTest, PartialLanguagesTranslateMenusMainWindowStatusAndFailure
 
 TEST_F(BuiltInPackTest, LinksNameAPageShippedWithTheProgramsInEveryLanguage)
 {
-    const std::filesystem::path program = pelorin::app::test::programInBuild("pelorin");
+    const std::filesystem::path program = platform::test::programInBuild("pelorin");
     const s::app::LocalPages pages = s::app::LocalPages::besideProgram(program);
     ASSERT_FALSE(pages.folder().empty()) << "no pages beside " << program;
     EXPECT_FALSE(pages.page(s::app::kReportPage).empty());
@@ -352,7 +352,7 @@ struct PackStartCase {
 
 class BuiltInPackStartTest : public BuiltInPackTest, public ::testing::WithParamInterface<PackStartCase> {
 protected:
-    pelorin::app::test::RegistrySandbox m_sandbox;
+    platform::test::RegistrySandbox m_sandbox;
     s::reg::MappedData m_store{s::reg::Root::CurrentUser, u"Software\\Zelk\\Zelk Pelorin\\SaveData"};
 };
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using pelorin::app::test::TempFolder;
+using platform::test::TempFolder;
 using s::app::LocalPages;
 
 void writePage(const fs::path& file)

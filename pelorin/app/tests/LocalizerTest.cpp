@@ -8,14 +8,14 @@
 
 #include "pelorin/app/Localizer.h"
 #include "pelorin/app/MappedData.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 #include "platform/Text.h"
 
 namespace {
 
-using pelorin::app::test::bytesOf;
-using pelorin::app::test::RegistrySandbox;
-using pelorin::app::test::ScopedEnv;
+using platform::test::bytesOf;
+using platform::test::RegistrySandbox;
+using platform::test::ScopedEnv;
 using s::lang::Localizer;
 using s::str::StrBuffer;
 

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "pelorin/app/MappedData.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
 namespace {
 
 namespace registry = platform::registry;
-using pelorin::app::test::RegistrySandbox;
-using pelorin::app::test::ScopedEnv;
+using platform::test::RegistrySandbox;
+using platform::test::ScopedEnv;
 using registry::Bytes;
 using registry::ValueType;
 using s::reg::MappedData;
@@ -312,7 +312,7 @@ TEST(MappedDataAutoSave, SettersSaveOnlyWhileAutoSaveIsOn)
 // write refused, without stopping the program.
 TEST(MappedDataUnavailable, ReadsDefaultsAndRefusesWrites)
 {
-    pelorin::app::test::TempFolder folder;
+    platform::test::TempFolder folder;
     const auto blocker = folder.path() / "not-a-folder";
     std::ofstream(blocker) << "x";
     ScopedEnv env("XDG_CONFIG_HOME", blocker.string());

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "pelorin/app/XmlNode.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 #include "platform/Text.h"
 
 namespace {
@@ -363,7 +363,7 @@ TEST(XmlNode, Utf8InputIncludingMalformedBytes)
 
 TEST(XmlNode, LoadsAFileAndGivesAnEmptyNodeForAMissingOne)
 {
-    pelorin::app::test::TempFolder folder;
+    platform::test::TempFolder folder;
     const auto path = folder.path() / "doc.xml";
     std::ofstream(path) << "<lang><entries><entry id=\"5\"/></entries></lang>";
     PooledNode node;

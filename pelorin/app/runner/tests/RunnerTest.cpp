@@ -3,6 +3,7 @@
 #include "pelorin/base/tests/CaseName.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
 #include "platform/Text.h"
+#include "platform/tests/TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,25 +35,13 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
+using platform::test::folderNames;
+using platform::test::readFile;
 namespace fs = std::filesystem;
 
 std::string utf8(std::u16string_view text)
 {
     return platform::toUtf8(text);
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> folderNames(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 // Records every event as one line of text, with a lock, since parallel jobs

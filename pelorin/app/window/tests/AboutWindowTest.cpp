@@ -2,7 +2,7 @@
 
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/MappedData.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -27,14 +27,14 @@ protected:
     AboutWindowTest() {
         s::app::AppBase::Options options;
         options.systemLanguage = u"English";
-        options.program = pelorin::app::test::programInBuild("pelorin");
+        options.program = platform::test::programInBuild("pelorin");
         m_app = std::make_unique<s::app::AppBase>(options);
         m_app->start();
         m_about = std::make_unique<AboutWindow>(
             *m_app, [this](std::u16string_view url) { m_opened.push_back(utf8(url)); });
     }
 
-    pelorin::app::test::RegistrySandbox m_sandbox;
+    platform::test::RegistrySandbox m_sandbox;
     std::unique_ptr<s::app::AppBase> m_app;
     std::vector<std::string> m_opened;
     std::unique_ptr<AboutWindow> m_about;
@@ -73,7 +73,7 @@ TEST_F(AboutWindowTest, IsMadeOnceAndRefilledInTheCurrentLanguage) {
 
 TEST_F(AboutWindowTest, LinksOpenPagesShippedBesideTheProgram) {
     m_about->show();
-    const std::filesystem::path folder = pelorin::app::test::programInBuild("pelorin").parent_path() / "doc";
+    const std::filesystem::path folder = platform::test::programInBuild("pelorin").parent_path() / "doc";
     // The URL row shows where the maker's page is, and opens it.
     EXPECT_EQ(utf8(m_about->urlLink().getCaption()), (folder / "software.html").string());
     QTest::mouseClick(m_about->urlLink().peer(), Qt::LeftButton, {}, QPoint(2, 2));

@@ -3,7 +3,7 @@
 #include "pelorin/app/AppWindow.h"
 #include "pelorin/app/Localizer.h"
 #include "pelorin/app/MappedData.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 #include "pelorin/app/window/LocalizerTexts.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ protected:
         return false;
     }
 
-    pelorin::app::test::RegistrySandbox m_sandbox;
+    platform::test::RegistrySandbox m_sandbox;
     s::lang::Localizer m_localizer;
     s::app::window::LocalizerTexts m_texts{m_localizer};
     std::unique_ptr<s::reg::MappedData> m_store;

@@ -5,7 +5,7 @@
 // program runs at scale factor 1 and 2 (two test programs, one source).
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/TextIds.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 #include "pelorin/app/window/AboutWindow.h"
 #include "pelorin/app/window/MainWindow.h"
 #include "pelorin/app/window/tests/FakeProbe.h"
@@ -216,7 +216,7 @@ public:
     s::app::AppBase& app() { return *m_app; }
 
 private:
-    pelorin::app::test::RegistrySandbox m_sandbox;
+    platform::test::RegistrySandbox m_sandbox;
     std::unique_ptr<s::app::AppBase> m_app;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -416,7 +416,7 @@ TEST(Clicks, OnEveryPartWhileViewsAndFormatsChange) {
 // switches languages, views and formats and clicks about: the window
 // follows every change and the batch ends as it should.
 TEST(Clicks, LanguageChangesDuringARunningConversion) {
-    const pelorin::app::test::TempFolder folder;
+    const platform::test::TempFolder folder;
     const std::filesystem::path input = folder.path() / "long.wav";
     std::ofstream(input) << "input";
     std::atomic<bool> running = false;

@@ -2,7 +2,7 @@
 
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/TextIds.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 #include "pelorin/app/window/tests/FakeProbe.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 
@@ -70,7 +70,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
 
 class MainWindowTest : public testing::Test {
 protected:
-    MainWindowTest() { startApp(pelorin::app::test::programInBuild("pelorin")); }
+    MainWindowTest() { startApp(platform::test::programInBuild("pelorin")); }
 
     // The application object of a program at that place: the pages beside
     // it are the ones its links open.
@@ -107,7 +107,7 @@ protected:
 
     std::string status() { return utf8(m_window->statusLabel().getCaption()); }
 
-    pelorin::app::test::RegistrySandbox m_sandbox;
+    platform::test::RegistrySandbox m_sandbox;
     std::unique_ptr<s::app::AppBase> m_app;
     RecordingMessages m_messages;
     std::vector<std::string> m_opened;
@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, MenuItemsAndTheMakerLinkOpenPagesShippedBesideTheProgram)
     const std::vector<std::string> pages{"index.html", "report.html", "software.html", "translate.html",
                                          "software.html"};
     ASSERT_EQ(m_opened.size(), pages.size());
-    const fs::path folder = pelorin::app::test::programInBuild("pelorin").parent_path() / "doc";
+    const fs::path folder = platform::test::programInBuild("pelorin").parent_path() / "doc";
     for (std::size_t i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(m_opened[i]);
         const QUrl url(QString::fromStdString(m_opened[i]));
@@ -327,7 +327,7 @@ TEST_F(MainWindowTest, MenuItemsAndTheMakerLinkOpenPagesShippedBesideTheProgram)
 }
 
 TEST_F(MainWindowTest, WithoutShippedPagesTheLinksOpenNothing) {
-    const pelorin::app::test::TempFolder bare;
+    const platform::test::TempFolder bare;
     startApp(bare.path() / "bin" / "pelorin");
     MainWindow& window = open();
     openEveryPage(window, m_app->localizer().languageCount());
@@ -479,7 +479,7 @@ TEST_F(DropTest, TheFailureMessageNamesTheShippedReportPage) {
     drop({input});
     ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
     ASSERT_EQ(m_messages.texts.size(), 1u);
-    const fs::path page = pelorin::app::test::programInBuild("pelorin").parent_path() / "doc" / "report.html";
+    const fs::path page = platform::test::programInBuild("pelorin").parent_path() / "doc" / "report.html";
     EXPECT_TRUE(fs::is_regular_file(page));
     EXPECT_NE(m_messages.texts[0].find("How to report a problem:\r\n" + page.string() + "\r\n"), std::string::npos)
         << m_messages.texts[0];

@@ -1,7 +1,7 @@
 #include "pelorin/app/window/QtTranslations.h"
 
 #include "pelorin/app/AppBase.h"
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 #include "pelorin/app/window/MainWindow.h"
 
 #include <QAbstractButton>
@@ -147,7 +147,7 @@ TEST_F(QtTranslationsTest, ALanguageWithoutACatalogFallsBackToEnglishNotToTheLas
 }
 
 TEST_F(QtTranslationsTest, AFolderWithoutCatalogsLeavesEnglish) {
-    pelorin::app::test::TempFolder empty;
+    platform::test::TempFolder empty;
     choose(u"Japanese");
     QtTranslations translations(m_localizer, QString::fromStdString(empty.path().string()));
     EXPECT_TRUE(translations.installed().isEmpty());
@@ -167,7 +167,7 @@ TEST_F(QtTranslationsTest, TheCatalogLeavesWithTheObject) {
 }
 
 TEST_F(QtTranslationsTest, TheMainWindowsLanguageMenuSwitchesQtsTexts) {
-    pelorin::app::test::RegistrySandbox registry;
+    platform::test::RegistrySandbox registry;
     s::app::AppBase::Options options;
     options.systemLanguage = u"Japanese";
     s::app::AppBase app(options);

@@ -1,6 +1,6 @@
 #include "pelorin/app/window/SingleInstance.h"
 
-#include "pelorin/app/tests/TestSupport.h"
+#include "platform/tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -31,8 +31,8 @@ extern char** environ;
 namespace {
 
 using namespace s::app::window;
-using pelorin::app::test::ScopedEnv;
-using pelorin::app::test::TempFolder;
+using platform::test::ScopedEnv;
+using platform::test::TempFolder;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
