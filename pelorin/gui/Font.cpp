@@ -1,5 +1,7 @@
 #include "pelorin/gui/Font.h"
 
+#include "platform/qt/QtText.h"
+
 #include <QFontDatabase>
 #include <QString>
 #include <cstdlib>
@@ -112,7 +114,7 @@ QFont FontSetting::toQFont() const {
     if (m_face == kDefaultFace)
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     else
-        font.setFamily(QString::fromUtf16(m_face.data(), static_cast<qsizetype>(m_face.size())));
+        font.setFamily(platform::qt::toQString(m_face));
     font.setPointSize(m_pointSize > 0 ? m_pointSize : 1);
     font.setWeight(m_weight == Weight::Bold ? QFont::Bold : QFont::Normal);
     font.setItalic(m_italic);

@@ -1,10 +1,5 @@
 #include "pelorin/gui/MessageBoxW.h"
 
-#include "pelorin/gui/internal/QtText.h"
-
-#include <QApplication>
-#include <QMessageBox>
-
 namespace s::gui::win {
 
 platform::MessageAnswer MessageBoxW::ask(std::u16string_view text, platform::MessageIcon icon,
@@ -41,56 +36,6 @@ bool MessageBoxW::questionWithCancel(std::u16string_view text, bool& yes) {
         return false;
     yes = answer == platform::MessageAnswer::Yes;
     return true;
-}
-
-platform::MessageAnswer QtMessageBox::show(const platform::MessageRequest& request) {
-    if (!QApplication::instance())
-        return platform::MessageAnswer::Cancel;
-    QMessageBox box(m_parent);
-    box.setWindowTitle(request.title.empty() ? QApplication::applicationDisplayName()
-                                             : internal::toQString(request.title));
-    box.setText(internal::toQString(request.text));
-    switch (request.icon) {
-    case platform::MessageIcon::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case platform::MessageIcon::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case platform::MessageIcon::Error:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case platform::MessageIcon::Question:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case platform::MessageIcon::None:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-    }
-    switch (request.buttons) {
-    case platform::MessageButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case platform::MessageButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case platform::MessageButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    case platform::MessageButtons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    }
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        return platform::MessageAnswer::Yes;
-    case QMessageBox::No:
-        return platform::MessageAnswer::No;
-    case QMessageBox::Ok:
-        return platform::MessageAnswer::Ok;
-    default:
-        return platform::MessageAnswer::Cancel;
-    }
 }
 
 } // namespace s::gui::win

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-class QWidget;
-
 // The toolkit's message boxes: information, warning and error boxes and
 // the two questions, all titled with the application's caption. They speak
 // to an IMessageBox, so that tests answer them without a display.
@@ -30,16 +28,6 @@ private:
 
     platform::IMessageBox& m_backend;
     std::u16string m_caption;
-};
-
-// Modal QMessageBox on the calling (window) thread.
-class QtMessageBox final : public platform::IMessageBox {
-public:
-    explicit QtMessageBox(QWidget* parent = nullptr) : m_parent(parent) {}
-    platform::MessageAnswer show(const platform::MessageRequest& request) override;
-
-private:
-    QWidget* m_parent;
 };
 
 } // namespace s::gui::win

@@ -1,6 +1,7 @@
 #include "pelorin/gui/Surface.h"
 
 #include "pelorin/gui/Font.h"
+#include "platform/qt/QtText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -11,12 +12,10 @@ namespace s::gui::drawer {
 
 namespace {
 
+using platform::qt::toQString;
+
 QColor toQColor(Rgb c) {
     return QColor(c.r, c.g, c.b);
-}
-
-QString toQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 int qtFlags(unsigned flags) {

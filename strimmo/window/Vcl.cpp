@@ -1,23 +1,20 @@
 #include "strimmo/window/Vcl.h"
 
 #include "platform/Text.h"
+#include "platform/qt/Desktop.h"
+#include "platform/qt/QtText.h"
 #include "strimmo/core/Headless.h"
 #include "strimmo/core/RunLogic.h"
 #include "strimmo/window/BrowseFolder.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLibraryInfo>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QToolTip>
 #include <QTranslator>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -32,12 +29,7 @@ QFont formFont()
 
 std::unique_ptr<QTranslator> installChineseQtTexts(const QString& folder)
 {
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
-                          folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder))
-        return nullptr;
-    QCoreApplication::installTranslator(translator.get());
-    return translator;
+    return platform::qt::installQtCatalog(QStringLiteral("zh_CN"), folder);
 }
 
 void place(QWidget* control, int left, int top, int width, int height)
@@ -69,13 +61,12 @@ void TGroupBox::paintEvent(QPaintEvent*)
 
 QString fromLocal(const std::string& text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return platform::qt::fromUtf8(text);
 }
 
 std::string toLocal(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return platform::qt::toUtf8(text);
 }
 
 namespace {
@@ -85,79 +76,35 @@ QString dialogText(const std::string& text)
     return fromLocal(withUnixLineBreaks(text));
 }
 
-QMessageBox::Icon iconOf(platform::MessageIcon icon)
-{
-    switch (icon) {
-    case platform::MessageIcon::Information:
-        return QMessageBox::Information;
-    case platform::MessageIcon::Warning:
-        return QMessageBox::Warning;
-    case platform::MessageIcon::Error:
-        return QMessageBox::Critical;
-    case platform::MessageIcon::Question:
-        return QMessageBox::Question;
-    case platform::MessageIcon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-void setButtonTexts(QMessageBox& box)
-{
-    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
-        {QMessageBox::Ok, "确定"}, {QMessageBox::Yes, "是(&Y)"}, {QMessageBox::No, "否(&N)"}, {QMessageBox::Cancel, "取消"}};
-    for (const auto& [which, text] : texts) {
-        if (QAbstractButton* button = box.button(which))
-            button->setText(QString::fromUtf8(text));
-    }
-}
-
 } // namespace
+
+QtDialogs::QtDialogs(QWidget* owner)
+    : m_owner(owner)
+    // Plain messages carry the application's title. It is not set as Qt's
+    // display name, which would be appended to every window caption.
+    , m_box(owner,
+            {QStringLiteral("Tarvost STRIMMO"),
+             {QString::fromUtf8("确定"), QString::fromUtf8("取消"), QString::fromUtf8("是(&Y)"), QString::fromUtf8("否(&N)")},
+             formFont()})
+{
+}
+
+void QtDialogs::setOwner(QWidget* owner)
+{
+    m_owner = owner;
+    m_box.setParent(owner);
+}
 
 platform::MessageAnswer QtDialogs::show(const platform::MessageRequest& request)
 {
-    // Plain messages carry the application's title. It is not set as Qt's
-    // display name, which would be appended to every window caption.
-    const QString title = request.title.empty() ? QStringLiteral("Tarvost STRIMMO")
-                                                : QString::fromStdU16String(request.title);
-    QMessageBox box(iconOf(request.icon), title, QString::fromStdU16String(request.text), QMessageBox::NoButton, m_owner);
-    box.setText(box.text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n')));
-    box.setFont(formFont());
-    switch (request.buttons) {
-    case platform::MessageButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case platform::MessageButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case platform::MessageButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    case platform::MessageButtons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    }
-    setButtonTexts(box);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        return platform::MessageAnswer::Yes;
-    case QMessageBox::No:
-        return platform::MessageAnswer::No;
-    case QMessageBox::Cancel:
-        return platform::MessageAnswer::Cancel;
-    default:
-        break;
-    }
-    return platform::MessageAnswer::Ok;
+    return m_box.show(request);
 }
 
 bool QtDialogs::askYesCancel(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), dialogText(text),
-                    QMessageBox::Yes | QMessageBox::Cancel, m_owner);
-    box.setFont(formFont());
-    setButtonTexts(box);
-    return box.exec() == QMessageBox::Yes;
+    return m_box.ask(platform::MessageIcon::Warning, QStringLiteral("Warning"), dialogText(text),
+                     QMessageBox::Yes | QMessageBox::Cancel)
+           == platform::MessageAnswer::Yes;
 }
 
 std::optional<std::string> QtDialogs::browseFolder()
@@ -169,17 +116,17 @@ std::optional<std::string> QtDialogs::browseFolder()
         dialog.adjustSize();
         dialog.move(frame.center().x() - dialog.width() / 2, frame.top() + frame.height() / 4);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<QString> chosen = platform::qt::chosenPath(dialog);
+    if (!chosen)
         return std::nullopt;
-    m_lastFolder = dialog.selectedFiles().constFirst();
+    m_lastFolder = *chosen;
     return toLocal(m_lastFolder);
 }
 
 void QtShell::open(const QString& pathOrUrl)
 {
-    const QUrl url = pathOrUrl.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
     // A type without a program or a folder that is gone: nothing to report.
-    QDesktopServices::openUrl(url);
+    platform::qt::openPathOrUrl(pathOrUrl);
 }
 
 void QtShell::setClipboardText(const QString& text)

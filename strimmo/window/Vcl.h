@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MessageBox.h"
+#include "platform/qt/QtMessageBox.h"
 
 #include <QFont>
 #include <QString>
@@ -62,11 +63,8 @@ public:
 
 class QtDialogs final : public Dialogs {
 public:
-    explicit QtDialogs(QWidget* owner = nullptr)
-        : m_owner(owner)
-    {
-    }
-    void setOwner(QWidget* owner) { m_owner = owner; }
+    explicit QtDialogs(QWidget* owner = nullptr);
+    void setOwner(QWidget* owner);
 
     platform::MessageAnswer show(const platform::MessageRequest& request) override;
     bool askYesCancel(const std::string& text) override;
@@ -74,6 +72,7 @@ public:
 
 private:
     QWidget* m_owner;
+    platform::qt::QtMessageBox m_box;
     QString m_lastFolder;
 };
 

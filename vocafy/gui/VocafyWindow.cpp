@@ -1,5 +1,6 @@
 #include "vocafy/gui/VocafyWindow.h"
 
+#include "platform/qt/QtText.h"
 #include "vocafy/core/Conversion.h"
 #include "vocafy/core/Version.h"
 #include "vocafy/gui/Services.h"
@@ -39,10 +40,6 @@ const QString kContactText = QStringLiteral("提供各类软件定制");
 const QString kDialogTitle = QStringLiteral("请选择需要转换的微信Aud格式文件   1.0");
 const QString kDialogFilterText = QStringLiteral("微信Aud文件(*.Aud)");
 const QString kDialogPattern = QStringLiteral("*.aud");
-
-QString fromStd(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A label that acts when the left button is released over it, like a link.
 class ContactLabel final : public QLabel {
@@ -87,7 +84,7 @@ VocafyWindow::VocafyWindow(FileChooser& chooser, UrlOpener& urlOpener, const std
     : QWidget(parent), m_chooser(chooser), m_urlOpener(urlOpener),
       m_contactUrl(contactPage.empty() ? QUrl() : QUrl::fromLocalFile(QFile::decodeName(contactPage.c_str()))),
       m_pool(std::make_unique<BatchPool>()) {
-    setWindowTitle(fromStd(kProgramName) + QStringLiteral("  ") + fromStd(kVersion));
+    setWindowTitle(platform::qt::fromUtf8(kProgramName) + QStringLiteral("  ") + platform::qt::fromUtf8(kVersion));
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(12);
     setFont(font);

@@ -5,6 +5,8 @@
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/window/SectionStore.h"
 #include "pelorin/gui/MessageBoxW.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtText.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,17 +25,8 @@ namespace s::app::window {
 
 namespace text_id = lang::text_id;
 
-namespace {
-
-QString toQ(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string fromQ(const QString& text) {
-    return text.toStdU16String();
-}
-
-} // namespace
+using platform::qt::fromQString;
+using platform::qt::toQString;
 
 // ---- DropBox
 
@@ -86,7 +79,7 @@ public:
             }
             std::vector<std::u16string> urls;
             for (const QUrl& url : drop->mimeData()->urls())
-                urls.push_back(fromQ(url.toString(QUrl::FullyEncoded)));
+                urls.push_back(fromQString(url.toString(QUrl::FullyEncoded)));
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
             m_box.takeUrls(urls);
@@ -140,12 +133,12 @@ void DropBox::takeUrls(const std::vector<std::u16string>& urls) {
     for (const std::u16string& text : urls) {
         // File managers send percent-encoded file URLs; anything else (a
         // web address dragged from a browser) is no file of ours.
-        const QUrl url(toQ(text), QUrl::StrictMode);
+        const QUrl url(toQString(text), QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
         if (!path.isEmpty())
-            m_paths.push_back(fromQ(path));
+            m_paths.push_back(fromQString(path));
     }
     if (!m_paths.empty())
         m_dropListeners.raise(this, 1);
@@ -204,7 +197,7 @@ MainWindow::MainWindow(AppBase& app, Services services)
       m_context(std::make_unique<QObject>()), m_mouseFilter(std::make_unique<MouseFilter>(*this)),
       m_dropBox(std::make_unique<DropBox>()), m_formats(m_settings, m_texts) {
     if (!m_services.messages) {
-        m_ownMessages = std::make_unique<gui::win::QtMessageBox>();
+        m_ownMessages = std::make_unique<platform::qt::QtMessageBox>();
         m_services.messages = m_ownMessages.get();
     }
     build();
@@ -717,7 +710,7 @@ void MainWindow::reportError(std::u16string_view inputName, std::u16string_view 
     onWindowThread([&] {
         const FailureTexts texts(m_app.localizer());
         const std::u16string reportPage =
-            fromQ(QString::fromStdString(m_app.pages().page(kReportPage).string()));
+            fromQString(QString::fromStdString(m_app.pages().page(kReportPage).string()));
         const std::u16string message =
             mp3conv::failureMessage(texts, inputName, outputName, result, reportPage);
         // A topmost window would hide the box.

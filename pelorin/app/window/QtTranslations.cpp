@@ -1,6 +1,8 @@
 #include "pelorin/app/window/QtTranslations.h"
 
-#include <QCoreApplication>
+#include "platform/qt/Desktop.h"
+#include "platform/qt/QtText.h"
+
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -24,9 +26,9 @@ constexpr std::array<std::pair<std::u16string_view, std::string_view>, 27> kQtLo
 } // namespace
 
 std::string_view qtLocaleName(std::u16string_view tag) {
-    const QString wanted = QString::fromStdU16String(std::u16string(tag));
+    const QString wanted = platform::qt::toQString(tag);
     for (const auto& [packTag, locale] : kQtLocales) {
-        if (wanted.compare(QString::fromStdU16String(std::u16string(packTag)), Qt::CaseInsensitive) == 0)
+        if (wanted.compare(platform::qt::toQString(packTag), Qt::CaseInsensitive) == 0)
             return locale;
     }
     return {};
@@ -62,14 +64,9 @@ void QtTranslations::load(const lang::LangPack* language) {
     if (locale.empty())
         return;
     const QString name = QString::fromLatin1(locale.data(), static_cast<qsizetype>(locale.size()));
-    auto translator = std::make_unique<QTranslator>();
-    // load() also tries shorter names ("qtbase_pt" for "qtbase_pt_PT"), never
-    // another language.
-    if (!translator->load(QStringLiteral("qtbase_") + name, m_folder))
-        return;
-    QCoreApplication::installTranslator(translator.get());
-    m_translator = std::move(translator);
-    m_installed = name;
+    m_translator = platform::qt::installQtCatalog(name, m_folder);
+    if (m_translator)
+        m_installed = name;
 }
 
 } // namespace s::app::window

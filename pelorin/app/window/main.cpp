@@ -12,10 +12,11 @@
 #include "pelorin/app/window/QtTranslations.h"
 #include "pelorin/app/window/SingleInstance.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
-#include "pelorin/gui/MessageBoxW.h"
+#include "platform/qt/Desktop.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtText.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -87,7 +88,7 @@ std::vector<std::u16string> commandLineFiles(const QStringList& arguments) {
             continue;
         const QUrl url(argument);
         const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        files.push_back(QFileInfo(path).absoluteFilePath().toStdU16String());
+        files.push_back(platform::qt::fromQString(QFileInfo(path).absoluteFilePath()));
     }
     return files;
 }
@@ -144,14 +145,14 @@ int main(int argc, char** argv) {
     if (!server)
         return 0;
 
-    s::gui::win::QtMessageBox messages;
+    platform::qt::QtMessageBox messages;
     bool ffmpegBound = false;
     // Qt's dialogs and standard buttons follow the Language menu.
     s::app::window::QtTranslations qtTexts(app.localizer());
 
     {
         const auto openUrl = [](std::u16string_view address) {
-            QDesktopServices::openUrl(QUrl(QString::fromStdU16String(std::u16string(address))));
+            platform::qt::openPathOrUrl(platform::qt::toQString(address));
         };
         s::app::window::AboutWindow about(app, openUrl);
         s::app::window::MainWindow::Services services;

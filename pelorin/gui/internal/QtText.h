@@ -1,23 +1,14 @@
 #pragma once
 
 #include "pelorin/gui/Drawers.h"
-
-#include <QString>
-#include <string>
-#include <string_view>
+#include "platform/qt/QtText.h"
 
 class QWidget;
 
 namespace s::gui::internal {
 
-inline QString toQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-inline std::u16string fromQString(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<std::size_t>(text.size()));
-}
+using platform::qt::fromQString;
+using platform::qt::toQString;
 
 // Paints the whole widget through a drawer: into an image surface filled
 // with the background, then copied to the widget in one piece.
