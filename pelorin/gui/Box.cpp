@@ -28,7 +28,7 @@ protected:
                                [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
                                    drawer::PlainBorder border;
                                    border.setColour(*frame);
-                                   border.paint(surface, rect, 0, 0, *frame);
+                                   border.paint(surface, rect, drawer::LookRaised, drawer::CornerSquare, *frame);
                                });
     }
 
@@ -199,7 +199,7 @@ void Box::layout() {
         else
             arrange(m_mode, m_hAlign, m_vAlign, m_hGap, m_vGap);
     }
-    m_layoutListeners.raise(this, 3);
+    m_layoutListeners.raise(this, kLaidOut);
     // New content hints change this box's own: its container must make room
     // (the depth cut ends any back and forth).
     if (!(m_computed == before))

@@ -118,6 +118,8 @@ public:
     void setExtraColour(int r, int g, int b);
     std::optional<Rgb> extraColour() const { return m_extraColour; }
 
+    // The value layout listeners are told after every layout of the box.
+    static constexpr int kLaidOut = 3;
     void addLayoutListener(events::IEventListener* listener) { m_layoutListeners.add(listener); }
     void removeLayoutListener(events::IEventListener* listener) { m_layoutListeners.remove(listener); }
 

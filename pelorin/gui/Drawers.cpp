@@ -41,7 +41,7 @@ Font withTextColour(const Font& font, Rgb colour) {
 
 // ---- border
 
-void ThinBorder::paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour) {
+void ThinBorder::paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner, Rgb colour) {
     if (rect.isEmpty())
         return;
     struct Shades {
@@ -54,7 +54,6 @@ void ThinBorder::paint(ISurface& surface, const Rect& rect, int look, int corner
         {0.85, 1.0, 1.05, 0.9},
         {1.05, 0.9, 0.85, 1.0},
     };
-    look = std::clamp(look, 0, 3);
     const Shades& s = kLooks[look];
     const auto sh = [&](double f) { return m_shaded ? shade(colour, f) : colour; };
     Rgb top = sh(s.top);
@@ -100,11 +99,11 @@ void ThinBorder::paint(ISurface& surface, const Rect& rect, int look, int corner
     }
 }
 
-void PlainBorder::paint(ISurface& surface, const Rect& rect, int, int, Rgb) {
+void PlainBorder::paint(ISurface& surface, const Rect& rect, BorderLook, CornerKind, Rgb) {
     frameRect(surface, rect, m_colour);
 }
 
-void UnderWindowMenuBorder::paint(ISurface& surface, const Rect& rect, int, int, Rgb) {
+void UnderWindowMenuBorder::paint(ISurface& surface, const Rect& rect, BorderLook, CornerKind, Rgb) {
     if (rect.isEmpty())
         return;
     surface.fillRect(rect.left, rect.top, rect.width(), 1, Rgb{172, 168, 153});
@@ -273,7 +272,7 @@ void ThinButton::paint(ISurface& surface, const Rect& rect, const ButtonState& s
 
     bool drewFrame = false;
     if (state.framed) {
-        const int look = pointer == PointerNormal ? LookFlat
+        const BorderLook look = pointer == PointerNormal ? LookFlat
                          : pointer == PointerOver ? LookRaised
                                                   : LookSunken;
         if (state.checked) {

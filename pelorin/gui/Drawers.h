@@ -43,14 +43,14 @@ class IDrawer : public base::IObject {};
 
 class IBorder : public IDrawer {
 public:
-    virtual void paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour) = 0;
+    virtual void paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner, Rgb colour) = 0;
 };
 
 class ThinBorder final : public IBorder {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_border_win_Thin"; }
     IObject* newInstance() const override { return new ThinBorder(); }
-    void paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour) override;
+    void paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner, Rgb colour) override;
     void setShaded(bool on) { m_shaded = on; }
     bool shaded() const { return m_shaded; }
 
@@ -63,7 +63,7 @@ public:
     const char16_t* className() const override { return u"s_gui_drawer_border_win_Plain"; }
     IObject* newInstance() const override { return new PlainBorder(); }
     // A one-pixel frame in the drawer's own colour.
-    void paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour) override;
+    void paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner, Rgb colour) override;
     void setColour(Rgb c) { m_colour = c; }
     Rgb colour() const { return m_colour; }
 
@@ -75,7 +75,7 @@ class UnderWindowMenuBorder final : public IBorder {
 public:
     const char16_t* className() const override { return u"s_gui_drawer_border_win_UnderWindowMenu"; }
     IObject* newInstance() const override { return new UnderWindowMenuBorder(); }
-    void paint(ISurface& surface, const Rect& rect, int look, int corner, Rgb colour) override;
+    void paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner, Rgb colour) override;
 };
 
 // ---- text
@@ -180,7 +180,7 @@ public:
     void paint(ISurface& surface, const Rect& rect, const ButtonState& state, std::u16string_view caption,
                const Font* font) override;
 
-    void setFrameStyle(int corner) { m_frameStyle = corner; }
+    void setFrameStyle(CornerKind corner) { m_frameStyle = corner; }
     void setPushOffset(bool on) { m_pushOffset = on; }
     void setNormalColour(Rgb c) { m_normal = c; }
     void setDisabledColour(Rgb c) { m_disabled = c; }
@@ -195,7 +195,7 @@ public:
     ThinBorder& border() { return m_border; }
 
 private:
-    int m_frameStyle = CornerCut;
+    CornerKind m_frameStyle = CornerCut;
     bool m_pushOffset = false;
     Rgb m_normal{120, 120, 120};
     Rgb m_disabled{120, 120, 120};

@@ -103,23 +103,58 @@ int distribute(std::span<Item> items, const Axis& axis, int available, const Sum
     return extra;
 }
 
-int alignedStart(int align, int extra) {
+// Where a child sits in the room it does not fill, on either axis.
+enum class Placement { Start, Centre, End };
+
+Placement placementOf(HAlign align) {
+    switch (align) {
+    case HAlign::Left:
+        break;
+    case HAlign::Centre:
+        return Placement::Centre;
+    case HAlign::Right:
+        return Placement::End;
+    }
+    return Placement::Start;
+}
+
+Placement placementOf(VAlign align) {
+    switch (align) {
+    case VAlign::Top:
+        break;
+    case VAlign::Middle:
+        return Placement::Centre;
+    case VAlign::Bottom:
+        return Placement::End;
+    }
+    return Placement::Start;
+}
+
+int alignedStart(Placement placement, int extra) {
     if (extra <= 0)
         return 0;
-    if (align == 1)
+    switch (placement) {
+    case Placement::Start:
+        break;
+    case Placement::Centre:
         return extra / 2;
-    if (align == 2)
+    case Placement::End:
         return extra;
+    }
     return 0;
 }
 
-int alignedOffset(int align, int room, int size) {
+int alignedOffset(Placement placement, int room, int size) {
     if (size >= room)
         return 0;
-    if (align == 1)
+    switch (placement) {
+    case Placement::Start:
+        break;
+    case Placement::Centre:
         return (room - size) / 2;
-    if (align == 2)
+    case Placement::End:
         return room - size;
+    }
     return 0;
 }
 
@@ -146,13 +181,13 @@ Hints row(std::span<Item> items, const Params& params) {
     for (Item& item : items)
         sizeWithin(item, item.w, std::max(rowHeight, item.minH));
 
-    int x = alignedStart(static_cast<int>(params.hAlign), extra);
+    int x = alignedStart(placementOf(params.hAlign), extra);
     for (std::size_t i = 0; i < items.size(); ++i) {
         Item& item = items[i];
         if (i > 0 && items[i - 1].w > 0)
             x += gap;
         item.x = x;
-        item.y = alignedOffset(static_cast<int>(params.vAlign), rowHeight, item.h);
+        item.y = alignedOffset(placementOf(params.vAlign), rowHeight, item.h);
         x += item.w;
     }
     return Hints{sums.minimum, heightMin, sums.preferred, heightPref};
@@ -174,13 +209,13 @@ Hints column(std::span<Item> items, const Params& params) {
     const Sums sums = mainSums(items, axis, gap);
     const int extra = distribute(items, axis, params.height, sums, true);
 
-    int y = alignedStart(static_cast<int>(params.vAlign), extra);
+    int y = alignedStart(placementOf(params.vAlign), extra);
     for (std::size_t i = 0; i < items.size(); ++i) {
         Item& item = items[i];
         if (i > 0 && items[i - 1].h > 0)
             y += gap;
         item.y = y;
-        item.x = alignedOffset(static_cast<int>(params.hAlign), columnWidth, item.w);
+        item.x = alignedOffset(placementOf(params.hAlign), columnWidth, item.w);
         y += item.h;
     }
     return Hints{widthMin, sums.minimum, widthPref, sums.preferred};
@@ -259,10 +294,10 @@ Hints flow(std::span<Item> items, const Params& params) {
         }
     }
 
-    int y = alignedStart(static_cast<int>(params.vAlign), extra);
+    int y = alignedStart(placementOf(params.vAlign), extra);
     for (const Row& row : rows) {
         const int left = rowWidth - row.used;
-        int x = left > 0 ? alignedStart(static_cast<int>(params.hAlign), left) : 0;
+        int x = left > 0 ? alignedStart(placementOf(params.hAlign), left) : 0;
         bool hasCounting = false;
         for (std::size_t i = row.first; i < row.end; ++i) {
             Item& item = items[i];
@@ -307,8 +342,8 @@ Hints pile(std::span<Item> items, const Params& params) {
         sizeWithin(item, width, 0);
         if (item.h < item.prefH)
             sizeWithin(item, item.w, std::max(item.prefH, height));
-        item.x = alignedOffset(static_cast<int>(params.hAlign), width, item.w);
-        item.y = alignedOffset(static_cast<int>(params.vAlign), height, item.h);
+        item.x = alignedOffset(placementOf(params.hAlign), width, item.w);
+        item.y = alignedOffset(placementOf(params.vAlign), height, item.h);
     }
     return hints;
 }

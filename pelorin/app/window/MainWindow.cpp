@@ -665,7 +665,7 @@ void MainWindow::onEvent(base::IObject* source, int value) {
         openUrlById(text_id::kMakerWebAddress);
     } else if (source == &m_window) {
         shutDown();
-    } else if (source == &m_window.content() && value == 3) {
+    } else if (source == &m_window.content() && value == gui::win::Box::kLaidOut) {
         // A resize re-wraps the drop box's text: the window's minimum
         // follows the content's.
         updateMinimumSize();

@@ -38,7 +38,7 @@ Font plainFont(Rgb colour) {
 
 struct LookCase {
     const char* name;
-    int look;
+    BorderLook look;
     bool shaded;
     Rgb top, right, bottom, left;
 };
@@ -63,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
     Thin, BorderLooks,
     testing::Values(
         // 100 x 1.15 is 114.99999... in floating point: truncated to 114.
-        LookCase{"Raised", 0, true, {114, 114, 114}, {70, 70, 70}, {50, 50, 50}, {105, 105, 105}},
-        LookCase{"FlatHasNoBottom", 1, true, {105, 105, 105}, {90, 90, 90}, kWhite, {100, 100, 100}},
-        LookCase{"Sunken", 2, true, {85, 85, 85}, {100, 100, 100}, {105, 105, 105}, {90, 90, 90}},
-        LookCase{"FlatClosed", 3, true, {105, 105, 105}, {90, 90, 90}, {85, 85, 85}, {100, 100, 100}},
+        LookCase{"Raised", LookRaised, true, {114, 114, 114}, {70, 70, 70}, {50, 50, 50}, {105, 105, 105}},
+        LookCase{"FlatHasNoBottom", LookFlat, true, {105, 105, 105}, {90, 90, 90}, kWhite, {100, 100, 100}},
+        LookCase{"Sunken", LookSunken, true, {85, 85, 85}, {100, 100, 100}, {105, 105, 105}, {90, 90, 90}},
+        LookCase{"FlatClosed", LookFlatClosed, true, {105, 105, 105}, {90, 90, 90}, {85, 85, 85}, {100, 100, 100}},
         LookCase{
-            "UnshadedRaised", 0, false, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}}),
+            "UnshadedRaised", LookRaised, false, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ThinBorder, CornerKindsAndSaturation) {
@@ -113,8 +113,8 @@ TEST(Drawers, EmptyRectanglePaintsNothing) {
         [&](ImageSurface& s, const Rect& r) {
             border.paint(s, r, LookRaised, CornerRounded, Rgb{1, 2, 3});
         },
-        [&](ImageSurface& s, const Rect& r) { plain.paint(s, r, 0, 0, Rgb{}); },
-        [&](ImageSurface& s, const Rect& r) { underMenu.paint(s, r, 0, 0, Rgb{}); },
+        [&](ImageSurface& s, const Rect& r) { plain.paint(s, r, LookRaised, CornerSquare, Rgb{}); },
+        [&](ImageSurface& s, const Rect& r) { underMenu.paint(s, r, LookRaised, CornerSquare, Rgb{}); },
         [&](ImageSurface& s, const Rect& r) { window.paint(s, r); },
         [&](ImageSurface& s, const Rect& r) { button.paint(s, r, pressedChecked, u"OK", &font); },
         [&](ImageSurface& s, const Rect& r) { button.paint(s, r, pressedChecked, u"#Play", &font); },
