@@ -1,5 +1,7 @@
 #include "pelorin/cli/CliOptions.h"
 
+#include "ProjectVersion.h"
+
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -47,7 +49,7 @@ const char* const kUsage =
     "libraries cannot be loaded, 130 when interrupted (partial outputs are\n"
     "deleted).\n";
 
-const char* const kVersionText = "pelorin-cli 0.1.0\n";
+const char* const kVersionText = "pelorin-cli " PELORIN_VERSION "\n";
 
 namespace {
 
