@@ -15,7 +15,7 @@ using s::str::StrBuffer;
 
 constexpr std::u16string_view kWord = u"Track_01.flac";
 
-// ---- appending characters, into a fresh object (growth included) and into
+// Appending characters, into a fresh object (growth included) and into
 // a reused one (storage kept)
 
 void StrBufferAppendCharsFresh(benchmark::State& state) {
@@ -64,8 +64,6 @@ void U16StringAppendCharsReused(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// ---- appending texts
-
 void StrBufferAppendTexts(benchmark::State& state) {
     const auto n = state.range(0);
     for (auto _ : state) {
@@ -88,7 +86,7 @@ void U16StringAppendTexts(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// ---- decimals: the standard library has no UTF-16 formatting, so its side
+// Decimals: the standard library has no UTF-16 formatting, so its side
 // formats with to_chars and widens, as a caller would have to
 
 void StrBufferAppendDecimal(benchmark::State& state) {
@@ -129,7 +127,7 @@ void StrBufferSetDecimal(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// ---- pools: a short-lived StrBuffer with a little text, from the class pool
+// Pools: a short-lived StrBuffer with a little text, from the class pool
 // or from the heap; with several threads the pool's lock is contended
 
 void PooledStrBuffer(benchmark::State& state) {

@@ -57,8 +57,6 @@ void AppWindow::setViewBool(std::u16string_view name, bool value)
     m_store.setBool(m_viewSection.view(), name, value);
 }
 
-// ---- position and size
-
 bool AppWindow::hasX() { return m_store.hasValue(m_viewSection.view(), u"X"); }
 bool AppWindow::hasY() { return m_store.hasValue(m_viewSection.view(), u"Y"); }
 bool AppWindow::hasWidth() { return m_store.hasValue(m_viewSection.view(), u"Width"); }
@@ -86,8 +84,6 @@ void AppWindow::setHeight(std::int32_t value) { setViewS32(u"Height", value); }
 bool AppWindow::maximized() { return viewBool(u"Maximized", false); }
 void AppWindow::setMaximized(bool on) { setViewBool(u"Maximized", on); }
 
-// ---- View menu
-
 bool AppWindow::keepOnTop() { return viewBool(u"KeepOnTop", false); }
 void AppWindow::setKeepOnTop(bool on) { setViewBool(u"KeepOnTop", on); }
 bool AppWindow::easyDrag() { return viewBool(u"EasyDrag", true); }
@@ -110,8 +106,6 @@ void AppWindow::setOnMiddleClick(MiddleClickAction action)
 {
     m_store.setString(m_viewSection.view(), u"OnMClick", actionName(action));
 }
-
-// ---- views
 
 bool AppWindow::compactView() { return viewBool(u"CompactView", true); }
 void AppWindow::setCompactView(bool on) { setViewBool(u"CompactView", on); }
@@ -142,8 +136,6 @@ void AppWindow::setConvertTo(std::u16string_view rowText)
     m_store.setString(m_viewSection.view(), u"ConvertTo", rowText);
 }
 
-// ---- format options
-
 str::StrBuffer AppWindow::formatSectionPath(std::u16string_view formatKey) const
 {
     str::StrBuffer path = sectionPath(u"ConvertTo2");
@@ -166,8 +158,6 @@ void AppWindow::setFormatOption(std::u16string_view formatKey, std::u16string_vi
 {
     m_store.setS32(formatSectionPath(formatKey).view(), valueName, value);
 }
-
-// ---- skin
 
 str::StrBuffer& AppWindow::skin(str::StrBuffer& out, std::u16string_view fallback)
 {

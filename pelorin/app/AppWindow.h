@@ -37,7 +37,6 @@ public:
     // The window's section, or name + "\" + subSection.
     str::StrBuffer sectionPath(std::u16string_view subSection = {}) const;
 
-    // ---- position and size kept by the window class
     bool hasX();
     bool hasY();
     bool hasWidth();
@@ -54,7 +53,6 @@ public:
     bool maximized();
     void setMaximized(bool on);
 
-    // ---- View menu
     bool keepOnTop();
     void setKeepOnTop(bool on);
     bool easyDrag();
@@ -65,7 +63,6 @@ public:
     MiddleClickAction onMiddleClick();
     void setOnMiddleClick(MiddleClickAction action);
 
-    // ---- the converter's compact and large views
     bool compactView();
     void setCompactView(bool on);
     std::int32_t smallWidth();
@@ -75,18 +72,16 @@ public:
     void setSmallSize(std::int32_t width, std::int32_t height);
     void setLargeSize(std::int32_t width, std::int32_t height);
 
-    // ---- the chosen output format: the displayed text of its row
     str::StrBuffer& convertTo(str::StrBuffer& out);
     void setConvertTo(std::u16string_view rowText);
 
-    // ---- each output format's options: signed 32-bit values named
+    // Each output format's options: signed 32-bit values named
     // "Quality", "SampleRate", "Channels", "BitsPerSample" and "Volume"
     str::StrBuffer formatSectionPath(std::u16string_view formatKey) const;
     bool hasFormatOption(std::u16string_view formatKey, std::u16string_view valueName);
     std::int32_t formatOption(std::u16string_view formatKey, std::u16string_view valueName, std::int32_t fallback);
     void setFormatOption(std::u16string_view formatKey, std::u16string_view valueName, std::int32_t value);
 
-    // ---- colour theme of a window with a skinner of its own
     str::StrBuffer& skin(str::StrBuffer& out, std::u16string_view fallback);
     void setSkin(std::u16string_view themeName);
 

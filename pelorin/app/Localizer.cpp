@@ -31,8 +31,6 @@ bool startsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix)
 
 } // namespace
 
-// ---- LangPack
-
 LangPack* LangPack::take() { return thread::ClassPool<LangPack, 64>::take(); }
 
 void LangPack::release() { thread::ClassPool<LangPack, 64>::give(this); }
@@ -71,8 +69,6 @@ std::optional<std::u16string_view> LangPack::find(std::int32_t id) const
         return std::nullopt;
     return m_texts.at(static_cast<std::size_t>(found - begin)).view();
 }
-
-// ---- Localizer
 
 Localizer::~Localizer() { clear(); }
 

@@ -55,8 +55,6 @@ bool MappedData::findSection(std::u16string_view path) { return select(path).exi
 
 bool MappedData::hasValue(std::u16string_view path, std::u16string_view name) { return select(path).hasValue(name); }
 
-// ---- reads
-
 std::uint8_t MappedData::getU8(std::u16string_view path, std::u16string_view name, std::uint8_t fallback)
 {
     return key(path).getU8(utf8(name), fallback);
@@ -128,8 +126,6 @@ bool MappedData::removeValue(std::u16string_view path, std::u16string_view name)
 {
     return written(select(path).removeValue(name));
 }
-
-// ---- writes
 
 bool MappedData::setU8(std::u16string_view path, std::u16string_view name, std::uint8_t value)
 {

@@ -12,8 +12,6 @@ namespace s::xml {
 
 namespace {
 
-// ---- decoding
-
 struct Reference {
     std::u16string_view written;
     char16_t decoded;
@@ -49,8 +47,6 @@ bool isTrailingBlank(char16_t c)
 {
     return c == u' ' || c == u'\n' || c == u'\u3000' || c == u'\t' || c == u'\r';
 }
-
-// ---- numbers
 
 struct Digits {
     bool negative = false;
@@ -96,8 +92,6 @@ T clampSigned(const Digits& digits)
         return Limits::max();
     return static_cast<T>(digits.magnitude);
 }
-
-// ---- parsing
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
@@ -248,8 +242,6 @@ void Parser::readCharacterData(Node& node)
 
 } // namespace
 
-// ---- decoding
-
 void decodeAttributeValue(std::u16string_view raw, str::StrBuffer& out)
 {
     out.clear();
@@ -308,8 +300,6 @@ std::uint32_t toUInt32(std::u16string_view raw)
 
 bool toBool(std::u16string_view text) { return text.starts_with(u"1") || text.starts_with(u"true"); }
 
-// ---- attributes
-
 void Attributes::add(std::u16string_view name, std::u16string_view rawValue)
 {
     m_records.push_back(Record{str::StrBuffer(name), str::StrBuffer(rawValue)});
@@ -343,8 +333,6 @@ const str::StrBuffer* Attributes::firstText() const
     }
     return nullptr;
 }
-
-// ---- node
 
 Node::~Node() { releaseChildren(); }
 

@@ -25,8 +25,6 @@
 // by the call stack: elements nested a million deep parse and free safely.
 namespace s::xml {
 
-// ---- value decoding, shared with everything that reads the pack
-
 // An attribute value as stored (still escaped) to its text: "&amp;", "&lt;",
 // "&quot;", "&#13;" and "&#10;" are decoded; "&gt;", "&#160;" and every
 // other reference stay as written.

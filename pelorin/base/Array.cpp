@@ -12,8 +12,6 @@
 
 namespace s::col::_array {
 
-// ---- Iterator
-
 Iterator* Iterator::take(const ArrayBase& array, Direction direction, std::size_t position) {
     Iterator* iterator = thread::ClassPool<Iterator>::take();
     iterator->m_array = &array;
@@ -50,8 +48,6 @@ void Iterator::reset() {
     m_position = 0;
     m_direction = Direction::Forward;
 }
-
-// ---- ArrayBase
 
 ArrayBase::~ArrayBase() {
     std::free(m_data);
@@ -276,8 +272,6 @@ CollectionInputStream* ArrayBase::inputStream() const {
 void ArrayBase::reset() {
     clear();
 }
-
-// ---- ArrayP
 
 ArrayP::~ArrayP() {
     giveElements();

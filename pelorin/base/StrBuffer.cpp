@@ -92,8 +92,6 @@ DecimalScratch& decimalScratch() {
 
 } // namespace
 
-// ---- Iterator
-
 Iterator* Iterator::take(const StrBuffer& text, col::Direction direction, std::size_t position) {
     Iterator* iterator = thread::ClassPool<Iterator>::take();
     iterator->m_text = &text;
@@ -130,8 +128,6 @@ void Iterator::reset() {
     m_position = 0;
     m_direction = col::Direction::Forward;
 }
-
-// ---- StrBuffer: life
 
 StrBuffer::StrBuffer(std::u16string_view text) {
     append(text);
@@ -189,8 +185,6 @@ void StrBuffer::reset() {
     clear();
 }
 
-// ---- storage
-
 void StrBuffer::reallocate(std::size_t capacity) {
     // One unit beyond the capacity for the terminator.
     auto* block = static_cast<char16_t*>(internal::allocateBlock(internal::blockBytes(capacity, 1, 2)));
@@ -247,8 +241,6 @@ const char16_t* StrBuffer::text() const {
     return m_data;
 }
 
-// ---- whole-text changes
-
 void StrBuffer::reverse() {
     std::reverse(m_data, m_data + m_length);
 }
@@ -266,8 +258,6 @@ void StrBuffer::toLowerCapitalised() {
     if (m_length)
         m_data[0] = asciiUpper(m_data[0]);
 }
-
-// ---- characters and search
 
 char16_t StrBuffer::charAtLower(std::size_t i) const {
     return asciiLower(m_data[i]);
@@ -312,8 +302,6 @@ std::optional<std::size_t> StrBuffer::indexOfAnyIgnoreCase(std::u16string_view s
     }
     return std::nullopt;
 }
-
-// ---- append and set
 
 StrBuffer& StrBuffer::appendGrowing(std::u16string_view text) {
     if (text.empty())
@@ -390,8 +378,6 @@ StrBuffer& StrBuffer::set(std::u16string_view text) {
     return append(text);
 }
 
-// ---- numbers and hex
-
 StrBuffer& StrBuffer::appendDecimal(std::int64_t value) {
     ensure(m_length + 256);
     m_length += formatDecimal(value, m_data + m_length);
@@ -426,8 +412,6 @@ StrBuffer& StrBuffer::appendHex(const std::uint64_t* values, std::size_t n) {
     return *this;
 }
 
-// ---- comparison
-
 int StrBuffer::compareIgnoreCase(std::u16string_view other) const {
     const std::size_t common = std::min(m_length, other.size());
     for (std::size_t i = 0; i < common; ++i) {
@@ -438,8 +422,6 @@ int StrBuffer::compareIgnoreCase(std::u16string_view other) const {
     }
     return m_length < other.size() ? -1 : (m_length > other.size() ? 1 : 0);
 }
-
-// ---- iterators
 
 Iterator* StrBuffer::iteratorFromStart() const {
     return Iterator::take(*this, col::Direction::Forward, 0);
@@ -452,8 +434,6 @@ Iterator* StrBuffer::iteratorFromEnd() const {
 Iterator* StrBuffer::iteratorAt(std::size_t position, col::Direction direction) const {
     return Iterator::take(*this, direction, position);
 }
-
-// ---- stream view
 
 std::size_t StrBuffer::write(const void* data, std::size_t n) {
     const std::size_t units = n / sizeof(char16_t);

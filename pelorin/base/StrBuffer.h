@@ -75,7 +75,6 @@ public:
     [[nodiscard]] static StrBuffer* take();
     [[nodiscard]] static StrBuffer* take(std::u16string_view text);
 
-    // ---- storage
     std::size_t length() const override { return m_length; }
     std::size_t capacity() const { return m_capacity; }
     bool isEmpty() const { return m_length == 0; }
@@ -98,26 +97,22 @@ public:
     const char16_t* text() const override;
     std::u16string_view view() const { return {m_data ? m_data : u"", m_length}; }
 
-    // ---- whole-text changes
     void reverse();
     void toLower();
     void toUpper();
     // Lower case, then an ASCII first letter made upper case.
     void toLowerCapitalised();
 
-    // ---- characters
     char16_t charAt(std::size_t i) const { return m_data[i]; }
     char16_t charAtLower(std::size_t i) const;
     char16_t charAtUpper(std::size_t i) const;
 
-    // ---- search, from position `from` on
     std::optional<std::size_t> indexOf(char16_t ch, std::size_t from = 0) const;
     std::optional<std::size_t> indexOfIgnoreCase(char16_t ch, std::size_t from = 0) const;
     // The first unit that is one of set.
     std::optional<std::size_t> indexOfAny(std::u16string_view set, std::size_t from = 0) const;
     std::optional<std::size_t> indexOfAnyIgnoreCase(std::u16string_view set, std::size_t from = 0) const;
 
-    // ---- append and set
     StrBuffer& append(std::u16string_view text) {
         // Fast path: room enough, so the block stays where it is (memmove,
         // because the text may be a part of this buffer).
@@ -141,7 +136,6 @@ public:
     StrBuffer& remove(std::size_t at, std::size_t n);
     StrBuffer& set(std::u16string_view text);
 
-    // ---- numbers
     // The value in decimal ("-5", 19 digits for INT64_MAX), after making room
     // for 256 more units.
     StrBuffer& appendDecimal(std::int64_t value);
@@ -149,7 +143,7 @@ public:
     // shared scratch buffer under a process-wide lock.
     StrBuffer& setDecimal(std::int64_t value);
 
-    // ---- hex: n values, each fixed-width lower-case hex (2, 4, 8 or 16
+    // Hex: n values, each fixed-width lower-case hex (2, 4, 8 or 16
     // digits by the value's width), no separators.
     StrBuffer& appendHex(const std::uint8_t* values, std::size_t n);
     StrBuffer& appendHex(const std::uint16_t* values, std::size_t n);
@@ -160,19 +154,17 @@ public:
         return appendHex(values, n);
     }
 
-    // ---- comparison
     // Case-insensitive over the shorter length; if equal there, the shorter
     // text comes first. -1, 0, 1.
     int compareIgnoreCase(std::u16string_view other) const;
     friend bool operator==(const StrBuffer& a, std::u16string_view b) { return a.view() == b; }
     friend bool operator==(const StrBuffer& a, const StrBuffer& b) { return a.view() == b.view(); }
 
-    // ---- iterators from the iterator pool; the caller releases them
     Iterator* iteratorFromStart() const;
     Iterator* iteratorFromEnd() const;
     Iterator* iteratorAt(std::size_t position, col::Direction direction) const;
 
-    // ---- stream view. Written bytes are appended as units, two bytes to a
+    // Stream view. Written bytes are appended as units, two bytes to a
     // unit; a trailing odd byte is refused. Reads deliver the text's bytes
     // from a read position that starts at 0 and moves with every read.
     std::size_t write(const void* data, std::size_t n) override;
@@ -180,7 +172,6 @@ public:
     std::size_t readPosition() const { return m_readPosition; }
     void setReadPosition(std::size_t bytes) { m_readPosition = bytes; }
 
-    // ---- object basis
     const char16_t* className() const override { return u"s_str_strbuffer_StrBuffer"; }
     StrBuffer* newInstance() const override { return take(); }
     void release() override;

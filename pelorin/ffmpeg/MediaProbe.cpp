@@ -229,8 +229,6 @@ VideoInfo probeMediaNative(const std::string& nativePath)
     return probe(nativePath, platform::toUtf16(nativePath));
 }
 
-// ---------------------------------------------------------------------------
-
 namespace {
 
 void append(std::u16string& out, std::string_view ascii)

@@ -258,7 +258,6 @@ public:
     bool create() override;
     void applySkin(drawer::ISkin*) override {}
 
-    // ---- stored size hints
     void setMinimumSize(int w, int h);
     void setPreferredSize(int w, int h);
     void setMinimumWidth(int w) { m_minWidth = w; }

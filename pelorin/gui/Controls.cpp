@@ -27,8 +27,6 @@ Rgb fromQColor(const QColor& c) {
 
 } // namespace
 
-// ---- TextControl
-
 void TextControl::reset() {
     Component::reset();
     m_caption.clear();
@@ -172,8 +170,6 @@ Rgb backgroundBehind(const IComponent* component) {
 Rgb TextControl::effectiveBackground() const {
     return backgroundBehind(this);
 }
-
-// ---- Label
 
 Label::Label() {
     m_drawer = &m_ownDrawer;
@@ -356,8 +352,6 @@ void Label::peerLeave() {
     if (m_clickable)
         setPointer(0);
 }
-
-// ---- Button
 
 Button::Button() = default;
 
@@ -560,8 +554,6 @@ void Button::peerLeave() {
     }
 }
 
-// ---- CheckControl
-
 void CheckControl::reset() {
     TextControl::reset();
     m_checkedListeners.clear();
@@ -610,8 +602,6 @@ void CheckControl::enabledOnlyWhileUnchecked(IComponent* target) {
     enableWhenUnchecked(target);
     disableWhenChecked(target);
 }
-
-// ---- CheckBox
 
 void CheckBox::reset() {
     CheckControl::reset();
@@ -691,8 +681,6 @@ bool CheckBox::peerPaint(QWidget& widget) {
     return true;
 }
 
-// ---- RadioButton
-
 void RadioButton::reset() {
     CheckControl::reset();
     m_checked = false;
@@ -770,8 +758,6 @@ bool RadioButton::peerPaint(QWidget& widget) {
     return true;
 }
 
-// ---- GroupBox
-
 GroupBox::GroupBox() {
     m_drawer = &m_ownDrawer;
     updateMargins();
@@ -841,8 +827,6 @@ bool GroupBox::peerPaint(QWidget& widget) {
     });
     return true;
 }
-
-// ---- TextField
 
 void TextField::reset() {
     TextControl::reset();

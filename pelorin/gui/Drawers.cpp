@@ -39,8 +39,6 @@ Font withTextColour(const Font& font, Rgb colour) {
 
 } // namespace
 
-// ---- border
-
 void ThinBorder::paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner, Rgb colour) {
     if (rect.isEmpty())
         return;
@@ -110,8 +108,6 @@ void UnderWindowMenuBorder::paint(ISurface& surface, const Rect& rect, BorderLoo
     if (rect.height() > 1)
         surface.fillRect(rect.left, rect.top + 1, rect.width(), 1, Rgb{255, 255, 255});
 }
-
-// ---- text
 
 unsigned BasicText::textFlags(const FontSetting& font) const {
     if (m_singleLineCentred)
@@ -209,8 +205,6 @@ void BasicText::apply(FontSetting* own, FontSetting* disabled, FontSetting* clic
     }
 }
 
-// ---- window
-
 void ThinWindowDrawer::paint(ISurface& surface, const Rect& rect) {
     if (rect.isEmpty())
         return;
@@ -253,8 +247,6 @@ QRegion ThinWindowDrawer::createRegion(const Rect& rect) const {
         region += QRegion(box.left(), box.bottom() + 1 - rows, box.width(), rows);
     return region;
 }
-
-// ---- button
 
 ThinButton::ThinButton() {
     m_caption.setSingleLineCentred(true);
@@ -318,8 +310,6 @@ void ThinButton::paint(ISurface& surface, const Rect& rect, const ButtonState& s
         m_caption.paint(surface, content, caption, used);
 }
 
-// ---- check box and radio button
-
 void ThinCheckBox::setTextColour(Rgb c) {
     m_text = c;
     m_caption.setting(BasicText::Own).setTextColour(c);
@@ -364,8 +354,6 @@ void ThinRadioButton::paint(ISurface& surface, ISurface& scratch, const Rect& re
     writer.paint(surface, text, caption, Font(setting));
 }
 
-// ---- combo
-
 ThinCombo::ThinCombo() {
     m_button.setNormalColour(m_arrow);
 }
@@ -404,8 +392,6 @@ void ThinCombo::paint(ISurface& surface, const Rect& rect, int pointer, std::u16
     surface.drawText(area, text, used, TextSingleLine | TextVCentre | TextEndEllipsis | TextNoPrefix,
                      setting.textColour());
 }
-
-// ---- slider, group box, status bar
 
 void ThinSlider::paint(ISurface& surface, const Rect& rect, int low, int high, int position, bool enabled) {
     if (rect.isEmpty())

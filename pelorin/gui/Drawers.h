@@ -39,8 +39,6 @@ void paintSizeGrip(ISurface& surface, const Rect& rect);
 // newInstance gives a new drawer of the same class with default settings.
 class IDrawer : public base::IObject {};
 
-// ---- border
-
 class IBorder : public IDrawer {
 public:
     virtual void paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner, Rgb colour) = 0;
@@ -77,8 +75,6 @@ public:
     IObject* newInstance() const override { return new UnderWindowMenuBorder(); }
     void paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner, Rgb colour) override;
 };
-
-// ---- text
 
 class IText : public IDrawer {
 public:
@@ -119,8 +115,6 @@ private:
     FontSetting m_settings[5];
 };
 
-// ---- window
-
 class IWindowDrawer : public IDrawer {
 public:
     virtual void paint(ISurface& surface, const Rect& rect) = 0;
@@ -151,8 +145,6 @@ private:
     Rgb m_frame{0, 0, 0};
     bool m_transparent = false;
 };
-
-// ---- button
 
 struct ButtonState {
     int pointer = PointerNormal;
@@ -206,8 +198,6 @@ private:
     BasicText m_secondCaption;
 };
 
-// ---- check box and radio button
-
 class ICheckBoxDrawer : public IDrawer {
 public:
     virtual void paint(ISurface& surface, const Rect& rect, bool checked, std::u16string_view caption,
@@ -259,8 +249,6 @@ private:
     BasicText m_caption;
 };
 
-// ---- combo box
-
 class IComboDrawer : public IDrawer {
 public:
     virtual void paint(ISurface& surface, const Rect& rect, int pointer, std::u16string_view text,
@@ -287,8 +275,6 @@ private:
     ThinButton m_button;
     BasicText m_textDrawer;
 };
-
-// ---- slider, group box, status bar, menu
 
 class ISliderDrawer : public IDrawer {
 public:

@@ -21,8 +21,6 @@ Rgb backgroundOf(const IComponent* c) {
 
 } // namespace
 
-// ---- ProgressBar
-
 ProgressBar::ProgressBar() {
     setMinimumSize(50, 16);
     setPreferredSize(200, 18);
@@ -61,8 +59,6 @@ QWidget* ProgressBar::makePeer(QWidget* parentWidget) {
     bar->setValue(m_position);
     return bar;
 }
-
-// ---- Slider
 
 Slider::Slider() {
     setMinimumSize(50, 20);
@@ -175,8 +171,6 @@ bool Slider::peerPaint(QWidget& widget) {
     return true;
 }
 
-// ---- StatusBar
-
 StatusBar::StatusBar() {
     m_drawer = &m_ownDrawer;
     setModePile();
@@ -261,8 +255,6 @@ bool StatusBar::peerMouseRelease(QMouseEvent&) {
     m_dragging = false;
     return was;
 }
-
-// ---- Image
 
 void Image::reset() {
     Component::reset();

@@ -99,7 +99,6 @@ public:
     int minimumClientWidth() const { return m_minimumWidth; }
     int minimumClientHeight() const { return m_minimumHeight; }
 
-    // ---- what components follow
     ITextSource* textSource() const override { return m_textSource; }
     void setTextSource(ITextSource* source) { m_textSource = source; }
     // Every component with a text id re-reads its caption.

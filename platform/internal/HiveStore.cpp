@@ -186,8 +186,6 @@ void report(const std::string& text)
     std::fflush(stderr);
 }
 
-// --- Locations -------------------------------------------------------------------------
-
 std::filesystem::path homeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -247,8 +245,6 @@ std::filesystem::path locate(Hive hive)
     const auto user = userFolder();
     return user.empty() ? user : user / fileName;
 }
-
-// --- Setting a damaged file aside ------------------------------------------------------
 
 // Renames without ever replacing an existing file.
 int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)

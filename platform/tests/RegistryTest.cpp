@@ -66,8 +66,6 @@ void writeFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// --- Read rules ------------------------------------------------------------------------
-
 // What each typed read makes of one stored value; nullopt: the reader's default.
 struct ReadCase {
     const char* name;
@@ -218,8 +216,6 @@ INSTANTIATE_TEST_SUITE_P(
                  .text = u"\U0001F3B5 宋体"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- Write layout ------------------------------------------------------------------------
-
 struct WriteCase {
     const char* name;
     std::function<Result(const Key&)> write;
@@ -329,8 +325,6 @@ TEST_F(RegistryTest, TypedValuesRoundTripAtTheirLimits)
     EXPECT_EQ(k.getString("s32", u""), u"five");
 }
 
-// --- Strings with environment references ----------------------------------------------
-
 TEST_F(RegistryTest, ExpandStringsExpandOnlyWhenAskedAndSayTheyWereExpandable)
 {
     ScopedEnv music("LXREG_TEST_MUSIC", "/data/Musik");
@@ -407,8 +401,6 @@ INSTANTIATE_TEST_SUITE_P(
                                std::u16string(519, u'y')},
                     ExpandCase{"FiveHundredTwentyTooLong", std::u16string(520, u'y'), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// --- Names --------------------------------------------------------------------------------
 
 TEST_F(RegistryTest, KeyNamesIgnoreCaseAndKeepTheirFirstSpelling)
 {
@@ -508,8 +500,6 @@ TEST(RegistryHiveNames, NamesAndLookup)
     EXPECT_EQ(hiveFromName("HKLM"), std::nullopt);
 }
 
-// --- Where hives live -----------------------------------------------------------------
-
 TEST_F(RegistryTest, CurrentUserLivesUnderXdgConfigHome)
 {
     EXPECT_EQ(hiveFile(Hive::CurrentUser), userFile());
@@ -561,8 +551,6 @@ TEST_F(RegistryTest, MachineHiveFallsBackWhenItsFileIsNoFile)
     fs::create_directories(m_temp.path() / "machine" / "HKEY_LOCAL_MACHINE.sqlite3");
     EXPECT_EQ(hiveFile(Hive::LocalMachine), m_temp.path() / "config/lxreg/HKEY_LOCAL_MACHINE.sqlite3");
 }
-
-// --- Damage and failure ---------------------------------------------------------------
 
 struct DamageCase {
     const char* name;
@@ -721,8 +709,6 @@ TEST_F(RegistryTest, ForeignDatabaseIsLeftAlone)
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("not a registry database"));
     EXPECT_TRUE(setAsideFiles(userFile()).empty());
 }
-
-// --- Concurrency ----------------------------------------------------------------------
 
 TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing)
 {

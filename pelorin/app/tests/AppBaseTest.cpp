@@ -64,8 +64,6 @@ std::vector<std::string> valueNames(const registry::Key& key)
     return names;
 }
 
-// ---- start-up
-
 TEST(AppBaseStart, EmptyStoreGetsExactlyIdentityAndLanguage)
 {
     RegistrySandbox sandbox;
@@ -186,8 +184,6 @@ TEST(AppBaseStart, SettingsKeyComesFromThePack)
     s::lang::Localizer empty;
     EXPECT_EQ(utf8(s::app::settingsKeyPath(empty).view()), kSettingsKey);
 }
-
-// ---- window values
 
 class AppWindowTest : public ::testing::Test {
 protected:
@@ -325,8 +321,6 @@ TEST_F(AppWindowTest, FormatOptionsAndSkinHaveSectionsOfTheirOwn)
     EXPECT_EQ(settingsKey().subKey("AboutWindow").getStringUtf8("Skin", ""), "Dark");
     EXPECT_EQ(utf8(about.skin(skin, u"Classic LG").view()), "Dark");
 }
-
-// ---- the conversion the window keeps, for the command line
 
 class StoredConversionTest : public AppWindowTest {
 protected:

@@ -128,8 +128,6 @@ TEST(LocalizerLoad, LoadingAgainReplacesTheLanguages)
     EXPECT_EQ(utf8(localizer.text(1)), "Pronto");
 }
 
-// ---- finding a language by name
-
 struct FindCase {
     const char* name;
     std::u16string_view wanted;
@@ -171,8 +169,6 @@ TEST(LocalizerFind, ChineseFallsToTraditionalAndPortugueseToChineseResult)
     EXPECT_EQ(localizer.findByName(u"Portuguese_brazilian"), 2u);
     EXPECT_EQ(localizer.findByName(u"Portuguese"), 2u);
 }
-
-// ---- the system language from the locale
 
 struct LocaleCase {
     const char* name;
@@ -230,8 +226,6 @@ TEST(SystemLanguage, LcAllThenLcMessagesThenLang)
         EXPECT_EQ(utf8(s::lang::systemLanguageName()), "");
     }
 }
-
-// ---- choosing the language at start
 
 struct StartCase {
     const char* name;
@@ -296,8 +290,6 @@ TEST(StartLanguage, StartLanguageOnlyReads)
     EXPECT_FALSE(store.findSection(u""));
     EXPECT_FALSE(localizer.currentIndex().has_value());
 }
-
-// ---- listeners
 
 class RecordingListener : public s::lang::ILanguageListener {
 public:

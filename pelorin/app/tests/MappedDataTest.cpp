@@ -34,8 +34,6 @@ protected:
     MappedData m_store{s::reg::Root::CurrentUser, kBase};
 };
 
-// ---- what each setter stores
-
 struct WriteCase {
     const char* name;
     std::function<bool(MappedData&)> write; // writes the value "v" in section "S"
@@ -100,8 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   ValueType::Binary, {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// ---- what each getter reads from a stored value (nullopt: the default)
 
 struct ReadCase {
     const char* name;

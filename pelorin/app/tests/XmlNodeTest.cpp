@@ -26,8 +26,6 @@ struct PooledNode {
     Node* node;
 };
 
-// ---- decoding: one raw value, read as an attribute and as character data
-
 struct DecodeCase {
     const char* name;
     std::u16string_view raw;
@@ -74,8 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"OnlyBlanks", u" \t ", u" \t ", u""},
         DecodeCase{"Empty", u"", u"", u""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// ---- numbers read from raw values
 
 struct NumberCase {
     const char* name;
@@ -143,8 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Xml, BoolTest,
                                            BoolCase{"Yes", u"yes", false}, BoolCase{"LeadingBlank", u" 1", false},
                                            BoolCase{"Empty", u"", false}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// ---- structure
 
 TEST(XmlNode, EmptyElementWithAttributeHasNoChildren)
 {

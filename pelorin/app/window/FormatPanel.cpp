@@ -63,8 +63,6 @@ int storedFormatIndex(const gui::win::ComboBox& list, AppWindow& settings) {
     return defaultFormatIndex(list);
 }
 
-// ---- OptionPanel
-
 OptionPanel::OptionPanel(AppWindow& settings, gui::ITextSource& texts)
     : m_settings(settings), m_texts(texts), m_box(std::make_unique<gui::win::Box>()) {
     m_box->setModeColumn();
@@ -214,8 +212,6 @@ void OptionPanel::onEvent(base::IObject* source, int) {
     if (auto* list = dynamic_cast<gui::win::ComboBox*>(source))
         storeOption(*list);
 }
-
-// ---- FormatChooser
 
 FormatChooser::FormatChooser(AppWindow& settings, gui::ITextSource& texts)
     : m_settings(settings), m_texts(texts), m_list(std::make_unique<gui::win::ComboBox>()),

@@ -28,8 +28,6 @@ namespace text_id = lang::text_id;
 using platform::qt::fromQString;
 using platform::qt::toQString;
 
-// ---- DropBox
-
 namespace {
 
 // Only local files can be converted; a drag of anything else is refused
@@ -144,8 +142,6 @@ void DropBox::takeUrls(const std::vector<std::u16string>& urls) {
         m_dropListeners.raise(this, 1);
 }
 
-// ---- adapters
-
 class MainWindow::FailureTexts final : public mp3conv::ITextSource {
 public:
     explicit FailureTexts(lang::Localizer& localizer) : m_localizer(localizer) {}
@@ -186,8 +182,6 @@ public:
 private:
     MainWindow& m_window;
 };
-
-// ---- MainWindow
 
 MainWindow::MainWindow(AppBase& app, Services services)
     : m_app(app), m_services(std::move(services)),
@@ -675,8 +669,6 @@ void MainWindow::onEvent(base::IObject* source, int value) {
         relayout();
     }
 }
-
-// ---- status events
 
 void MainWindow::onWindowThread(const std::function<void()>& call) {
     if (QThread::currentThread() == m_context->thread())

@@ -142,7 +142,6 @@ public:
 
     void onEvent(base::IObject* source, int value) override;
 
-    // ---- status sink (any thread)
     void processStatusStart() override;
     void processStatusUpdate(std::int32_t total, std::int32_t current,
                              std::u16string_view outputName) override;

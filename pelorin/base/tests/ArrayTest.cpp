@@ -25,8 +25,6 @@ using s::col::ArrayU08;
 using s::col::ArrayU32;
 using s::col::Direction;
 
-// ---- growth rule
-
 struct GrowthCase {
     const char* name;
     std::size_t capacity;
@@ -94,8 +92,6 @@ TEST(ArrayGrowth, BulkAppendStepsUntilItFitsWhileReserveAndSetCountAreExact) {
     EXPECT_EQ(exact.capacity(), 0u);
     EXPECT_EQ(exact.data(), nullptr);
 }
-
-// ---- editing
 
 std::vector<std::uint32_t> contents(const ArrayU32& array) {
     return {array.begin(), array.end()};
@@ -174,8 +170,6 @@ TEST(ArrayEditing, ValueArraysCopyAndMoveTheirElements) {
     EXPECT_EQ(moved.at(0), 'X');
 }
 
-// ---- compareRange
-
 struct RangeCase {
     const char* name;
     std::string mine;
@@ -212,8 +206,6 @@ TEST(CompareRange, WideElementsCompareTheirBytesInMemoryOrder) {
     const std::uint32_t other = 0x00000002; // little-endian: first byte 02 beats 00
     EXPECT_EQ(array.compareRange(0, 1, &other, 1), -1);
 }
-
-// ---- comparators
 
 struct ComparatorCase {
     const char* name;
@@ -270,8 +262,6 @@ TEST(Comparators, ObjectsCompareByIdentityUnlessGivenAComparator) {
     EXPECT_TRUE(a.equals2(&b, &always));
     EXPECT_EQ(a.typeIdentity(), b.typeIdentity());
 }
-
-// ---- iterators and streams
 
 TEST(ArrayIterator, WalksForwardsBackwardsAndFromAPosition) {
     ArrayU32 array;
@@ -342,8 +332,6 @@ TEST(ArrayStream, CollectionStreamReadsAllBytesIndependently) {
     second->release();
 }
 
-// ---- ArrayP and its element pool
-
 struct RecordingDestructor : s::base::IDestructor {
     std::vector<void*> destroyed;
     void destroy(void* object) override { destroyed.push_back(object); }
@@ -391,8 +379,6 @@ TEST(ArrayP, PooledArrayIsResetWithoutItsElementPoolAndKeepsItsStorage) {
     EXPECT_EQ(again->elementPool(), nullptr);
     again->release();
 }
-
-// ---- class names
 
 struct NameCase {
     const char* name;

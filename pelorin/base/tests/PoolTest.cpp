@@ -18,8 +18,6 @@ using s::test::PrintTo;
 
 using s::thread::EasyPooler;
 
-// ---- EasyPooler
-
 // A pooled thing that notes who holds it, so that handing one object to two
 // takers at once shows up.
 struct Item {
@@ -184,8 +182,6 @@ TEST(ClassPool, SharedByThreadsForLibraryObjects) {
     EXPECT_LE(s::thread::ClassPool<s::str::StrBuffer>::pooler().freeCount(), EasyPooler::kDefaultMaxFree);
 }
 
-// ---- PoolerBase
-
 struct Pooled : s::base::IObject {
     explicit Pooled(std::size_t bytes = 1024) : bytes(bytes) {}
     std::size_t bytes;
@@ -269,8 +265,6 @@ TEST(PoolerBase, CountLimitAppliesWithOrWithoutBytes) {
     EXPECT_EQ(pool.freeCount(), 2u);
     EXPECT_EQ(std::u16string(pool.className()), u"s_thread_Factory");
 }
-
-// ---- ObjLocker
 
 struct Tracked {
     explicit Tracked(std::vector<std::string>& log) : log(log) {}

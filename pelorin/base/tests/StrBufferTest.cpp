@@ -24,8 +24,6 @@ std::string narrow(std::u16string_view text) {
     return out;
 }
 
-// ---- storage
-
 TEST(StrBufferStorage, EmptyBufferAnswersASharedTerminatedText) {
     StrBuffer never;
     StrBuffer other;
@@ -88,8 +86,6 @@ TEST(StrBufferStorage, CopiesAreDeepAndMovesTakeTheBlock) {
     EXPECT_EQ(moved.buffer(), block);
     EXPECT_EQ(moved, u"song.mp3");
 }
-
-// ---- case
 
 struct CharCase {
     const char* name;
@@ -156,8 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CompareCase{"BothEmpty", u"", u"", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- search
-
 TEST(StrBufferSearch, FindsCharactersExactlyOrWithAsciiFolding) {
     const StrBuffer text(u"Track Ä q.MP3");
     EXPECT_EQ(text.indexOf(u'q'), 8u);
@@ -171,8 +165,6 @@ TEST(StrBufferSearch, FindsCharactersExactlyOrWithAsciiFolding) {
     EXPECT_EQ(text.indexOfAnyIgnoreCase(u"p", 0), 11u);
     EXPECT_FALSE(text.indexOfAny(u"xyz").has_value());
 }
-
-// ---- numbers and hex
 
 struct DecimalCase {
     const char* name;
@@ -239,8 +231,6 @@ TEST(Hex, EachWidthHasItsFixedNumberOfLowerCaseDigits) {
     text.setHex(bytes, 1);
     EXPECT_EQ(text, u"0a");
 }
-
-// ---- editing, iterators and streams
 
 TEST(StrBufferEditing, AppendInsertRemoveAndReverse) {
     StrBuffer text;

@@ -115,8 +115,6 @@ int mainNice() {
     return niceOf(getpid());
 }
 
-// ---- basic schedules
-
 TEST(Thread, StartsParkedOnItsOwnSystemThread) {
     Thread thread;
     EXPECT_TRUE(thread.isIdle());
@@ -180,8 +178,6 @@ TEST(Thread, NewScheduleReplacesTheOldOneAfterTheCurrentRun) {
     EXPECT_EQ(endless.ends(), 1u);
     EXPECT_EQ(once.ends(), 1u);
 }
-
-// ---- paced schedules: timing is checked with generous bounds only
 
 enum class Schedule { TimesAtRate, TimesPaced, ForeverAtRate, ForeverPaced };
 
@@ -299,8 +295,6 @@ TEST(Thread, SuspendParksAtTheNextStepUntilResumed) {
     thread.cancelAndWait();
 }
 
-// ---- stuck runs, quitting, errors
-
 TEST(Thread, WaitIdleOrRestartAbandonsAStuckRunToAFreshWorker) {
     Thread thread;
     thread.setPriority(ThreadPriority::BelowNormal);
@@ -407,8 +401,6 @@ TEST(Thread, WaitingFromItsOwnTaskReturnsAtOnce) {
     thread.waitIdle();
     EXPECT_TRUE(task.done);
 }
-
-// ---- priorities and the pool
 
 TEST(Thread, BelowNormalReallyLowersTheWorker) {
     Thread thread;

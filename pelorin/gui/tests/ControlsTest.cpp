@@ -32,8 +32,6 @@ public:
     std::vector<int> values;
 };
 
-// ---- drop-down list index rules
-
 enum class Op { Select, SelectValue, Insert, Remove, RemoveSelected };
 
 struct Step {
@@ -192,8 +190,6 @@ INSTANTIATE_TEST_SUITE_P(ComboBox, ComboFirstRow,
                                          TopCase{"FewRowsLeftAlone", 3, 30, -1, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- row painting
-
 constexpr Rgb kBack{250, 250, 250};
 
 Font rowTestFont() {
@@ -251,8 +247,6 @@ TEST(ComboRows, SelectedAndDisabledColours) {
     EXPECT_EQ(disabled.pixel(0, 10), kBack); // text starts 2 pixels in
     EXPECT_EQ(disabled.pixel(1, 10), kBack);
 }
-
-// ---- check box wiring, radio buttons, buttons, labels
 
 class CheckWiring : public testing::TestWithParam<bool> {};
 

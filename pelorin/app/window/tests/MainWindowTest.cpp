@@ -334,8 +334,6 @@ TEST_F(MainWindowTest, WithoutShippedPagesTheLinksOpenNothing) {
     EXPECT_TRUE(m_opened.empty());
 }
 
-// ---- drops
-
 class DropTest : public MainWindowTest {
 protected:
     DropTest() {
