@@ -21,16 +21,14 @@ constexpr std::u16string_view kSettingsKey = u"Software\\Zelk\\Zelk Pelorin\\Sav
 // The registry of this run lives in a private folder, removed at the end.
 class PrivateRegistry {
 public:
-    PrivateRegistry()
-    {
+    PrivateRegistry() {
         std::string pattern = (std::filesystem::temp_directory_path() / "pelorin-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             m_folder = pattern;
         ::setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
         platform::registry::closeHives();
     }
-    ~PrivateRegistry()
-    {
+    ~PrivateRegistry() {
         platform::registry::closeHives();
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
@@ -40,8 +38,7 @@ private:
     std::filesystem::path m_folder;
 };
 
-void ParsePack(benchmark::State& state)
-{
+void ParsePack(benchmark::State& state) {
     const auto pack = s::lang::builtInLanguagePack();
     for (auto _ : state) {
         s::xml::Node* root = s::xml::Node::take();
@@ -52,8 +49,7 @@ void ParsePack(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pack.size()));
 }
 
-void LoadPack(benchmark::State& state)
-{
+void LoadPack(benchmark::State& state) {
     for (auto _ : state) {
         s::lang::Localizer localizer;
         benchmark::DoNotOptimize(localizer.loadBuiltIn());
@@ -62,8 +58,7 @@ void LoadPack(benchmark::State& state)
 
 // What start-up does: load the pack, then choose the language from the
 // stored "Language" (a later start: the value is there and stays).
-void LoadPackAndChooseLanguage(benchmark::State& state)
-{
+void LoadPackAndChooseLanguage(benchmark::State& state) {
     PrivateRegistry registry;
     s::reg::MappedData store(s::reg::Root::CurrentUser, kSettingsKey);
     store.setString(u"", u"Language", u"Japanese");
@@ -75,8 +70,7 @@ void LoadPackAndChooseLanguage(benchmark::State& state)
     }
 }
 
-void TextLookup(benchmark::State& state)
-{
+void TextLookup(benchmark::State& state) {
     s::lang::Localizer localizer;
     localizer.loadBuiltIn();
     localizer.chooseByName(u"Korean");

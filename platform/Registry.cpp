@@ -26,8 +26,7 @@ constexpr UpcaseRun kUpcaseRuns[] = {
 #include "platform/internal/UpcaseTable.inc"
 };
 
-char16_t upcase(char16_t unit)
-{
+char16_t upcase(char16_t unit) {
     const auto* run = std::lower_bound(std::begin(kUpcaseRuns), std::end(kUpcaseRuns), unit,
                                        [](const UpcaseRun& r, char16_t u) { return r.last < u; });
     if (run == std::end(kUpcaseRuns) || unit < run->first || (unit - run->first) % run->stride != 0)
@@ -37,8 +36,7 @@ char16_t upcase(char16_t unit)
 
 // Names are compared by their folded forms: the UTF-16 units upper-cased one by one,
 // which is how the registry of the original platform compares names.
-std::string fold(std::string_view name)
-{
+std::string fold(std::string_view name) {
     std::u16string units = toUtf16(name);
     for (auto& unit : units)
         unit = upcase(unit);
@@ -46,18 +44,15 @@ std::string fold(std::string_view name)
 }
 
 // The name as stored: valid UTF-8 whatever the caller passed.
-std::string clean(std::string_view name)
-{
+std::string clean(std::string_view name) {
     return toUtf8(toUtf16(name));
 }
 
-bool holdsNul(std::string_view text)
-{
+bool holdsNul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
 }
 
-std::vector<std::string> splitPath(std::string_view path)
-{
+std::vector<std::string> splitPath(std::string_view path) {
     std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -69,8 +64,7 @@ std::vector<std::string> splitPath(std::string_view path)
     return names;
 }
 
-KeyPath keyPath(const std::string& normalisedPath)
-{
+KeyPath keyPath(const std::string& normalisedPath) {
     KeyPath key;
     key.names = splitPath(normalisedPath);
     for (const auto& name : key.names)
@@ -78,8 +72,7 @@ KeyPath keyPath(const std::string& normalisedPath)
     return key;
 }
 
-std::optional<std::uint32_t> bits32(const std::expected<Value, Error>& value)
-{
+std::optional<std::uint32_t> bits32(const std::expected<Value, Error>& value) {
     if (!value || value->data.size() != 4)
         return std::nullopt;
     const auto& d = value->data;
@@ -87,8 +80,7 @@ std::optional<std::uint32_t> bits32(const std::expected<Value, Error>& value)
            std::uint32_t(d[3]) << 24;
 }
 
-std::optional<std::uint64_t> bits64(const std::expected<Value, Error>& value)
-{
+std::optional<std::uint64_t> bits64(const std::expected<Value, Error>& value) {
     if (!value || value->data.size() != 8)
         return std::nullopt;
     std::uint64_t bits = 0;
@@ -97,8 +89,7 @@ std::optional<std::uint64_t> bits64(const std::expected<Value, Error>& value)
     return bits;
 }
 
-template <std::size_t N> std::array<std::uint8_t, N> littleEndian(std::uint64_t bits)
-{
+template <std::size_t N> std::array<std::uint8_t, N> littleEndian(std::uint64_t bits) {
     std::array<std::uint8_t, N> bytes{};
     for (std::size_t i = 0; i < N; ++i)
         bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
@@ -106,8 +97,7 @@ template <std::size_t N> std::array<std::uint8_t, N> littleEndian(std::uint64_t 
 }
 
 // The stored text up to its first NUL; an odd last byte is no unit and is dropped.
-std::u16string decodeString(const Bytes& data)
-{
+std::u16string decodeString(const Bytes& data) {
     std::u16string text;
     for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
         const auto unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
@@ -120,8 +110,7 @@ std::u16string decodeString(const Bytes& data)
 
 } // namespace
 
-std::string_view hiveName(Hive hive)
-{
+std::string_view hiveName(Hive hive) {
     switch (hive) {
     case Hive::ClassesRoot:
         return "HKEY_CLASSES_ROOT";
@@ -137,8 +126,7 @@ std::string_view hiveName(Hive hive)
     return {};
 }
 
-std::optional<Hive> hiveFromName(std::string_view name)
-{
+std::optional<Hive> hiveFromName(std::string_view name) {
     for (const Hive hive :
          {Hive::ClassesRoot, Hive::CurrentUser, Hive::LocalMachine, Hive::Users, Hive::CurrentConfig}) {
         const auto candidate = hiveName(hive);
@@ -153,20 +141,17 @@ std::optional<Hive> hiveFromName(std::string_view name)
     return std::nullopt;
 }
 
-std::filesystem::path hiveFile(Hive hive)
-{
+std::filesystem::path hiveFile(Hive hive) {
     return hiveStore(hive).file();
 }
 
-void closeHives()
-{
+void closeHives() {
     for (const Hive hive :
          {Hive::ClassesRoot, Hive::CurrentUser, Hive::LocalMachine, Hive::Users, Hive::CurrentConfig})
         hiveStore(hive).close();
 }
 
-std::optional<std::u16string> expandEnvironment(std::u16string_view text)
-{
+std::optional<std::u16string> expandEnvironment(std::u16string_view text) {
     std::u16string out;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -199,8 +184,7 @@ std::optional<std::u16string> expandEnvironment(std::u16string_view text)
     return out;
 }
 
-Bytes encodeString(std::u16string_view text)
-{
+Bytes encodeString(std::u16string_view text) {
     Bytes bytes;
     bytes.reserve(text.size() * 2 + 2);
     for (const char16_t unit : text) {
@@ -212,8 +196,7 @@ Bytes encodeString(std::u16string_view text)
     return bytes;
 }
 
-Key::Key(Hive hive, std::string_view path) : m_hive(hive)
-{
+Key::Key(Hive hive, std::string_view path) : m_hive(hive) {
     const auto names = splitPath(path);
     for (const auto& name : names) {
         if (!m_path.empty())
@@ -223,143 +206,121 @@ Key::Key(Hive hive, std::string_view path) : m_hive(hive)
     m_valid = !holdsNul(path);
 }
 
-Key Key::subKey(std::string_view relativePath) const
-{
+Key Key::subKey(std::string_view relativePath) const {
     Key key(m_hive, m_path + "\\" + std::string(relativePath));
     key.m_valid = key.m_valid && m_valid;
     return key;
 }
 
-bool Key::exists() const
-{
+bool Key::exists() const {
     if (!m_valid)
         return false;
     const auto found = hiveStore(m_hive).keyExists(keyPath(m_path));
     return found && *found;
 }
 
-Result Key::create() const
-{
+Result Key::create() const {
     if (!m_valid)
         return std::unexpected(Error::InvalidArgument);
     return hiveStore(m_hive).createKey(keyPath(m_path));
 }
 
-Result Key::remove() const
-{
+Result Key::remove() const {
     if (!m_valid)
         return std::unexpected(Error::InvalidArgument);
     return hiveStore(m_hive).deleteKey(keyPath(m_path));
 }
 
-std::vector<std::string> Key::subKeyNames() const
-{
+std::vector<std::string> Key::subKeyNames() const {
     if (!m_valid)
         return {};
     auto names = hiveStore(m_hive).subKeyNames(keyPath(m_path));
     return names ? std::move(*names) : std::vector<std::string>();
 }
 
-std::vector<NamedValue> Key::values() const
-{
+std::vector<NamedValue> Key::values() const {
     if (!m_valid)
         return {};
     auto values = hiveStore(m_hive).values(keyPath(m_path));
     return values ? std::move(*values) : std::vector<NamedValue>();
 }
 
-bool Key::hasValue(std::string_view name) const
-{
+bool Key::hasValue(std::string_view name) const {
     return value(name).has_value();
 }
 
-std::expected<Value, Error> Key::value(std::string_view name) const
-{
+std::expected<Value, Error> Key::value(std::string_view name) const {
     if (!m_valid || holdsNul(name))
         return std::unexpected(Error::InvalidArgument);
     return hiveStore(m_hive).value(keyPath(m_path), fold(name));
 }
 
-Result Key::setValue(std::string_view name, ValueType type, std::span<const std::uint8_t> data) const
-{
+Result Key::setValue(std::string_view name, ValueType type, std::span<const std::uint8_t> data) const {
     if (!m_valid || holdsNul(name))
         return std::unexpected(Error::InvalidArgument);
     return hiveStore(m_hive).setValue(keyPath(m_path), clean(name), fold(name), type, data);
 }
 
-Result Key::removeValue(std::string_view name) const
-{
+Result Key::removeValue(std::string_view name) const {
     if (!m_valid || holdsNul(name))
         return std::unexpected(Error::InvalidArgument);
     return hiveStore(m_hive).deleteValue(keyPath(m_path), fold(name));
 }
 
-std::uint8_t Key::getU8(std::string_view name, std::uint8_t fallback) const
-{
+std::uint8_t Key::getU8(std::string_view name, std::uint8_t fallback) const {
     const auto bits = bits32(value(name));
     return bits ? static_cast<std::uint8_t>(*bits) : fallback;
 }
 
-std::uint16_t Key::getU16(std::string_view name, std::uint16_t fallback) const
-{
+std::uint16_t Key::getU16(std::string_view name, std::uint16_t fallback) const {
     const auto bits = bits32(value(name));
     return bits ? static_cast<std::uint16_t>(*bits) : fallback;
 }
 
-std::uint32_t Key::getU32(std::string_view name, std::uint32_t fallback) const
-{
+std::uint32_t Key::getU32(std::string_view name, std::uint32_t fallback) const {
     return bits32(value(name)).value_or(fallback);
 }
 
-std::uint64_t Key::getU64(std::string_view name, std::uint64_t fallback) const
-{
+std::uint64_t Key::getU64(std::string_view name, std::uint64_t fallback) const {
     return bits64(value(name)).value_or(fallback);
 }
 
-std::int8_t Key::getS8(std::string_view name, std::int8_t fallback) const
-{
+std::int8_t Key::getS8(std::string_view name, std::int8_t fallback) const {
     const auto bits = bits32(value(name));
     return bits ? static_cast<std::int8_t>(static_cast<std::uint8_t>(*bits)) : fallback;
 }
 
-std::int16_t Key::getS16(std::string_view name, std::int16_t fallback) const
-{
+std::int16_t Key::getS16(std::string_view name, std::int16_t fallback) const {
     const auto bits = bits32(value(name));
     return bits ? static_cast<std::int16_t>(static_cast<std::uint16_t>(*bits)) : fallback;
 }
 
-std::int32_t Key::getS32(std::string_view name, std::int32_t fallback) const
-{
+std::int32_t Key::getS32(std::string_view name, std::int32_t fallback) const {
     const auto bits = bits32(value(name));
     return bits ? static_cast<std::int32_t>(*bits) : fallback;
 }
 
-std::int64_t Key::getS64(std::string_view name, std::int64_t fallback) const
-{
+std::int64_t Key::getS64(std::string_view name, std::int64_t fallback) const {
     const auto bits = bits64(value(name));
     return bits ? static_cast<std::int64_t>(*bits) : fallback;
 }
 
-float Key::getFloat(std::string_view name, float fallback) const
-{
+float Key::getFloat(std::string_view name, float fallback) const {
     const auto bits = bits32(value(name));
     return bits ? std::bit_cast<float>(*bits) : fallback;
 }
 
-double Key::getDouble(std::string_view name, double fallback) const
-{
+double Key::getDouble(std::string_view name, double fallback) const {
     const auto bits = bits64(value(name));
     return bits ? std::bit_cast<double>(*bits) : fallback;
 }
 
-bool Key::getBool(std::string_view name, bool fallback) const
-{
+bool Key::getBool(std::string_view name, bool fallback) const {
     const auto bits = bits32(value(name));
     return bits ? *bits != 0 : fallback;
 }
 
-std::optional<StringRead> Key::readString(std::string_view name, Expand expand) const
-{
+std::optional<StringRead> Key::readString(std::string_view name, Expand expand) const {
     const auto stored = value(name);
     if (!stored)
         return std::nullopt;
@@ -377,106 +338,86 @@ std::optional<StringRead> Key::readString(std::string_view name, Expand expand) 
     return read;
 }
 
-std::u16string Key::getString(std::string_view name, std::u16string_view fallback, Expand expand) const
-{
+std::u16string Key::getString(std::string_view name, std::u16string_view fallback, Expand expand) const {
     auto read = readString(name, expand);
     return read ? std::move(read->text) : std::u16string(fallback);
 }
 
-std::string Key::getStringUtf8(std::string_view name, std::string_view fallback, Expand expand) const
-{
+std::string Key::getStringUtf8(std::string_view name, std::string_view fallback, Expand expand) const {
     const auto read = readString(name, expand);
     return read ? toUtf8(read->text) : std::string(fallback);
 }
 
-Bytes Key::getBytes(std::string_view name) const
-{
+Bytes Key::getBytes(std::string_view name) const {
     auto stored = value(name);
     return stored ? std::move(stored->data) : Bytes();
 }
 
-Result Key::setDword(std::string_view name, std::uint32_t value) const
-{
+Result Key::setDword(std::string_view name, std::uint32_t value) const {
     return setValue(name, ValueType::Dword, littleEndian<4>(value));
 }
 
-Result Key::setU8(std::string_view name, std::uint8_t value) const
-{
+Result Key::setU8(std::string_view name, std::uint8_t value) const {
     return setDword(name, value);
 }
 
-Result Key::setU16(std::string_view name, std::uint16_t value) const
-{
+Result Key::setU16(std::string_view name, std::uint16_t value) const {
     return setDword(name, value);
 }
 
-Result Key::setU32(std::string_view name, std::uint32_t value) const
-{
+Result Key::setU32(std::string_view name, std::uint32_t value) const {
     return setDword(name, value);
 }
 
-Result Key::setU64(std::string_view name, std::uint64_t value) const
-{
+Result Key::setU64(std::string_view name, std::uint64_t value) const {
     return setValue(name, ValueType::Binary, littleEndian<8>(value));
 }
 
-Result Key::setS8(std::string_view name, std::int8_t value) const
-{
+Result Key::setS8(std::string_view name, std::int8_t value) const {
     return setDword(name, static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
 }
 
-Result Key::setS16(std::string_view name, std::int16_t value) const
-{
+Result Key::setS16(std::string_view name, std::int16_t value) const {
     return setDword(name, static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
 }
 
-Result Key::setS32(std::string_view name, std::int32_t value) const
-{
+Result Key::setS32(std::string_view name, std::int32_t value) const {
     return setDword(name, static_cast<std::uint32_t>(value));
 }
 
-Result Key::setS64(std::string_view name, std::int64_t value) const
-{
+Result Key::setS64(std::string_view name, std::int64_t value) const {
     return setValue(name, ValueType::Binary, littleEndian<8>(static_cast<std::uint64_t>(value)));
 }
 
-Result Key::setFloat(std::string_view name, float value) const
-{
+Result Key::setFloat(std::string_view name, float value) const {
     return setValue(name, ValueType::Binary, littleEndian<4>(std::bit_cast<std::uint32_t>(value)));
 }
 
-Result Key::setDouble(std::string_view name, double value) const
-{
+Result Key::setDouble(std::string_view name, double value) const {
     return setValue(name, ValueType::Binary, littleEndian<8>(std::bit_cast<std::uint64_t>(value)));
 }
 
-Result Key::setBool(std::string_view name, bool value) const
-{
+Result Key::setBool(std::string_view name, bool value) const {
     return setDword(name, value ? 1 : 0);
 }
 
-Result Key::setString(std::string_view name, std::u16string_view text) const
-{
+Result Key::setString(std::string_view name, std::u16string_view text) const {
     return setValue(name, ValueType::String, encodeString(text));
 }
 
-Result Key::setString(std::string_view name, std::string_view utf8) const
-{
+Result Key::setString(std::string_view name, std::string_view utf8) const {
     return setString(name, std::u16string_view(toUtf16(utf8)));
 }
 
-Result Key::setExpandString(std::string_view name, std::u16string_view text) const
-{
+Result Key::setExpandString(std::string_view name, std::u16string_view text) const {
     return setValue(name, ValueType::ExpandString, encodeString(text));
 }
 
-Result Key::setExpandString(std::string_view name, std::string_view utf8) const
-{
+Result Key::setExpandString(std::string_view name, std::string_view utf8) const {
     return setExpandString(name, std::u16string_view(toUtf16(utf8)));
 }
 
-Result Key::setBytes(std::string_view name, std::span<const std::uint8_t> data) const
-{
+Result Key::setBytes(std::string_view name, std::span<const std::uint8_t> data) const {
     return setValue(name, ValueType::Binary, data);
 }
 

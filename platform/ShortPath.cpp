@@ -22,20 +22,17 @@ constexpr std::string_view kFolderPrefix = "lxshort-";
 // tokens have a length limit, and a deep folder tree must still convert.
 constexpr std::size_t kLongestOwnShortForm = 255;
 
-bool isPlainChar(char c)
-{
+bool isPlainChar(char c) {
     // '"' is printable, but a command line strips it from the ends of a token.
     return c > ' ' && c < 0x7F && c != '"';
 }
 
-bool isPlain(std::string_view text)
-{
+bool isPlain(std::string_view text) {
     return !text.empty() && std::ranges::all_of(text, isPlainChar);
 }
 
 // The extension with its dot, when it can stand in a plain token; otherwise empty.
-std::string plainExtension(std::string_view path)
-{
+std::string plainExtension(std::string_view path) {
     while (path.size() > 1 && path.back() == '/')
         path.remove_suffix(1);
     const auto slash = path.rfind('/');
@@ -46,8 +43,7 @@ std::string plainExtension(std::string_view path)
     return std::string(name.substr(dot));
 }
 
-std::string baseFolder()
-{
+std::string baseFolder() {
     if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/' && isPlain(tmp)) {
         std::string base = tmp;
         while (base.size() > 1 && base.back() == '/')
@@ -60,8 +56,7 @@ std::string baseFolder()
 }
 
 // "lxshort-<pid>-XXXXXX" → pid, or 0 when the name is not of that form.
-pid_t folderOwnerPid(std::string_view name)
-{
+pid_t folderOwnerPid(std::string_view name) {
     if (!name.starts_with(kFolderPrefix))
         return 0;
     name.remove_prefix(kFolderPrefix.size());
@@ -75,15 +70,13 @@ pid_t folderOwnerPid(std::string_view name)
     return pid;
 }
 
-bool processAlive(pid_t pid)
-{
+bool processAlive(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 // Removes the alias folders of this user's dead processes. Only symbolic links are
 // removed from them; a folder holding anything else is left alone.
-void removeStaleFolders(const std::string& base)
-{
+void removeStaleFolders(const std::string& base) {
     const int baseFd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (baseFd < 0)
         return;
@@ -124,8 +117,7 @@ void removeStaleFolders(const std::string& base)
 
 class AliasFolder {
 public:
-    std::string aliasFor(const std::string& target)
-    {
+    std::string aliasFor(const std::string& target) {
         std::scoped_lock lock(m_mutex);
         if (const auto found = m_aliases.find(target); found != m_aliases.end()) {
             struct stat info {};
@@ -156,8 +148,7 @@ public:
 
     // At exit: the aliases and the folder go, in the process that made them only (a
     // forked child exiting must not take its parent's aliases away).
-    void removeAll()
-    {
+    void removeAll() {
         std::scoped_lock lock(m_mutex);
         if (m_folder.empty() || m_owner != ::getpid())
             return;
@@ -172,8 +163,7 @@ public:
     }
 
 private:
-    bool ensureFolderLocked()
-    {
+    bool ensureFolderLocked() {
         const pid_t self = ::getpid();
         if (m_owner != self) {
             // First use, or first use in a forked child: the parent's folder is not ours.
@@ -211,8 +201,7 @@ private:
     }
 
 public:
-    static AliasFolder& instance()
-    {
+    static AliasFolder& instance() {
         // Never destroyed: the exit handler runs after static destructors may have.
         static auto* folder = new AliasFolder;
         return *folder;
@@ -230,8 +219,7 @@ private:
 
 } // namespace
 
-std::string shortPathFor(std::string_view path)
-{
+std::string shortPathFor(std::string_view path) {
     if (path.empty() || path.find('\0') != std::string_view::npos)
         return {};
     const std::string text(path);

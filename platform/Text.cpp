@@ -8,8 +8,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void appendUtf16(std::u16string& out, char32_t cp)
-{
+void appendUtf16(std::u16string& out, char32_t cp) {
     if (cp >= 0x10000) {
         cp -= 0x10000;
         out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -19,8 +18,7 @@ void appendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
-void appendUtf8(std::string& out, char32_t cp)
-{
+void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -40,8 +38,7 @@ void appendUtf8(std::string& out, char32_t cp)
 
 } // namespace
 
-std::u16string toUtf16(std::string_view utf8)
-{
+std::u16string toUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
@@ -86,8 +83,7 @@ std::u16string toUtf16(std::string_view utf8)
     return out;
 }
 
-std::string toUtf8(std::u16string_view utf16)
-{
+std::string toUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {

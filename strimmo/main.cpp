@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QTranslator>
-
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -18,15 +17,13 @@
 
 namespace {
 
-std::string withSlash(std::string folder)
-{
+std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
 }
 
-strimmo::Environment environment()
-{
+strimmo::Environment environment() {
     strimmo::Environment env;
     std::error_code ec;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -39,8 +36,7 @@ strimmo::Environment environment()
     return env;
 }
 
-bool displayAvailable()
-{
+bool displayAvailable() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
         if (value && *value)
@@ -51,8 +47,7 @@ bool displayAvailable()
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::error_code ec;
     const std::string current = std::filesystem::current_path(ec).string();

@@ -18,8 +18,7 @@ namespace {
 
 class PrintingMessageBox final : public platform::IMessageBox {
 public:
-    platform::MessageAnswer show(const platform::MessageRequest& request) override
-    {
+    platform::MessageAnswer show(const platform::MessageRequest& request) override {
         std::fprintf(stderr, "%s\n", platform::toUtf8(request.text).c_str());
         return platform::MessageAnswer::Ok;
     }
@@ -27,11 +26,11 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace pelorin::ffmpeg;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s ffmpeg ARGS...\n       %s --string 'ffmpeg ARGS...'\n", argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s ffmpeg ARGS...\n       %s --string 'ffmpeg ARGS...'\n", argv[0],
+                     argv[0]);
         return 64;
     }
     PrintingMessageBox messages;

@@ -1,8 +1,8 @@
 #include "pelorin/app/AppBase.h"
 
-#include <utility>
-
 #include "pelorin/app/TextIds.h"
+
+#include <utility>
 
 namespace s::app {
 
@@ -13,8 +13,7 @@ constexpr std::u16string_view kProgramIdentityFallback = u"Zelk Pelorin";
 
 } // namespace
 
-str::StrBuffer settingsKeyPath(lang::Localizer& localizer)
-{
+str::StrBuffer settingsKeyPath(lang::Localizer& localizer) {
     std::u16string_view identity = localizer.text(lang::text_id::kProgramIdentity);
     // A key without the name would be shared with every other program of
     // the maker.
@@ -26,24 +25,21 @@ str::StrBuffer settingsKeyPath(lang::Localizer& localizer)
 }
 
 AppBase::AppBase(Options options)
-    : m_softwareType(options.softwareType),
-      m_infoBaseId(options.infoBaseId),
+    : m_softwareType(options.softwareType), m_infoBaseId(options.infoBaseId),
       m_languagePack(options.languagePack),
       m_systemLanguage(options.systemLanguage ? *options.systemLanguage : lang::systemLanguageName()),
       m_makeStore(std::move(options.makeStore)),
-      m_pages(options.program ? LocalPages::besideProgram(*options.program) : LocalPages::ofRunningProgram())
-{
+      m_pages(options.program ? LocalPages::besideProgram(*options.program)
+                              : LocalPages::ofRunningProgram()) {
     m_localizer.setSystemLanguage(m_systemLanguage);
 }
 
-AppBase::~AppBase()
-{
+AppBase::~AppBase() {
     if (m_store && !m_saved)
         m_store->save();
 }
 
-void AppBase::start()
-{
+void AppBase::start() {
     if (m_languagePack.empty())
         m_localizer.loadBuiltIn();
     else
@@ -64,19 +60,19 @@ void AppBase::start()
     m_store->setAutoSave(true);
 }
 
-str::StrBuffer& AppBase::language(str::StrBuffer& out)
-{
+str::StrBuffer& AppBase::language(str::StrBuffer& out) {
     const std::optional<std::size_t> byDefault = m_localizer.findByName(m_systemLanguage);
-    const std::u16string_view fallback =
-        m_localizer.languageCount() == 0 ? std::u16string_view{}
-                                         : m_localizer.language(byDefault.value_or(0)).engName();
+    const std::u16string_view fallback = m_localizer.languageCount() == 0
+                                             ? std::u16string_view{}
+                                             : m_localizer.language(byDefault.value_or(0)).engName();
     return m_store->getString(out, kTopSection, u"Language", fallback);
 }
 
-void AppBase::setLanguage(std::u16string_view englishName) { m_store->setString(kTopSection, u"Language", englishName); }
+void AppBase::setLanguage(std::u16string_view englishName) {
+    m_store->setString(kTopSection, u"Language", englishName);
+}
 
-void AppBase::save()
-{
+void AppBase::save() {
     if (m_store)
         m_store->save();
     m_saved = true;

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "pelorin/app/LocalPages.h"
+#include "pelorin/app/Localizer.h"
+#include "pelorin/app/MappedData.h"
+#include "pelorin/base/StrBuffer.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,11 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "pelorin/app/LocalPages.h"
-#include "pelorin/app/Localizer.h"
-#include "pelorin/app/MappedData.h"
-#include "pelorin/base/StrBuffer.h"
 
 // The converter's application object: its settings store, language pack and
 // the pages shipped with it, prepared once at start and kept for the whole run.

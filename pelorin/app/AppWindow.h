@@ -1,11 +1,11 @@
 #pragma once
 
+#include "pelorin/app/MappedData.h"
+#include "pelorin/base/StrBuffer.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
-
-#include "pelorin/app/MappedData.h"
-#include "pelorin/base/StrBuffer.h"
 
 // The stored values of a top-level window, kept in the settings store under
 // the window's name: its view values in <name>\View, its colour theme in
@@ -79,7 +79,8 @@ public:
     // "Quality", "SampleRate", "Channels", "BitsPerSample" and "Volume"
     str::StrBuffer formatSectionPath(std::u16string_view formatKey) const;
     bool hasFormatOption(std::u16string_view formatKey, std::u16string_view valueName);
-    std::int32_t formatOption(std::u16string_view formatKey, std::u16string_view valueName, std::int32_t fallback);
+    std::int32_t formatOption(std::u16string_view formatKey, std::u16string_view valueName,
+                              std::int32_t fallback);
     void setFormatOption(std::u16string_view formatKey, std::u16string_view valueName, std::int32_t value);
 
     str::StrBuffer& skin(str::StrBuffer& out, std::u16string_view fallback);

@@ -1,13 +1,13 @@
 #include "pelorin/app/Localizer.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <unordered_set>
-
 #include "pelorin/app/BuiltInPack.h"
 #include "pelorin/app/MappedData.h"
 #include "pelorin/app/XmlNode.h"
 #include "pelorin/base/EasyPooler.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
 
 namespace s::lang {
 
@@ -16,13 +16,11 @@ namespace {
 constexpr std::u16string_view kTopSection = u"";
 constexpr std::u16string_view kLanguageValue = u"Language";
 
-bool equalsIgnoreCase(const str::StrBuffer& a, std::u16string_view b)
-{
+bool equalsIgnoreCase(const str::StrBuffer& a, std::u16string_view b) {
     return a.length() == b.size() && a.compareIgnoreCase(b) == 0;
 }
 
-bool startsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix)
-{
+bool startsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
     if (text.size() < prefix.size())
         return false;
     const str::StrBuffer head(text.substr(0, prefix.size()));
@@ -31,12 +29,15 @@ bool startsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix)
 
 } // namespace
 
-LangPack* LangPack::take() { return thread::ClassPool<LangPack, 64>::take(); }
+LangPack* LangPack::take() {
+    return thread::ClassPool<LangPack, 64>::take();
+}
 
-void LangPack::release() { thread::ClassPool<LangPack, 64>::give(this); }
+void LangPack::release() {
+    thread::ClassPool<LangPack, 64>::give(this);
+}
 
-void LangPack::reset()
-{
+void LangPack::reset() {
     m_tag.clear();
     m_engName.clear();
     m_trueName.clear();
@@ -44,25 +45,26 @@ void LangPack::reset()
     m_texts.clear();
 }
 
-void LangPack::setNames(std::u16string_view tag, std::u16string_view engName, std::u16string_view trueName)
-{
+void LangPack::setNames(std::u16string_view tag, std::u16string_view engName, std::u16string_view trueName) {
     m_tag.set(tag);
     m_engName.set(engName);
     m_trueName.set(trueName);
 }
 
-void LangPack::add(std::int32_t id, std::u16string_view text)
-{
+void LangPack::add(std::int32_t id, std::u16string_view text) {
     m_ids.add(id);
     m_texts.add(text);
 }
 
-bool LangPack::hasTag(std::u16string_view tag) const { return equalsIgnoreCase(m_tag, tag); }
+bool LangPack::hasTag(std::u16string_view tag) const {
+    return equalsIgnoreCase(m_tag, tag);
+}
 
-bool LangPack::hasEngName(std::u16string_view name) const { return equalsIgnoreCase(m_engName, name); }
+bool LangPack::hasEngName(std::u16string_view name) const {
+    return equalsIgnoreCase(m_engName, name);
+}
 
-std::optional<std::u16string_view> LangPack::find(std::int32_t id) const
-{
+std::optional<std::u16string_view> LangPack::find(std::int32_t id) const {
     const std::int32_t* begin = m_ids.begin();
     const std::int32_t* found = std::find(begin, m_ids.end(), id);
     if (found == m_ids.end())
@@ -70,20 +72,22 @@ std::optional<std::u16string_view> LangPack::find(std::int32_t id) const
     return m_texts.at(static_cast<std::size_t>(found - begin)).view();
 }
 
-Localizer::~Localizer() { clear(); }
+Localizer::~Localizer() {
+    clear();
+}
 
-void Localizer::clear()
-{
+void Localizer::clear() {
     for (LangPack* language : m_languages)
         language->release();
     m_languages.clear();
     m_current.reset();
 }
 
-bool Localizer::loadBuiltIn() { return load(builtInLanguagePack()); }
+bool Localizer::loadBuiltIn() {
+    return load(builtInLanguagePack());
+}
 
-bool Localizer::load(std::span<const std::uint8_t> utf8Pack)
-{
+bool Localizer::load(std::span<const std::uint8_t> utf8Pack) {
     xml::Node* root = xml::Node::take();
     root->parseUtf8(utf8Pack);
     const bool loaded = load(*root);
@@ -91,8 +95,7 @@ bool Localizer::load(std::span<const std::uint8_t> utf8Pack)
     return loaded;
 }
 
-bool Localizer::load(const xml::Node& root)
-{
+bool Localizer::load(const xml::Node& root) {
     clear();
     if (const xml::Node* languages = root.findChild(u"languages")) {
         str::StrBuffer tag, engName, trueName;
@@ -151,8 +154,7 @@ bool Localizer::load(const xml::Node& root)
     return true;
 }
 
-std::u16string_view Localizer::text(std::int32_t id)
-{
+std::u16string_view Localizer::text(std::int32_t id) {
     if (m_languages.empty())
         return {};
     if (!m_current) {
@@ -162,8 +164,7 @@ std::u16string_view Localizer::text(std::int32_t id)
     return current()->find(id).value_or(std::u16string_view{});
 }
 
-std::optional<std::size_t> Localizer::findByName(std::u16string_view name) const
-{
+std::optional<std::size_t> Localizer::findByName(std::u16string_view name) const {
     const auto byEnglishName = [this](std::u16string_view wanted) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < m_languages.size(); ++i) {
             if (m_languages[i]->hasEngName(wanted))
@@ -189,14 +190,12 @@ std::optional<std::size_t> Localizer::findByName(std::u16string_view name) const
     return found;
 }
 
-bool Localizer::chooseByName(std::u16string_view name)
-{
+bool Localizer::chooseByName(std::u16string_view name) {
     const auto index = findByName(name);
     return index && chooseByIndex(*index);
 }
 
-bool Localizer::chooseByIndex(std::size_t index)
-{
+bool Localizer::chooseByIndex(std::size_t index) {
     if (index >= m_languages.size())
         return false;
     if (m_current != index)
@@ -204,14 +203,12 @@ bool Localizer::chooseByIndex(std::size_t index)
     return true;
 }
 
-std::size_t Localizer::defaultLanguage(std::u16string_view systemLanguage) const
-{
+std::size_t Localizer::defaultLanguage(std::u16string_view systemLanguage) const {
     return findByName(systemLanguage).value_or(0);
 }
 
 std::optional<std::size_t> Localizer::startLanguage(map::IMappedData& store,
-                                                    std::u16string_view systemLanguage) const
-{
+                                                    std::u16string_view systemLanguage) const {
     if (m_languages.empty())
         return std::nullopt;
     const std::size_t byDefault = defaultLanguage(systemLanguage);
@@ -222,8 +219,7 @@ std::optional<std::size_t> Localizer::startLanguage(map::IMappedData& store,
     return findByName(u"English").value_or(0);
 }
 
-void Localizer::chooseAtStart(map::IMappedData& store, std::u16string_view systemLanguage)
-{
+void Localizer::chooseAtStart(map::IMappedData& store, std::u16string_view systemLanguage) {
     const auto chosen = startLanguage(store, systemLanguage);
     if (!chosen)
         return;
@@ -235,16 +231,16 @@ void Localizer::chooseAtStart(map::IMappedData& store, std::u16string_view syste
         store.setString(kTopSection, kLanguageValue, engName);
 }
 
-void Localizer::addListener(ILanguageListener* listener)
-{
+void Localizer::addListener(ILanguageListener* listener) {
     if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         m_listeners.push_back(listener);
 }
 
-void Localizer::removeListener(ILanguageListener* listener) { std::erase(m_listeners, listener); }
+void Localizer::removeListener(ILanguageListener* listener) {
+    std::erase(m_listeners, listener);
+}
 
-void Localizer::makeCurrent(std::size_t index)
-{
+void Localizer::makeCurrent(std::size_t index) {
     m_current = index;
     // A listener may add or remove listeners while it is told.
     const std::vector<ILanguageListener*> listeners = m_listeners;

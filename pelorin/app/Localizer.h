@@ -1,5 +1,10 @@
 #pragma once
 
+#include "pelorin/base/Array.h"
+#include "pelorin/base/Object.h"
+#include "pelorin/base/StrArray.h"
+#include "pelorin/base/StrBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -7,11 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "pelorin/base/Array.h"
-#include "pelorin/base/Object.h"
-#include "pelorin/base/StrArray.h"
-#include "pelorin/base/StrBuffer.h"
 
 namespace s::map {
 class IMappedData;
@@ -129,7 +129,8 @@ public:
     // section (its default being the language of systemLanguage, else the
     // first), found by name, else "English", else the first language.
     // Reads the store only. None when the pack has no languages.
-    std::optional<std::size_t> startLanguage(map::IMappedData& store, std::u16string_view systemLanguage) const;
+    std::optional<std::size_t> startLanguage(map::IMappedData& store,
+                                             std::u16string_view systemLanguage) const;
     // Makes startLanguage current and stores its English name as "Language"
     // when the stored value is missing or differs.
     void chooseAtStart(map::IMappedData& store, std::u16string_view systemLanguage);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "pelorin/base/Object.h"
+#include "pelorin/base/RegDir.h"
+#include "pelorin/base/StrBuffer.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "pelorin/base/Object.h"
-#include "pelorin/base/RegDir.h"
-#include "pelorin/base/StrBuffer.h"
 
 // The settings store: a tree of sections, each holding named values. A
 // section path lists section names separated by "\" or "/" (MainWindow\View);
@@ -36,13 +36,19 @@ public:
     virtual bool hasValue(std::u16string_view path, std::u16string_view name) = 0;
 
     virtual std::uint8_t getU8(std::u16string_view path, std::u16string_view name, std::uint8_t fallback) = 0;
-    virtual std::uint16_t getU16(std::u16string_view path, std::u16string_view name, std::uint16_t fallback) = 0;
-    virtual std::uint32_t getU32(std::u16string_view path, std::u16string_view name, std::uint32_t fallback) = 0;
-    virtual std::uint64_t getU64(std::u16string_view path, std::u16string_view name, std::uint64_t fallback) = 0;
+    virtual std::uint16_t getU16(std::u16string_view path, std::u16string_view name,
+                                 std::uint16_t fallback) = 0;
+    virtual std::uint32_t getU32(std::u16string_view path, std::u16string_view name,
+                                 std::uint32_t fallback) = 0;
+    virtual std::uint64_t getU64(std::u16string_view path, std::u16string_view name,
+                                 std::uint64_t fallback) = 0;
     virtual std::int8_t getS8(std::u16string_view path, std::u16string_view name, std::int8_t fallback) = 0;
-    virtual std::int16_t getS16(std::u16string_view path, std::u16string_view name, std::int16_t fallback) = 0;
-    virtual std::int32_t getS32(std::u16string_view path, std::u16string_view name, std::int32_t fallback) = 0;
-    virtual std::int64_t getS64(std::u16string_view path, std::u16string_view name, std::int64_t fallback) = 0;
+    virtual std::int16_t getS16(std::u16string_view path, std::u16string_view name,
+                                std::int16_t fallback) = 0;
+    virtual std::int32_t getS32(std::u16string_view path, std::u16string_view name,
+                                std::int32_t fallback) = 0;
+    virtual std::int64_t getS64(std::u16string_view path, std::u16string_view name,
+                                std::int64_t fallback) = 0;
     virtual float getFloat(std::u16string_view path, std::u16string_view name, float fallback) = 0;
     virtual double getDouble(std::u16string_view path, std::u16string_view name, double fallback) = 0;
     virtual bool getBool(std::u16string_view path, std::u16string_view name, bool fallback) = 0;
@@ -69,8 +75,10 @@ public:
     virtual bool setDouble(std::u16string_view path, std::u16string_view name, double value) = 0;
     virtual bool setBool(std::u16string_view path, std::u16string_view name, bool value) = 0;
     virtual bool setString(std::u16string_view path, std::u16string_view name, std::u16string_view text) = 0;
-    virtual bool setExpandString(std::u16string_view path, std::u16string_view name, std::u16string_view text) = 0;
-    virtual bool setBytes(std::u16string_view path, std::u16string_view name, std::span<const std::uint8_t> data) = 0;
+    virtual bool setExpandString(std::u16string_view path, std::u16string_view name,
+                                 std::u16string_view text) = 0;
+    virtual bool setBytes(std::u16string_view path, std::u16string_view name,
+                          std::span<const std::uint8_t> data) = 0;
 
     // Calls save() when auto-save is on.
     virtual void saveIfAutoSave() = 0;
@@ -146,8 +154,10 @@ public:
     bool setDouble(std::u16string_view path, std::u16string_view name, double value) override;
     bool setBool(std::u16string_view path, std::u16string_view name, bool value) override;
     bool setString(std::u16string_view path, std::u16string_view name, std::u16string_view text) override;
-    bool setExpandString(std::u16string_view path, std::u16string_view name, std::u16string_view text) override;
-    bool setBytes(std::u16string_view path, std::u16string_view name, std::span<const std::uint8_t> data) override;
+    bool setExpandString(std::u16string_view path, std::u16string_view name,
+                         std::u16string_view text) override;
+    bool setBytes(std::u16string_view path, std::u16string_view name,
+                  std::span<const std::uint8_t> data) override;
 
     void saveIfAutoSave() override;
     bool getAutoSave() const override { return m_autoSave; }

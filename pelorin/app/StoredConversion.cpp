@@ -11,13 +11,11 @@ namespace {
 
 constexpr std::int32_t kDefaultFormatId = 18; // ".MP3"
 
-std::u16string_view displayedText(const mp3conv::TextRef& text, lang::Localizer& localizer)
-{
+std::u16string_view displayedText(const mp3conv::TextRef& text, lang::Localizer& localizer) {
     return text.isLiteral() ? text.text : localizer.text(text.languageId);
 }
 
-bool listHasValue(const mp3conv::OptionList& list, std::int32_t value)
-{
+bool listHasValue(const mp3conv::OptionList& list, std::int32_t value) {
     for (const mp3conv::OptionItem& item : list.items) {
         if (item.value == value)
             return true;
@@ -27,8 +25,7 @@ bool listHasValue(const mp3conv::OptionList& list, std::int32_t value)
 
 } // namespace
 
-mp3conv::Setting StoredConversion::setting() const
-{
+mp3conv::Setting StoredConversion::setting() const {
     mp3conv::Setting setting;
     setting.reset();
     setting.formatId = formatId;
@@ -43,8 +40,8 @@ mp3conv::Setting StoredConversion::setting() const
     return setting;
 }
 
-StoredConversion readStoredConversion(map::IMappedData& store, lang::Localizer& localizer, std::int32_t formatId)
-{
+StoredConversion readStoredConversion(map::IMappedData& store, lang::Localizer& localizer,
+                                      std::int32_t formatId) {
     AppWindow window(store, kMainWindowName);
     StoredConversion conversion;
     conversion.formatId = kDefaultFormatId;
@@ -89,8 +86,7 @@ StoredConversion readStoredConversion(map::IMappedData& store, lang::Localizer& 
     return conversion;
 }
 
-StoredConversion loadStoredConversion(std::int32_t formatId)
-{
+StoredConversion loadStoredConversion(std::int32_t formatId) {
     lang::Localizer localizer;
     localizer.loadBuiltIn();
     reg::MappedData store(reg::win::Root::CurrentUser, settingsKeyPath(localizer).view());

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "pelorin/convert/FormatCatalogue.h"
 #include "pelorin/convert/Setting.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace s::lang {
 class Localizer;

@@ -1,10 +1,10 @@
+#include "pelorin/app/Localizer.h"
+#include "pelorin/base/StrBuffer.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "pelorin/app/Localizer.h"
-#include "pelorin/base/StrBuffer.h"
 
 // The converter names the user's language as Windows names its languages,
 // because stored "Language" values and the pack's English names follow
@@ -23,37 +23,37 @@ struct PrimaryLanguage {
 
 // Windows' primary languages by the locale codes that stand for them.
 constexpr PrimaryLanguage kPrimaryLanguages[] = {
-    {"af", "AFRIKAANS"},    {"am", "AMHARIC"},       {"ar", "ARABIC"},       {"arn", "MAPUDUNGUN"},
-    {"as", "ASSAMESE"},     {"az", "AZERI"},         {"ba", "BASHKIR"},      {"be", "BELARUSIAN"},
-    {"bg", "BULGARIAN"},    {"bn", "BENGALI"},       {"bo", "TIBETAN"},      {"br", "BRETON"},
-    {"ca", "CATALAN"},      {"co", "CORSICAN"},      {"cs", "CZECH"},        {"cy", "WELSH"},
-    {"da", "DANISH"},       {"de", "GERMAN"},        {"dv", "DIVEHI"},       {"el", "GREEK"},
-    {"en", "ENGLISH"},      {"es", "SPANISH"},       {"et", "ESTONIAN"},     {"eu", "BASQUE"},
-    {"fa", "PERSIAN"},      {"fi", "FINNISH"},       {"fil", "FILIPINO"},    {"fo", "FAEROESE"},
-    {"fr", "FRENCH"},       {"fy", "FRISIAN"},       {"ga", "IRISH"},        {"gd", "SCOTTISH_GAELIC"},
-    {"gl", "GALICIAN"},     {"gsw", "ALSATIAN"},     {"gu", "GUJARATI"},     {"ha", "HAUSA"},
-    {"he", "HEBREW"},       {"hi", "HINDI"},         {"hu", "HUNGARIAN"},    {"hy", "ARMENIAN"},
-    {"id", "INDONESIAN"},   {"ig", "IGBO"},          {"ii", "YI"},           {"is", "ICELANDIC"},
-    {"it", "ITALIAN"},      {"iu", "INUKTITUT"},     {"iw", "HEBREW"},       {"ja", "JAPANESE"},
-    {"ka", "GEORGIAN"},     {"kk", "KAZAK"},         {"kl", "GREENLANDIC"},  {"km", "KHMER"},
-    {"kn", "KANNADA"},      {"ko", "KOREAN"},        {"kok", "KONKANI"},     {"ks", "KASHMIRI"},
-    {"ky", "KYRGYZ"},       {"lb", "LUXEMBOURGISH"}, {"lo", "LAO"},          {"lt", "LITHUANIAN"},
-    {"lv", "LATVIAN"},      {"mi", "MAORI"},         {"mk", "MACEDONIAN"},   {"ml", "MALAYALAM"},
-    {"mn", "MONGOLIAN"},    {"mni", "MANIPURI"},     {"moh", "MOHAWK"},      {"mr", "MARATHI"},
-    {"ms", "MALAY"},        {"mt", "MALTESE"},       {"nb", "NORWEGIAN"},    {"ne", "NEPALI"},
-    {"nl", "DUTCH"},        {"nn", "NORWEGIAN"},     {"no", "NORWEGIAN"},    {"nso", "SOTHO"},
-    {"oc", "OCCITAN"},      {"or", "ORIYA"},         {"pa", "PUNJABI"},      {"pl", "POLISH"},
-    {"prs", "DARI"},        {"ps", "PASHTO"},        {"pt", "PORTUGUESE"},   {"qu", "QUECHUA"},
-    {"quz", "QUECHUA"},     {"rm", "ROMANSH"},       {"ro", "ROMANIAN"},     {"ru", "RUSSIAN"},
-    {"rw", "KINYARWANDA"},  {"sa", "SANSKRIT"},      {"sah", "YAKUT"},       {"sd", "SINDHI"},
-    {"se", "SAMI"},         {"si", "SINHALESE"},     {"sk", "SLOVAK"},       {"sl", "SLOVENIAN"},
-    {"sq", "ALBANIAN"},     {"sr", "SERBIAN"},       {"sv", "SWEDISH"},      {"sw", "SWAHILI"},
-    {"syr", "SYRIAC"},      {"ta", "TAMIL"},         {"te", "TELUGU"},       {"tg", "TAJIK"},
-    {"th", "THAI"},         {"ti", "TIGRIGNA"},      {"tk", "TURKMEN"},      {"tl", "FILIPINO"},
-    {"tn", "TSWANA"},       {"tr", "TURKISH"},       {"tt", "TATAR"},        {"tzm", "TAMAZIGHT"},
-    {"ug", "UIGHUR"},       {"uk", "UKRAINIAN"},     {"ur", "URDU"},         {"uz", "UZBEK"},
-    {"vi", "VIETNAMESE"},   {"wo", "WOLOF"},         {"xh", "XHOSA"},        {"yo", "YORUBA"},
-    {"zh", "CHINESE"},      {"zu", "ZULU"},
+    {"af", "AFRIKAANS"},   {"am", "AMHARIC"},       {"ar", "ARABIC"},      {"arn", "MAPUDUNGUN"},
+    {"as", "ASSAMESE"},    {"az", "AZERI"},         {"ba", "BASHKIR"},     {"be", "BELARUSIAN"},
+    {"bg", "BULGARIAN"},   {"bn", "BENGALI"},       {"bo", "TIBETAN"},     {"br", "BRETON"},
+    {"ca", "CATALAN"},     {"co", "CORSICAN"},      {"cs", "CZECH"},       {"cy", "WELSH"},
+    {"da", "DANISH"},      {"de", "GERMAN"},        {"dv", "DIVEHI"},      {"el", "GREEK"},
+    {"en", "ENGLISH"},     {"es", "SPANISH"},       {"et", "ESTONIAN"},    {"eu", "BASQUE"},
+    {"fa", "PERSIAN"},     {"fi", "FINNISH"},       {"fil", "FILIPINO"},   {"fo", "FAEROESE"},
+    {"fr", "FRENCH"},      {"fy", "FRISIAN"},       {"ga", "IRISH"},       {"gd", "SCOTTISH_GAELIC"},
+    {"gl", "GALICIAN"},    {"gsw", "ALSATIAN"},     {"gu", "GUJARATI"},    {"ha", "HAUSA"},
+    {"he", "HEBREW"},      {"hi", "HINDI"},         {"hu", "HUNGARIAN"},   {"hy", "ARMENIAN"},
+    {"id", "INDONESIAN"},  {"ig", "IGBO"},          {"ii", "YI"},          {"is", "ICELANDIC"},
+    {"it", "ITALIAN"},     {"iu", "INUKTITUT"},     {"iw", "HEBREW"},      {"ja", "JAPANESE"},
+    {"ka", "GEORGIAN"},    {"kk", "KAZAK"},         {"kl", "GREENLANDIC"}, {"km", "KHMER"},
+    {"kn", "KANNADA"},     {"ko", "KOREAN"},        {"kok", "KONKANI"},    {"ks", "KASHMIRI"},
+    {"ky", "KYRGYZ"},      {"lb", "LUXEMBOURGISH"}, {"lo", "LAO"},         {"lt", "LITHUANIAN"},
+    {"lv", "LATVIAN"},     {"mi", "MAORI"},         {"mk", "MACEDONIAN"},  {"ml", "MALAYALAM"},
+    {"mn", "MONGOLIAN"},   {"mni", "MANIPURI"},     {"moh", "MOHAWK"},     {"mr", "MARATHI"},
+    {"ms", "MALAY"},       {"mt", "MALTESE"},       {"nb", "NORWEGIAN"},   {"ne", "NEPALI"},
+    {"nl", "DUTCH"},       {"nn", "NORWEGIAN"},     {"no", "NORWEGIAN"},   {"nso", "SOTHO"},
+    {"oc", "OCCITAN"},     {"or", "ORIYA"},         {"pa", "PUNJABI"},     {"pl", "POLISH"},
+    {"prs", "DARI"},       {"ps", "PASHTO"},        {"pt", "PORTUGUESE"},  {"qu", "QUECHUA"},
+    {"quz", "QUECHUA"},    {"rm", "ROMANSH"},       {"ro", "ROMANIAN"},    {"ru", "RUSSIAN"},
+    {"rw", "KINYARWANDA"}, {"sa", "SANSKRIT"},      {"sah", "YAKUT"},      {"sd", "SINDHI"},
+    {"se", "SAMI"},        {"si", "SINHALESE"},     {"sk", "SLOVAK"},      {"sl", "SLOVENIAN"},
+    {"sq", "ALBANIAN"},    {"sr", "SERBIAN"},       {"sv", "SWEDISH"},     {"sw", "SWAHILI"},
+    {"syr", "SYRIAC"},     {"ta", "TAMIL"},         {"te", "TELUGU"},      {"tg", "TAJIK"},
+    {"th", "THAI"},        {"ti", "TIGRIGNA"},      {"tk", "TURKMEN"},     {"tl", "FILIPINO"},
+    {"tn", "TSWANA"},      {"tr", "TURKISH"},       {"tt", "TATAR"},       {"tzm", "TAMAZIGHT"},
+    {"ug", "UIGHUR"},      {"uk", "UKRAINIAN"},     {"ur", "URDU"},        {"uz", "UZBEK"},
+    {"vi", "VIETNAMESE"},  {"wo", "WOLOF"},         {"xh", "XHOSA"},       {"yo", "YORUBA"},
+    {"zh", "CHINESE"},     {"zu", "ZULU"},
 };
 
 struct LocaleParts {
@@ -62,16 +62,14 @@ struct LocaleParts {
     std::string modifier;  // lower case
 };
 
-std::string lowerAscii(std::string_view text)
-{
+std::string lowerAscii(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     return out;
 }
 
-std::string upperAscii(std::string_view text)
-{
+std::string upperAscii(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
@@ -79,8 +77,7 @@ std::string upperAscii(std::string_view text)
 }
 
 // language[_territory][.codeset][@modifier]
-LocaleParts splitLocale(std::string_view locale)
-{
+LocaleParts splitLocale(std::string_view locale) {
     LocaleParts parts;
     if (const auto at = locale.find('@'); at != std::string_view::npos) {
         parts.modifier = lowerAscii(locale.substr(at + 1));
@@ -96,8 +93,7 @@ LocaleParts splitLocale(std::string_view locale)
 
 // The Windows name of the language, for the ids that Windows names by their
 // sub-language, and by primary language for all others.
-std::string_view windowsName(const LocaleParts& parts)
-{
+std::string_view windowsName(const LocaleParts& parts) {
     const std::string& language = parts.language;
     const std::string& territory = parts.territory;
     if (language == "zh") {
@@ -133,8 +129,7 @@ std::string_view windowsName(const LocaleParts& parts)
 
 } // namespace
 
-std::u16string languageNameForLocale(std::string_view locale)
-{
+std::u16string languageNameForLocale(std::string_view locale) {
     const std::string_view name = windowsName(splitLocale(locale));
     str::StrBuffer text;
     text.appendLatin1(name);
@@ -142,8 +137,7 @@ std::u16string languageNameForLocale(std::string_view locale)
     return std::u16string(text.view());
 }
 
-std::u16string systemLanguageName()
-{
+std::u16string systemLanguageName() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value && *value)

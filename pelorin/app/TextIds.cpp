@@ -57,8 +57,8 @@ constexpr std::int32_t kProgramTextIds[] = {
 };
 
 constexpr std::int32_t kPageTextIds[] = {
-    kMakerWebAddress, kSoftwarePageAddress, kTellDevelopersAddress,
-    kMoreSoftwareAddress, kTranslatorsAddress, kDonationAddress,
+    kMakerWebAddress,     kSoftwarePageAddress, kTellDevelopersAddress,
+    kMoreSoftwareAddress, kTranslatorsAddress,  kDonationAddress,
 };
 
 constexpr std::int32_t kEssentialTextIds[] = {
@@ -98,10 +98,16 @@ constexpr std::int32_t kEssentialTextIds[] = {
 
 } // namespace
 
-std::span<const std::int32_t> programTextIds() { return kProgramTextIds; }
+std::span<const std::int32_t> programTextIds() {
+    return kProgramTextIds;
+}
 
-std::span<const std::int32_t> pageTextIds() { return kPageTextIds; }
+std::span<const std::int32_t> pageTextIds() {
+    return kPageTextIds;
+}
 
-std::span<const std::int32_t> essentialTextIds() { return kEssentialTextIds; }
+std::span<const std::int32_t> essentialTextIds() {
+    return kEssentialTextIds;
+}
 
 } // namespace s::lang::text_id

@@ -11,9 +11,9 @@ namespace s::lang::text_id {
 // The pages the links open: each text is the file name of a page shipped
 // with the programs (LocalPages), the same in every language.
 inline constexpr std::int32_t kMakerWebAddress = 101000;
-inline constexpr std::int32_t kSoftwarePageAddress = 102000;  // About > Software Page
+inline constexpr std::int32_t kSoftwarePageAddress = 102000;   // About > Software Page
 inline constexpr std::int32_t kTellDevelopersAddress = 103000; // About > Tell Developers
-inline constexpr std::int32_t kMoreSoftware = 107000; // About menu item
+inline constexpr std::int32_t kMoreSoftware = 107000;          // About menu item
 inline constexpr std::int32_t kMoreSoftwareAddress = 108000;
 inline constexpr std::int32_t kTranslatorsAddress = 108500;
 

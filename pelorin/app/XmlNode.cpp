@@ -1,12 +1,12 @@
 #include "pelorin/app/XmlNode.h"
 
-#include <algorithm>
-#include <limits>
-#include <string>
-
 #include "pelorin/base/EasyPooler.h"
 #include "pelorin/base/FileStreams.h"
 #include "platform/Text.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
 
 namespace s::xml {
 
@@ -21,8 +21,8 @@ struct Reference {
 };
 
 constexpr Reference kAttributeReferences[] = {
-    {u"&amp;", u'&', false},   {u"&lt;", u'<', false},  {u"&quot;", u'"', false},
-    {u"&#13;", u'\r', false},  {u"&#10;", u'\n', false},
+    {u"&amp;", u'&', false},  {u"&lt;", u'<', false},   {u"&quot;", u'"', false},
+    {u"&#13;", u'\r', false}, {u"&#10;", u'\n', false},
 };
 
 constexpr Reference kTextReferences[] = {
@@ -31,8 +31,7 @@ constexpr Reference kTextReferences[] = {
 };
 
 template <std::size_t N>
-const Reference* referenceAt(std::u16string_view raw, std::size_t i, const Reference (&table)[N])
-{
+const Reference* referenceAt(std::u16string_view raw, std::size_t i, const Reference (&table)[N]) {
     const std::u16string_view rest = raw.substr(i);
     for (const Reference& reference : table) {
         if (rest.starts_with(reference.written))
@@ -41,10 +40,11 @@ const Reference* referenceAt(std::u16string_view raw, std::size_t i, const Refer
     return nullptr;
 }
 
-bool isLeadingBlank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
+bool isLeadingBlank(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
+}
 
-bool isTrailingBlank(char16_t c)
-{
+bool isTrailingBlank(char16_t c) {
     return c == u' ' || c == u'\n' || c == u'\u3000' || c == u'\t' || c == u'\r';
 }
 
@@ -54,8 +54,7 @@ struct Digits {
     std::uint64_t magnitude = 0;
 };
 
-Digits scanDecimal(std::u16string_view raw)
-{
+Digits scanDecimal(std::u16string_view raw) {
     std::size_t i = 0;
     while (i < raw.size() && (raw[i] == u' ' || (raw[i] >= u'\t' && raw[i] <= u'\r')))
         ++i;
@@ -75,9 +74,7 @@ Digits scanDecimal(std::u16string_view raw)
     return digits;
 }
 
-template <class T>
-T clampSigned(const Digits& digits)
-{
+template <class T> T clampSigned(const Digits& digits) {
     using Limits = std::numeric_limits<T>;
     const std::uint64_t maxPositive = static_cast<std::uint64_t>(Limits::max());
     if (digits.negative) {
@@ -93,9 +90,13 @@ T clampSigned(const Digits& digits)
     return static_cast<T>(digits.magnitude);
 }
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
 
-bool endsElementName(char16_t c) { return isBlank(c) || c == u'/' || c == u'>'; }
+bool endsElementName(char16_t c) {
+    return isBlank(c) || c == u'/' || c == u'>';
+}
 
 class Parser {
 public:
@@ -115,18 +116,15 @@ private:
     bool atEnd(std::size_t at) const { return at >= m_text.size() || m_text[at] == u'\0'; }
     bool atEnd() const { return atEnd(m_pos); }
     char16_t current() const { return m_text[m_pos]; }
-    void skipBlanks()
-    {
+    void skipBlanks() {
         while (!atEnd() && isBlank(current()))
             ++m_pos;
     }
-    void skipTo(char16_t c)
-    {
+    void skipTo(char16_t c) {
         while (!atEnd() && current() != c)
             ++m_pos;
     }
-    void skipPast(char16_t c)
-    {
+    void skipPast(char16_t c) {
         skipTo(c);
         if (!atEnd())
             ++m_pos;
@@ -138,8 +136,7 @@ private:
 
 // The elements still open are kept on a stack of our own, so that the depth
 // of a document never reaches the call stack.
-std::size_t Parser::parseElement(Node& root)
-{
+std::size_t Parser::parseElement(Node& root) {
     if (readStartTag(root) != Tag::Open)
         return m_pos;
     std::vector<Node*> open{&root};
@@ -170,8 +167,7 @@ std::size_t Parser::parseElement(Node& root)
     return m_pos;
 }
 
-Parser::Tag Parser::readStartTag(Node& node)
-{
+Parser::Tag Parser::readStartTag(Node& node) {
     skipTo(u'<');
     if (atEnd())
         return Tag::None;
@@ -185,7 +181,8 @@ Parser::Tag Parser::readStartTag(Node& node)
         node.setName(m_text.substr(m_pos, nameLength));
         m_pos += nameLength;
         for (; !atEnd(); ++m_pos) {
-            if (current() == u'-' && !atEnd(m_pos + 2) && m_text[m_pos + 1] == u'-' && m_text[m_pos + 2] == u'>') {
+            if (current() == u'-' && !atEnd(m_pos + 2) && m_text[m_pos + 1] == u'-' &&
+                m_text[m_pos + 2] == u'>') {
                 m_pos += 3;
                 break;
             }
@@ -230,8 +227,7 @@ Parser::Tag Parser::readStartTag(Node& node)
     }
 }
 
-void Parser::readCharacterData(Node& node)
-{
+void Parser::readCharacterData(Node& node) {
     skipBlanks();
     if (atEnd() || current() == u'<')
         return;
@@ -242,8 +238,7 @@ void Parser::readCharacterData(Node& node)
 
 } // namespace
 
-void decodeAttributeValue(std::u16string_view raw, str::StrBuffer& out)
-{
+void decodeAttributeValue(std::u16string_view raw, str::StrBuffer& out) {
     out.clear();
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size();) {
@@ -258,8 +253,7 @@ void decodeAttributeValue(std::u16string_view raw, str::StrBuffer& out)
     }
 }
 
-void decodeText(std::u16string_view raw, str::StrBuffer& out)
-{
+void decodeText(std::u16string_view raw, str::StrBuffer& out) {
     out.clear();
     std::size_t i = 0;
     while (i < raw.size() && isLeadingBlank(raw[i]))
@@ -284,12 +278,15 @@ void decodeText(std::u16string_view raw, str::StrBuffer& out)
     out.setLength(length);
 }
 
-std::int32_t toInt32(std::u16string_view raw) { return clampSigned<std::int32_t>(scanDecimal(raw)); }
+std::int32_t toInt32(std::u16string_view raw) {
+    return clampSigned<std::int32_t>(scanDecimal(raw));
+}
 
-std::int64_t toInt64(std::u16string_view raw) { return clampSigned<std::int64_t>(scanDecimal(raw)); }
+std::int64_t toInt64(std::u16string_view raw) {
+    return clampSigned<std::int64_t>(scanDecimal(raw));
+}
 
-std::uint32_t toUInt32(std::u16string_view raw)
-{
+std::uint32_t toUInt32(std::u16string_view raw) {
     const Digits digits = scanDecimal(raw);
     constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
     if (digits.overflow || digits.magnitude > kMax)
@@ -298,17 +295,19 @@ std::uint32_t toUInt32(std::u16string_view raw)
     return digits.negative ? static_cast<std::uint32_t>(0u - magnitude) : magnitude;
 }
 
-bool toBool(std::u16string_view text) { return text.starts_with(u"1") || text.starts_with(u"true"); }
+bool toBool(std::u16string_view text) {
+    return text.starts_with(u"1") || text.starts_with(u"true");
+}
 
-void Attributes::add(std::u16string_view name, std::u16string_view rawValue)
-{
+void Attributes::add(std::u16string_view name, std::u16string_view rawValue) {
     m_records.push_back(Record{str::StrBuffer(name), str::StrBuffer(rawValue)});
 }
 
-void Attributes::addText(std::u16string_view rawText) { m_records.push_back(Record{{}, str::StrBuffer(rawText)}); }
+void Attributes::addText(std::u16string_view rawText) {
+    m_records.push_back(Record{{}, str::StrBuffer(rawText)});
+}
 
-std::optional<std::size_t> Attributes::find(std::u16string_view name) const
-{
+std::optional<std::size_t> Attributes::find(std::u16string_view name) const {
     if (name.empty())
         return std::nullopt;
     for (std::size_t i = 0; i < m_records.size(); ++i) {
@@ -319,14 +318,12 @@ std::optional<std::size_t> Attributes::find(std::u16string_view name) const
     return std::nullopt;
 }
 
-const str::StrBuffer* Attributes::rawValue(std::u16string_view name) const
-{
+const str::StrBuffer* Attributes::rawValue(std::u16string_view name) const {
     const auto index = find(name);
     return index ? &m_records[*index].value : nullptr;
 }
 
-const str::StrBuffer* Attributes::firstText() const
-{
+const str::StrBuffer* Attributes::firstText() const {
     for (const Record& record : m_records) {
         if (record.name.isEmpty())
             return &record.value;
@@ -334,21 +331,25 @@ const str::StrBuffer* Attributes::firstText() const
     return nullptr;
 }
 
-Node::~Node() { releaseChildren(); }
+Node::~Node() {
+    releaseChildren();
+}
 
-Node* Node::take() { return thread::ClassPool<Node>::take(); }
+Node* Node::take() {
+    return thread::ClassPool<Node>::take();
+}
 
-void Node::release() { thread::ClassPool<Node>::give(this); }
+void Node::release() {
+    thread::ClassPool<Node>::give(this);
+}
 
-void Node::reset()
-{
+void Node::reset() {
     releaseChildren();
     m_name.clear();
     m_attributes.clear();
 }
 
-void Node::releaseChildren()
-{
+void Node::releaseChildren() {
     if (m_children.empty())
         return;
     std::vector<Node*> pending;
@@ -362,22 +363,21 @@ void Node::releaseChildren()
     }
 }
 
-std::size_t Node::parse(std::u16string_view text)
-{
+std::size_t Node::parse(std::u16string_view text) {
     reset();
     Parser parser(text);
     return parser.parseElement(*this);
 }
 
-void Node::parseUtf8(std::string_view bytes) { parse(platform::toUtf16(bytes)); }
+void Node::parseUtf8(std::string_view bytes) {
+    parse(platform::toUtf16(bytes));
+}
 
-void Node::parseUtf8(std::span<const std::uint8_t> bytes)
-{
+void Node::parseUtf8(std::span<const std::uint8_t> bytes) {
     parseUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool Node::loadFile(std::u16string_view path)
-{
+bool Node::loadFile(std::u16string_view path) {
     reset();
     file::FileInputStream input;
     if (!input.open(path))
@@ -391,15 +391,13 @@ bool Node::loadFile(std::u16string_view path)
     return true;
 }
 
-bool Node::nameEquals(std::u16string_view name, NameMatch match) const
-{
+bool Node::nameEquals(std::u16string_view name, NameMatch match) const {
     if (match == NameMatch::Exact)
         return m_name.view() == name;
     return m_name.length() == name.size() && m_name.compareIgnoreCase(name) == 0;
 }
 
-const Node* Node::findChild(std::u16string_view name, NameMatch match) const
-{
+const Node* Node::findChild(std::u16string_view name, NameMatch match) const {
     for (const Node* child : m_children) {
         if (child->nameEquals(name, match))
             return child;
@@ -407,10 +405,12 @@ const Node* Node::findChild(std::u16string_view name, NameMatch match) const
     return nullptr;
 }
 
-void Node::addChild(Node* child) { m_children.push_back(child); }
+void Node::addChild(Node* child) {
+    m_children.push_back(child);
+}
 
-str::StrBuffer& Node::getString(str::StrBuffer& out, std::u16string_view name, std::u16string_view fallback) const
-{
+str::StrBuffer& Node::getString(str::StrBuffer& out, std::u16string_view name,
+                                std::u16string_view fallback) const {
     if (const str::StrBuffer* raw = m_attributes.rawValue(name))
         decodeAttributeValue(raw->view(), out);
     else
@@ -418,32 +418,27 @@ str::StrBuffer& Node::getString(str::StrBuffer& out, std::u16string_view name, s
     return out;
 }
 
-std::int32_t Node::getInt(std::u16string_view name, std::int32_t fallback) const
-{
+std::int32_t Node::getInt(std::u16string_view name, std::int32_t fallback) const {
     const str::StrBuffer* raw = m_attributes.rawValue(name);
     return raw ? toInt32(raw->view()) : fallback;
 }
 
-std::uint32_t Node::getUInt(std::u16string_view name, std::uint32_t fallback) const
-{
+std::uint32_t Node::getUInt(std::u16string_view name, std::uint32_t fallback) const {
     const str::StrBuffer* raw = m_attributes.rawValue(name);
     return raw ? toUInt32(raw->view()) : fallback;
 }
 
-std::int64_t Node::getInt64(std::u16string_view name, std::int64_t fallback) const
-{
+std::int64_t Node::getInt64(std::u16string_view name, std::int64_t fallback) const {
     const str::StrBuffer* raw = m_attributes.rawValue(name);
     return raw ? toInt64(raw->view()) : fallback;
 }
 
-bool Node::getBool(std::u16string_view name, bool fallback) const
-{
+bool Node::getBool(std::u16string_view name, bool fallback) const {
     const str::StrBuffer* raw = m_attributes.rawValue(name);
     return raw ? toBool(raw->view()) : fallback;
 }
 
-str::StrBuffer& Node::textContent(str::StrBuffer& out) const
-{
+str::StrBuffer& Node::textContent(str::StrBuffer& out) const {
     if (const str::StrBuffer* raw = m_attributes.firstText())
         decodeText(raw->view(), out);
     else

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "pelorin/base/Object.h"
+#include "pelorin/base/StrBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "pelorin/base/Object.h"
-#include "pelorin/base/StrBuffer.h"
 
 // The XML reader of the converter's own documents (the language pack).
 //
@@ -125,7 +125,8 @@ public:
 
     // Attribute reads by name (ignoring case); a missing attribute gives the
     // fallback. Strings are decoded; numbers and booleans read the raw value.
-    str::StrBuffer& getString(str::StrBuffer& out, std::u16string_view name, std::u16string_view fallback) const;
+    str::StrBuffer& getString(str::StrBuffer& out, std::u16string_view name,
+                              std::u16string_view fallback) const;
     std::int32_t getInt(std::u16string_view name, std::int32_t fallback) const;
     std::uint32_t getUInt(std::u16string_view name, std::uint32_t fallback) const;
     std::int64_t getInt64(std::u16string_view name, std::int64_t fallback) const;

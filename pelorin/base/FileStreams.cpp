@@ -1,19 +1,17 @@
 #include "pelorin/base/FileStreams.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/Text.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
-
-#include "platform/Text.h"
+#include <unistd.h>
 
 namespace s::file::win {
 
 namespace {
 
-int whence(SeekOrigin origin)
-{
+int whence(SeekOrigin origin) {
     switch (origin) {
     case SeekOrigin::Start:
         return SEEK_SET;
@@ -25,8 +23,7 @@ int whence(SeekOrigin origin)
     return SEEK_SET;
 }
 
-bool readSome(int fd, void* buffer, std::size_t n, std::size_t& count)
-{
+bool readSome(int fd, void* buffer, std::size_t n, std::size_t& count) {
     count = 0;
     if (fd < 0 || n == 0)
         return false;
@@ -41,8 +38,7 @@ bool readSome(int fd, void* buffer, std::size_t n, std::size_t& count)
     }
 }
 
-std::int64_t seekTo(int fd, std::int64_t offset, SeekOrigin origin)
-{
+std::int64_t seekTo(int fd, std::int64_t offset, SeekOrigin origin) {
     if (fd < 0)
         return -1;
     return ::lseek(fd, offset, whence(origin));
@@ -50,8 +46,7 @@ std::int64_t seekTo(int fd, std::int64_t offset, SeekOrigin origin)
 
 } // namespace
 
-bool FileInputStream::open(std::u16string_view path)
-{
+bool FileInputStream::open(std::u16string_view path) {
     close();
     const std::string system = platform::toUtf8(path);
     if (system.empty() || system.find('\0') != std::string::npos)
@@ -60,19 +55,21 @@ bool FileInputStream::open(std::u16string_view path)
     return m_fd >= 0;
 }
 
-bool FileInputStream::read(void* buffer, std::size_t n, std::size_t& count) { return readSome(m_fd, buffer, n, count); }
+bool FileInputStream::read(void* buffer, std::size_t n, std::size_t& count) {
+    return readSome(m_fd, buffer, n, count);
+}
 
-std::int64_t FileInputStream::seek(std::int64_t offset, SeekOrigin origin) { return seekTo(m_fd, offset, origin); }
+std::int64_t FileInputStream::seek(std::int64_t offset, SeekOrigin origin) {
+    return seekTo(m_fd, offset, origin);
+}
 
-void FileInputStream::close()
-{
+void FileInputStream::close() {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
 }
 
-bool FileOutputStream::open(std::u16string_view path, OpenMode mode)
-{
+bool FileOutputStream::open(std::u16string_view path, OpenMode mode) {
     close();
     const std::string system = platform::toUtf8(path);
     if (system.empty() || system.find('\0') != std::string::npos)
@@ -86,8 +83,7 @@ bool FileOutputStream::open(std::u16string_view path, OpenMode mode)
     return m_fd >= 0;
 }
 
-std::size_t FileOutputStream::write(const void* data, std::size_t n)
-{
+std::size_t FileOutputStream::write(const void* data, std::size_t n) {
     if (m_fd < 0)
         return 0;
     const auto* bytes = static_cast<const char*>(data);
@@ -104,22 +100,26 @@ std::size_t FileOutputStream::write(const void* data, std::size_t n)
     return done;
 }
 
-bool FileOutputStream::read(void* buffer, std::size_t n, std::size_t& count) { return readSome(m_fd, buffer, n, count); }
+bool FileOutputStream::read(void* buffer, std::size_t n, std::size_t& count) {
+    return readSome(m_fd, buffer, n, count);
+}
 
-bool FileOutputStream::flush() { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+bool FileOutputStream::flush() {
+    return m_fd >= 0 && ::fsync(m_fd) == 0;
+}
 
-bool FileOutputStream::truncate()
-{
+bool FileOutputStream::truncate() {
     if (m_fd < 0)
         return false;
     const off_t here = ::lseek(m_fd, 0, SEEK_CUR);
     return here >= 0 && ::ftruncate(m_fd, here) == 0;
 }
 
-std::int64_t FileOutputStream::seek(std::int64_t offset, SeekOrigin origin) { return seekTo(m_fd, offset, origin); }
+std::int64_t FileOutputStream::seek(std::int64_t offset, SeekOrigin origin) {
+    return seekTo(m_fd, offset, origin);
+}
 
-bool FileOutputStream::close()
-{
+bool FileOutputStream::close() {
     if (m_fd < 0)
         return true;
     const bool ok = ::close(m_fd) == 0;

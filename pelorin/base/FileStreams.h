@@ -1,10 +1,10 @@
 #pragma once
 
+#include "pelorin/base/Object.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "pelorin/base/Object.h"
 
 namespace s::file {
 
@@ -41,9 +41,9 @@ private:
 };
 
 enum class OpenMode {
-    CreateNew,     // fails when the file exists: nothing of the user's is touched
-    OpenOrCreate,  // keeps the content; writing starts at the beginning
-    CreateAlways,  // an existing file is emptied
+    CreateNew,    // fails when the file exists: nothing of the user's is touched
+    OpenOrCreate, // keeps the content; writing starts at the beginning
+    CreateAlways, // an existing file is emptied
 };
 
 // Writes a file. flush() pushes the data to the disk, so a file that was

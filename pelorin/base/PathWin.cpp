@@ -1,22 +1,21 @@
 #include "pelorin/base/PathWin.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
+#include "pelorin/base/EasyPooler.h"
+#include "platform/Text.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <string>
-
-#include "pelorin/base/EasyPooler.h"
-#include "platform/Text.h"
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace s::file::win {
 
@@ -30,10 +29,11 @@ constexpr std::size_t kMaxPathBytes = 4095;
 // hook keeps the places where they belong visible.
 void notifyShell(const std::string& /*path*/) {}
 
-bool statPath(const std::string& path, struct stat& st) { return !path.empty() && ::stat(path.c_str(), &st) == 0; }
+bool statPath(const std::string& path, struct stat& st) {
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
 
-std::string parentOf(const std::string& path)
-{
+std::string parentOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return {};
@@ -43,8 +43,7 @@ std::string parentOf(const std::string& path)
 }
 
 // Creates every missing folder of the chain, parents first.
-bool makeFolderChain(const std::string& folder)
-{
+bool makeFolderChain(const std::string& folder) {
     if (folder.empty())
         return false;
     struct stat st {};
@@ -56,15 +55,13 @@ bool makeFolderChain(const std::string& folder)
     return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-int createExclusive(const std::string& path)
-{
+int createExclusive(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 // Renames without replacing an existing target; file systems that cannot do
 // that atomically fall back to link + unlink, which cannot replace either.
-bool renameNoReplace(const std::string& from, const std::string& to)
-{
+bool renameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
@@ -75,8 +72,7 @@ bool renameNoReplace(const std::string& from, const std::string& to)
     return true;
 }
 
-bool copyAll(int in, int out)
-{
+bool copyAll(int in, int out) {
     for (;;) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
         if (n == 0)
@@ -112,8 +108,7 @@ bool copyAll(int in, int out)
 }
 
 // A temporary name beside target that did not exist, opened for writing.
-int createTemporaryBeside(const std::string& target, std::string& temporary)
-{
+int createTemporaryBeside(const std::string& target, std::string& temporary) {
     const std::string folder = parentOf(target);
     const std::string stem = (folder.empty() ? std::string() : folder + "/") + ".pelorin-copy-";
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -125,8 +120,7 @@ int createTemporaryBeside(const std::string& target, std::string& temporary)
     return -1;
 }
 
-bool copyFile(const std::string& from, const std::string& to, Overwrite overwrite)
-{
+bool copyFile(const std::string& from, const std::string& to, Overwrite overwrite) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
@@ -152,8 +146,7 @@ bool copyFile(const std::string& from, const std::string& to, Overwrite overwrit
     return ok;
 }
 
-bool isAsciiCaseExtension(std::u16string_view extension, std::u16string_view wanted)
-{
+bool isAsciiCaseExtension(std::u16string_view extension, std::u16string_view wanted) {
     if (extension.size() != wanted.size())
         return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -166,13 +159,12 @@ bool isAsciiCaseExtension(std::u16string_view extension, std::u16string_view wan
     return true;
 }
 
-std::string percentEncodePath(const std::string& path)
-{
+std::string percentEncodePath(const std::string& path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-            c == '_' || c == '.' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -183,8 +175,7 @@ std::string percentEncodePath(const std::string& path)
     return out;
 }
 
-std::string absolutePath(const std::string& path)
-{
+std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/')
         return path;
     std::array<char, 4096> cwd{};
@@ -193,8 +184,7 @@ std::string absolutePath(const std::string& path)
     return std::string(cwd.data()) + "/" + path;
 }
 
-std::string trashFolder()
-{
+std::string trashFolder() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
         return std::string(data) + "/Trash";
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -204,12 +194,15 @@ std::string trashFolder()
 
 } // namespace
 
-PathWin* PathWin::take() { return thread::ClassPool<PathWin>::take(); }
+PathWin* PathWin::take() {
+    return thread::ClassPool<PathWin>::take();
+}
 
-void PathWin::release() { thread::ClassPool<PathWin>::give(this); }
+void PathWin::release() {
+    thread::ClassPool<PathWin>::give(this);
+}
 
-void PathWin::reset()
-{
+void PathWin::reset() {
     m_original.clear();
     m_folder.clear();
     m_title.clear();
@@ -219,14 +212,12 @@ void PathWin::reset()
     m_colonInName = false;
 }
 
-void PathWin::setPath(std::u16string_view path)
-{
+void PathWin::setPath(std::u16string_view path) {
     m_original.set(path);
     split();
 }
 
-void PathWin::split()
-{
+void PathWin::split() {
     const std::u16string_view path = m_original.view();
     const auto slash = path.find_last_of(u'/');
     const std::size_t nameStart = slash == std::u16string_view::npos ? 0 : slash + 1;
@@ -243,56 +234,58 @@ void PathWin::split()
                m_system.size() <= kMaxPathBytes;
 }
 
-str::StrBuffer& PathWin::appendDrive(str::StrBuffer& out) const { return out; }
-str::StrBuffer& PathWin::appendFolder(str::StrBuffer& out) const { return out.append(m_folder.view()); }
-str::StrBuffer& PathWin::appendTitle(str::StrBuffer& out) const { return out.append(m_title.view()); }
-str::StrBuffer& PathWin::appendExtension(str::StrBuffer& out) const { return out.append(m_extension.view()); }
-str::StrBuffer& PathWin::appendFolderAndTitle(str::StrBuffer& out) const
-{
+str::StrBuffer& PathWin::appendDrive(str::StrBuffer& out) const {
+    return out;
+}
+str::StrBuffer& PathWin::appendFolder(str::StrBuffer& out) const {
+    return out.append(m_folder.view());
+}
+str::StrBuffer& PathWin::appendTitle(str::StrBuffer& out) const {
+    return out.append(m_title.view());
+}
+str::StrBuffer& PathWin::appendExtension(str::StrBuffer& out) const {
+    return out.append(m_extension.view());
+}
+str::StrBuffer& PathWin::appendFolderAndTitle(str::StrBuffer& out) const {
     return out.append(m_folder.view()).append(m_title.view());
 }
-str::StrBuffer& PathWin::appendName(str::StrBuffer& out) const
-{
+str::StrBuffer& PathWin::appendName(str::StrBuffer& out) const {
     return out.append(m_title.view()).append(m_extension.view());
 }
-str::StrBuffer& PathWin::appendFullPath(str::StrBuffer& out) const { return out.append(m_original.view()); }
+str::StrBuffer& PathWin::appendFullPath(str::StrBuffer& out) const {
+    return out.append(m_original.view());
+}
 
-bool PathWin::exists() const
-{
+bool PathWin::exists() const {
     struct stat st {};
     return m_usable && statPath(m_system, st);
 }
 
-bool PathWin::isFile() const
-{
+bool PathWin::isFile() const {
     struct stat st {};
     return m_usable && statPath(m_system, st) && !S_ISDIR(st.st_mode);
 }
 
-bool PathWin::isFolder() const
-{
+bool PathWin::isFolder() const {
     struct stat st {};
     return m_usable && statPath(m_system, st) && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::int64_t> PathWin::size() const
-{
+std::optional<std::int64_t> PathWin::size() const {
     struct stat st {};
     if (!m_usable || !statPath(m_system, st))
         return std::nullopt;
     return static_cast<std::int64_t>(st.st_size);
 }
 
-std::optional<std::timespec> PathWin::modificationTime() const
-{
+std::optional<std::timespec> PathWin::modificationTime() const {
     struct stat st {};
     if (!m_usable || !statPath(m_system, st))
         return std::nullopt;
     return st.st_mtim;
 }
 
-bool PathWin::setTimes(const std::timespec& access, const std::timespec& modification) const
-{
+bool PathWin::setTimes(const std::timespec& access, const std::timespec& modification) const {
     if (!m_usable)
         return false;
     const int fd = ::open(m_system.c_str(), O_RDONLY | O_CLOEXEC);
@@ -304,8 +297,7 @@ bool PathWin::setTimes(const std::timespec& access, const std::timespec& modific
     return ok;
 }
 
-VolumeType PathWin::volumeType() const
-{
+VolumeType PathWin::volumeType() const {
     struct statfs fs {};
     if (!m_usable || ::statfs(m_system.c_str(), &fs) != 0)
         return VolumeType::Other;
@@ -321,16 +313,14 @@ VolumeType PathWin::volumeType() const
     }
 }
 
-std::optional<std::uint64_t> PathWin::freeSpace() const
-{
+std::optional<std::uint64_t> PathWin::freeSpace() const {
     struct statvfs fs {};
     if (!m_usable || ::statvfs(m_system.c_str(), &fs) != 0)
         return std::nullopt;
     return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
 }
 
-bool PathWin::createEmptyFile(ShellNotify notify) const
-{
+bool PathWin::createEmptyFile(ShellNotify notify) const {
     if (!m_usable || m_original.length() < 4)
         return false;
     int fd = createExclusive(m_system);
@@ -348,8 +338,7 @@ bool PathWin::createEmptyFile(ShellNotify notify) const
     return true;
 }
 
-bool PathWin::remove() const
-{
+bool PathWin::remove() const {
     struct stat st {};
     if (!m_usable || ::lstat(m_system.c_str(), &st) != 0)
         return false;
@@ -359,8 +348,7 @@ bool PathWin::remove() const
     return ok;
 }
 
-bool PathWin::moveTo(std::u16string_view target, Overwrite overwrite) const
-{
+bool PathWin::moveTo(std::u16string_view target, Overwrite overwrite) const {
     const PathWin to(target);
     if (!m_usable || !to.m_usable)
         return false;
@@ -375,8 +363,7 @@ bool PathWin::moveTo(std::u16string_view target, Overwrite overwrite) const
     return ok;
 }
 
-bool PathWin::copyTo(std::u16string_view target, Overwrite overwrite) const
-{
+bool PathWin::copyTo(std::u16string_view target, Overwrite overwrite) const {
     const PathWin to(target);
     if (!m_usable || !to.m_usable)
         return false;
@@ -386,8 +373,7 @@ bool PathWin::copyTo(std::u16string_view target, Overwrite overwrite) const
     return ok;
 }
 
-bool PathWin::recycle() const
-{
+bool PathWin::recycle() const {
     struct stat st {};
     if (!m_usable || ::lstat(m_system.c_str(), &st) != 0)
         return false;
@@ -403,7 +389,8 @@ bool PathWin::recycle() const
     ::localtime_r(&now, &local);
     std::array<char, 32> date{};
     std::strftime(date.data(), date.size(), "%Y-%m-%dT%H:%M:%S", &local);
-    const std::string info = "[Trash Info]\nPath=" + percentEncodePath(original) + "\nDeletionDate=" + date.data() + "\n";
+    const std::string info =
+        "[Trash Info]\nPath=" + percentEncodePath(original) + "\nDeletionDate=" + date.data() + "\n";
     for (unsigned n = 1; n < 10000; ++n) {
         const std::string name = n == 1 ? baseName : baseName + "." + std::to_string(n);
         const std::string infoPath = trash + "/info/" + name + ".trashinfo";
@@ -425,8 +412,7 @@ bool PathWin::recycle() const
     return false;
 }
 
-bool PathWin::list(str::StrArray& names) const
-{
+bool PathWin::list(str::StrArray& names) const {
     if (!m_usable)
         return false;
     DIR* dir = ::opendir(m_system.c_str());
@@ -442,19 +428,23 @@ bool PathWin::list(str::StrArray& names) const
     return true;
 }
 
-bool PathWin::isExecutable() const { return isAsciiCaseExtension(m_extension.view(), u".exe"); }
-bool PathWin::isShortcut() const { return isAsciiCaseExtension(m_extension.view(), u".lnk"); }
-bool PathWin::isUrl() const { return isAsciiCaseExtension(m_extension.view(), u".url"); }
+bool PathWin::isExecutable() const {
+    return isAsciiCaseExtension(m_extension.view(), u".exe");
+}
+bool PathWin::isShortcut() const {
+    return isAsciiCaseExtension(m_extension.view(), u".lnk");
+}
+bool PathWin::isUrl() const {
+    return isAsciiCaseExtension(m_extension.view(), u".url");
+}
 
-PathWin PathWin::withSuffix(std::u16string_view suffix) const
-{
+PathWin PathWin::withSuffix(std::u16string_view suffix) const {
     str::StrBuffer text;
     appendFolderAndTitle(text).append(suffix);
     return PathWin(text.view());
 }
 
-PathWin PathWin::numbered(std::int64_t n, NameKind kind) const
-{
+PathWin PathWin::numbered(std::int64_t n, NameKind kind) const {
     str::StrBuffer text;
     if (kind == NameKind::Folder)
         text.append(m_original.view());
@@ -466,8 +456,7 @@ PathWin PathWin::numbered(std::int64_t n, NameKind kind) const
     return PathWin(text.view());
 }
 
-PathWin PathWin::uniquePath() const
-{
+PathWin PathWin::uniquePath() const {
     if (!exists())
         return *this;
     const NameKind kind = isFolder() ? NameKind::Folder : NameKind::File;
@@ -478,8 +467,7 @@ PathWin PathWin::uniquePath() const
     }
 }
 
-bool PathWin::createUniqueEmptyFile()
-{
+bool PathWin::createUniqueEmptyFile() {
     if (!m_usable || m_original.length() < 4)
         return false;
     for (std::int64_t counter = 0; counter < 1000000; ++counter) {
@@ -498,8 +486,7 @@ bool PathWin::createUniqueEmptyFile()
     return false;
 }
 
-str::StrBuffer& PathWin::dump(str::StrBuffer& out) const
-{
+str::StrBuffer& PathWin::dump(str::StrBuffer& out) const {
     out.append(u"Original String:").append(m_original.view()).append(u'\n');
     out.append(u"Drive:").append(u'\n');
     out.append(u"Dir:").append(m_folder.view()).append(u'\n');
@@ -509,8 +496,7 @@ str::StrBuffer& PathWin::dump(str::StrBuffer& out) const
     return out;
 }
 
-str::StrBuffer& appendSizeText(str::StrBuffer& out, std::uint64_t bytes)
-{
+str::StrBuffer& appendSizeText(str::StrBuffer& out, std::uint64_t bytes) {
     if (bytes < 1024)
         return out.appendDecimal(static_cast<std::int64_t>(bytes)).append(u" bytes");
     static constexpr std::u16string_view kUnits[] = {u" KB", u" MB", u" GB", u" TB", u" PB", u" EB"};
@@ -527,7 +513,9 @@ str::StrBuffer& appendSizeText(str::StrBuffer& out, std::uint64_t bytes)
     const std::uint64_t fraction = hundredths % 100;
     out.appendDecimal(static_cast<std::int64_t>(whole));
     if (whole < 10) {
-        out.append(u'.').append(static_cast<char16_t>(u'0' + fraction / 10)).append(static_cast<char16_t>(u'0' + fraction % 10));
+        out.append(u'.')
+            .append(static_cast<char16_t>(u'0' + fraction / 10))
+            .append(static_cast<char16_t>(u'0' + fraction % 10));
     } else if (whole < 100) {
         out.append(u'.').append(static_cast<char16_t>(u'0' + fraction / 10));
     }

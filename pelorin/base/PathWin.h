@@ -1,14 +1,14 @@
 #pragma once
 
+#include "pelorin/base/Object.h"
+#include "pelorin/base/StrArray.h"
+#include "pelorin/base/StrBuffer.h"
+
 #include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "pelorin/base/Object.h"
-#include "pelorin/base/StrArray.h"
-#include "pelorin/base/StrBuffer.h"
 
 namespace s::file {
 

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "pelorin/base/Object.h"
+#include "pelorin/base/StrArray.h"
+#include "pelorin/base/StrBuffer.h"
+#include "platform/Registry.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "pelorin/base/Object.h"
-#include "pelorin/base/StrArray.h"
-#include "pelorin/base/StrBuffer.h"
-#include "platform/Registry.h"
 
 namespace s::reg {
 

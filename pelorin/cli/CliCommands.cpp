@@ -35,16 +35,14 @@ std::atomic<std::uint8_t> g_cancel = 0;
 std::atomic<mp3conv::ConversionRunner*> g_runner = nullptr;
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void onInterrupt(int)
-{
+extern "C" void onInterrupt(int) {
     g_interrupted = 1;
     g_cancel.store(1, std::memory_order_relaxed);
     if (mp3conv::ConversionRunner* runner = g_runner.load(std::memory_order_relaxed))
         runner->cancel();
 }
 
-void catchInterrupts()
-{
+void catchInterrupts() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -55,15 +53,13 @@ void catchInterrupts()
 
 // The working folder of the facade changes during a run, and parallel jobs
 // share the process: every path is made absolute before anything starts.
-std::u16string absoluteInput(const std::string& file)
-{
+std::u16string absoluteInput(const std::string& file) {
     std::error_code error;
     const fs::path absolute = fs::absolute(fs::path(file), error);
     return platform::toUtf16(error ? file : absolute.lexically_normal().string());
 }
 
-bool isPlainToken(const std::string& text)
-{
+bool isPlainToken(const std::string& text) {
     if (text.empty())
         return false;
     for (unsigned char c : text) {
@@ -74,8 +70,7 @@ bool isPlainToken(const std::string& text)
 }
 
 // A path as a shell would need it, so that a dry run can be pasted.
-std::string shellWord(const std::string& text)
-{
+std::string shellWord(const std::string& text) {
     if (isPlainToken(text))
         return text;
     std::string quoted = "'";
@@ -88,8 +83,7 @@ std::string shellWord(const std::string& text)
     return quoted + "'";
 }
 
-int reportUnconvertible(const std::string& file, const s::file::PathWin& input)
-{
+int reportUnconvertible(const std::string& file, const s::file::PathWin& input) {
     std::fprintf(stderr, "pelorin-cli: %s: %s\n", file.c_str(),
                  input.exists() ? "is a folder" : "no such file");
     return ExitSomeFileFailed;
@@ -97,8 +91,7 @@ int reportUnconvertible(const std::string& file, const s::file::PathWin& input)
 
 } // namespace
 
-bool bindForCli()
-{
+bool bindForCli() {
     TerminalMessageBox messages;
     if (!ffmpeg::bindFFmpeg(messages))
         return false;
@@ -106,13 +99,11 @@ bool bindForCli()
     return true;
 }
 
-void releaseForCli()
-{
+void releaseForCli() {
     ffmpeg::releaseFFmpeg();
 }
 
-int showHelp()
-{
+int showHelp() {
     std::fputs(kUsage, stdout);
     const fs::path index = s::app::LocalPages::ofRunningProgram().page(s::app::kIndexPage);
     if (!index.empty())
@@ -120,14 +111,12 @@ int showHelp()
     return ExitOk;
 }
 
-int listFormats()
-{
+int listFormats() {
     std::fputs(formatListText().c_str(), stdout);
     return ExitOk;
 }
 
-int probeFiles(const CliOptions& options)
-{
+int probeFiles(const CliOptions& options) {
     int status = ExitOk;
     bool first = true;
     for (const std::string& file : options.files) {
@@ -147,8 +136,7 @@ int probeFiles(const CliOptions& options)
     return status;
 }
 
-int dryRun(const CliOptions& options)
-{
+int dryRun(const CliOptions& options) {
     const std::expected<mp3conv::Setting, std::string> setting = settingFor(options);
     if (!setting) {
         std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
@@ -178,14 +166,14 @@ int dryRun(const CliOptions& options)
         const std::string outputPath = output.systemPath();
         const std::string inputWord = shellWord(input.systemPath());
         const std::string outputWord = shellWord(outputPath);
-        const mp3conv::BuiltCommand command = mp3conv::formatCommand({inputWord, outputWord}, *setting, media);
+        const mp3conv::BuiltCommand command =
+            mp3conv::formatCommand({inputWord, outputWord}, *setting, media);
         std::printf("%s\n%s\n", outputPath.c_str(), platform::toUtf8(command.arguments).c_str());
     }
     return status;
 }
 
-int convertFiles(const CliOptions& options)
-{
+int convertFiles(const CliOptions& options) {
     const std::expected<mp3conv::Setting, std::string> setting = settingFor(options);
     if (!setting) {
         std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
@@ -193,15 +181,15 @@ int convertFiles(const CliOptions& options)
     }
     // The distribution's FFmpeg has no AMR-NB encoder: ours needs the
     // OpenCORE library, and without it every such file would fail unexplained.
-    if (mp3conv::audioCodecFor(setting->formatId, setting->bitsPerSample) == "libopencore_amrnb"
-        && !ffmpeg::isAmrNbEncoderAvailable())
+    if (mp3conv::audioCodecFor(setting->formatId, setting->bitsPerSample) == "libopencore_amrnb" &&
+        !ffmpeg::isAmrNbEncoderAvailable())
         std::fprintf(stderr, "pelorin-cli: libopencore-amrnb.so.0 cannot be loaded, so AMR outputs fail "
                              "(install the package libopencore-amrnb0)\n");
     std::vector<std::u16string> paths;
     for (const std::string& file : options.files)
         paths.push_back(absoluteInput(file));
 
-    const ProgressDisplay display = options.quiet            ? ProgressDisplay::Quiet
+    const ProgressDisplay display = options.quiet             ? ProgressDisplay::Quiet
                                     : ::isatty(STDOUT_FILENO) ? ProgressDisplay::Bar
                                                               : ProgressDisplay::Lines;
     const fs::path reportPage = s::app::LocalPages::ofRunningProgram().page(s::app::kReportPage);

@@ -8,46 +8,45 @@
 
 namespace pelorin::cli {
 
-const char* const kUsage =
-    "Usage: pelorin-cli [OPTION]... FILE...\n"
-    "       pelorin-cli --probe FILE...\n"
-    "       pelorin-cli --list-formats\n"
-    "\n"
-    "Converts the sound of each FILE into an audio file beside it, as the\n"
-    "pelorin window does: the output keeps the input's name with the format's\n"
-    "extension, \" (1)\", \" (2)\", ... added when that name is taken. A file that\n"
-    "cannot be converted leaves a report \"_error.txt\" beside it.\n"
-    "\n"
-    "  -f, --format FORMAT    output format: its id, its key or its extension\n"
-    "                         (see --list-formats); default 18, \".MP3\"\n"
-    "  -q, --quality VALUE    quality level 1..9, 100 (similar to the input) or\n"
-    "                         a bit rate such as 192k; AMR: 12.2k, 10.2k, ...\n"
-    "  -r, --rate HZ          sample rate, or \"same\" for the input's own\n"
-    "  -c, --channels N       1, 2 or 6 channels, or \"same\"\n"
-    "  -b, --bits CODE        sample size: 8, 16, 24, 32 signed; 108..132\n"
-    "                         unsigned; 1032 float; 1064 double; or \"same\"\n"
-    "  -v, --volume PERCENT   10 to 200 in steps of 10; 100 leaves it unchanged\n"
-    "  -j, --jobs N           convert N files at once; 0: one per processor\n"
-    "  -n, --dry-run          print each output path and conversion command;\n"
-    "                         change nothing\n"
-    "      --probe            print the media information of each FILE\n"
-    "      --list-formats     print the formats: id, key, list text,\n"
-    "                         extension and encoder, separated by tabs\n"
-    "      --settings         start from the choices stored by the pelorin\n"
-    "                         window: its format (unless -f is given) and\n"
-    "                         that format's options; options given here win\n"
-    "      --quiet            print no progress and no result lines\n"
-    "  -h, --help             show this text\n"
-    "      --version          show the version\n"
-    "  --                     end of options: the following arguments are files\n"
-    "\n"
-    "Values a format does not offer are refused; each format's defaults are\n"
-    "those of its option lists, or with --settings those stored by the window.\n"
-    "\n"
-    "Exit status: 0 when every file was converted (or read, for --probe), 1 when\n"
-    "some file failed or was missing, 2 for a usage error, 3 when the FFmpeg\n"
-    "libraries cannot be loaded, 130 when interrupted (partial outputs are\n"
-    "deleted).\n";
+const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
+                           "       pelorin-cli --probe FILE...\n"
+                           "       pelorin-cli --list-formats\n"
+                           "\n"
+                           "Converts the sound of each FILE into an audio file beside it, as the\n"
+                           "pelorin window does: the output keeps the input's name with the format's\n"
+                           "extension, \" (1)\", \" (2)\", ... added when that name is taken. A file that\n"
+                           "cannot be converted leaves a report \"_error.txt\" beside it.\n"
+                           "\n"
+                           "  -f, --format FORMAT    output format: its id, its key or its extension\n"
+                           "                         (see --list-formats); default 18, \".MP3\"\n"
+                           "  -q, --quality VALUE    quality level 1..9, 100 (similar to the input) or\n"
+                           "                         a bit rate such as 192k; AMR: 12.2k, 10.2k, ...\n"
+                           "  -r, --rate HZ          sample rate, or \"same\" for the input's own\n"
+                           "  -c, --channels N       1, 2 or 6 channels, or \"same\"\n"
+                           "  -b, --bits CODE        sample size: 8, 16, 24, 32 signed; 108..132\n"
+                           "                         unsigned; 1032 float; 1064 double; or \"same\"\n"
+                           "  -v, --volume PERCENT   10 to 200 in steps of 10; 100 leaves it unchanged\n"
+                           "  -j, --jobs N           convert N files at once; 0: one per processor\n"
+                           "  -n, --dry-run          print each output path and conversion command;\n"
+                           "                         change nothing\n"
+                           "      --probe            print the media information of each FILE\n"
+                           "      --list-formats     print the formats: id, key, list text,\n"
+                           "                         extension and encoder, separated by tabs\n"
+                           "      --settings         start from the choices stored by the pelorin\n"
+                           "                         window: its format (unless -f is given) and\n"
+                           "                         that format's options; options given here win\n"
+                           "      --quiet            print no progress and no result lines\n"
+                           "  -h, --help             show this text\n"
+                           "      --version          show the version\n"
+                           "  --                     end of options: the following arguments are files\n"
+                           "\n"
+                           "Values a format does not offer are refused; each format's defaults are\n"
+                           "those of its option lists, or with --settings those stored by the window.\n"
+                           "\n"
+                           "Exit status: 0 when every file was converted (or read, for --probe), 1 when\n"
+                           "some file failed or was missing, 2 for a usage error, 3 when the FFmpeg\n"
+                           "libraries cannot be loaded, 130 when interrupted (partial outputs are\n"
+                           "deleted).\n";
 
 const char* const kVersionText = "pelorin-cli " PELORIN_VERSION "\n";
 
@@ -62,22 +61,20 @@ struct OptionName {
 };
 
 constexpr OptionName kValueOptions[] = {
-    {"-f", "--format", ValueOption::Format},     {"-q", "--quality", ValueOption::Quality},
-    {"-r", "--rate", ValueOption::Rate},         {"-c", "--channels", ValueOption::Channels},
-    {"-b", "--bits", ValueOption::Bits},         {"-v", "--volume", ValueOption::Volume},
+    {"-f", "--format", ValueOption::Format}, {"-q", "--quality", ValueOption::Quality},
+    {"-r", "--rate", ValueOption::Rate},     {"-c", "--channels", ValueOption::Channels},
+    {"-b", "--bits", ValueOption::Bits},     {"-v", "--volume", ValueOption::Volume},
     {"-j", "--jobs", ValueOption::Jobs},
 };
 
-std::string lower(std::string text)
-{
+std::string lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
 // Applies one option with its value; an error text when the value is bad.
-std::string applyValue(CliOptions& options, const OptionName& option, const std::string& value)
-{
+std::string applyValue(CliOptions& options, const OptionName& option, const std::string& value) {
     const std::string name = option.longName;
     if (option.value == ValueOption::Format) {
         if (value.empty())
@@ -98,20 +95,30 @@ std::string applyValue(CliOptions& options, const OptionName& option, const std:
     if (!number)
         return "option '" + name + "': '" + value + "' is not a value";
     switch (option.value) {
-    case ValueOption::Quality: options.quality = number; break;
-    case ValueOption::Rate: options.rate = number; break;
-    case ValueOption::Channels: options.channels = number; break;
-    case ValueOption::Bits: options.bits = number; break;
-    case ValueOption::Volume: options.volume = number; break;
-    default: break;
+    case ValueOption::Quality:
+        options.quality = number;
+        break;
+    case ValueOption::Rate:
+        options.rate = number;
+        break;
+    case ValueOption::Channels:
+        options.channels = number;
+        break;
+    case ValueOption::Bits:
+        options.bits = number;
+        break;
+    case ValueOption::Volume:
+        options.volume = number;
+        break;
+    default:
+        break;
     }
     return {};
 }
 
 } // namespace
 
-std::optional<std::int32_t> parseOptionValue(const std::string& text)
-{
+std::optional<std::int32_t> parseOptionValue(const std::string& text) {
     const std::string value = lower(text);
     if (value == "same")
         return 0;
@@ -146,8 +153,7 @@ std::optional<std::int32_t> parseOptionValue(const std::string& text)
     return static_cast<std::int32_t>(result);
 }
 
-CliParseResult parseCliArguments(const std::vector<std::string>& arguments)
-{
+CliParseResult parseCliArguments(const std::vector<std::string>& arguments) {
     CliParseResult result;
     CliOptions& options = result.options;
     bool sawProbe = false;

@@ -18,21 +18,18 @@ using mp3conv::OptionList;
 using mp3conv::OptionRow;
 using mp3conv::OptionTarget;
 
-std::string lower(std::string_view text)
-{
+std::string lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-std::string ascii(std::u16string_view text)
-{
+std::string ascii(std::u16string_view text) {
     return platform::toUtf8(text);
 }
 
-std::vector<const FormatEntry*> formatsInListOrder()
-{
+std::vector<const FormatEntry*> formatsInListOrder() {
     std::vector<const FormatEntry*> formats;
     for (const mp3conv::CatalogueRow& row : mp3conv::formatCatalogue()) {
         if (!row.isHeader())
@@ -42,30 +39,27 @@ std::vector<const FormatEntry*> formatsInListOrder()
 }
 
 // Headers and separator lines are rows of the list but never a choice.
-bool isChoice(const OptionItem& item)
-{
+bool isChoice(const OptionItem& item) {
     constexpr std::uint32_t kNoChoice =
         mp3conv::item_style::kHeader | mp3conv::item_style::kLine | mp3conv::item_style::kShortLine;
     return (item.listStyle & kNoChoice) == 0;
 }
 
 struct Choice {
-    const char* option;       // as the user wrote it
-    const char* what;         // for messages
+    const char* option; // as the user wrote it
+    const char* what;   // for messages
     std::optional<std::int32_t> value;
     bool matches(OptionTarget target) const;
     OptionTarget target;
 };
 
-bool Choice::matches(OptionTarget other) const
-{
+bool Choice::matches(OptionTarget other) const {
     if (target == OptionTarget::QualityOrBitRate)
         return other == OptionTarget::QualityOrBitRate || other == OptionTarget::BitRate;
     return other == target;
 }
 
-std::string offeredValues(const OptionList& list)
-{
+std::string offeredValues(const OptionList& list) {
     std::string text;
     for (const OptionItem& item : list.items) {
         if (!isChoice(item))
@@ -78,8 +72,7 @@ std::string offeredValues(const OptionList& list)
 }
 
 // The list text with its runs of blanks (which line up the list) made one.
-std::string formatName(const FormatEntry& format)
-{
+std::string formatName(const FormatEntry& format) {
     std::string name;
     for (char c : ascii(format.listText.text)) {
         if (c != ' ' || name.empty() || name.back() != ' ')
@@ -90,8 +83,7 @@ std::string formatName(const FormatEntry& format)
 
 } // namespace
 
-std::expected<std::int32_t, std::string> resolveFormat(const std::string& name)
-{
+std::expected<std::int32_t, std::string> resolveFormat(const std::string& name) {
     std::int32_t id = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
     if (!name.empty() && error == std::errc() && end == name.data() + name.size()) {
@@ -117,12 +109,12 @@ std::expected<std::int32_t, std::string> resolveFormat(const std::string& name)
         return std::unexpected("unknown format '" + name + "' (see --list-formats)");
     std::string message = "the extension '" + name + "' is written by several formats; choose one of:";
     for (const FormatEntry* format : candidates)
-        message += "\n  " + std::to_string(format->formatId) + "  " + ascii(format->formatKey) + "  " + formatName(*format);
+        message += "\n  " + std::to_string(format->formatId) + "  " + ascii(format->formatKey) + "  " +
+                   formatName(*format);
     return std::unexpected(message);
 }
 
-std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& options)
-{
+std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& options) {
     std::expected<std::int32_t, std::string> formatId = resolveFormat(options.format);
     if (!formatId)
         return std::unexpected(formatId.error());
@@ -163,8 +155,8 @@ std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& option
                 offered = offered || (isChoice(item) && item.value == *choice.value);
             if (!offered) {
                 return std::unexpected(std::string(choice.option) + " " + std::to_string(*choice.value) +
-                                       " is not offered for " + formatName(format) + "; choose one of: " +
-                                       offeredValues(list));
+                                       " is not offered for " + formatName(format) +
+                                       "; choose one of: " + offeredValues(list));
             }
         } else if (fixedRow) {
             if (fixedRow->fixedValue != *choice.value) {
@@ -204,17 +196,16 @@ std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& option
     return setting;
 }
 
-std::string formatListText()
-{
+std::string formatListText() {
     std::string text;
     for (const FormatEntry* format : formatsInListOrder()) {
         CliOptions defaults;
         defaults.format = std::to_string(format->formatId);
         const std::expected<mp3conv::Setting, std::string> setting = settingFor(defaults);
         const std::int32_t bits = setting ? setting->bitsPerSample : 0;
-        text += std::to_string(format->formatId) + "\t" + ascii(format->formatKey) + "\t" + ascii(format->listText.text) +
-                "\t" + ascii(format->extension) + "\t" + std::string(mp3conv::audioCodecFor(format->formatId, bits)) +
-                "\n";
+        text += std::to_string(format->formatId) + "\t" + ascii(format->formatKey) + "\t" +
+                ascii(format->listText.text) + "\t" + ascii(format->extension) + "\t" +
+                std::string(mp3conv::audioCodecFor(format->formatId, bits)) + "\n";
     }
     return text;
 }

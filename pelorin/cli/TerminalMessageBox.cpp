@@ -7,8 +7,7 @@
 
 namespace pelorin::cli {
 
-platform::MessageAnswer TerminalMessageBox::show(const platform::MessageRequest& request)
-{
+platform::MessageAnswer TerminalMessageBox::show(const platform::MessageRequest& request) {
     std::string text = platform::toUtf8(request.text);
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
@@ -21,9 +20,12 @@ platform::MessageAnswer TerminalMessageBox::show(const platform::MessageRequest&
     out += '\n';
     std::fputs(out.c_str(), stderr);
     switch (request.buttons) {
-    case platform::MessageButtons::Ok: return platform::MessageAnswer::Ok;
-    case platform::MessageButtons::YesNo: return platform::MessageAnswer::No;
-    default: return platform::MessageAnswer::Cancel;
+    case platform::MessageButtons::Ok:
+        return platform::MessageAnswer::Ok;
+    case platform::MessageButtons::YesNo:
+        return platform::MessageAnswer::No;
+    default:
+        return platform::MessageAnswer::Cancel;
     }
 }
 

@@ -11,15 +11,13 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-std::string utf8(std::u16string_view text)
-{
+std::string utf8(std::u16string_view text) {
     return platform::toUtf8(text);
 }
 
 // Each line of a message, prefixed with the program's name; CR LF line ends
 // become plain line feeds.
-std::string asTerminalLines(std::u16string_view message)
-{
+std::string asTerminalLines(std::u16string_view message) {
     std::string text;
     for (char c : utf8(message)) {
         if (c != '\r')
@@ -38,13 +36,11 @@ std::string asTerminalLines(std::u16string_view message)
 
 TerminalSink::TerminalSink(ProgressDisplay display, std::size_t fileCount, std::u16string reportPage,
                            std::FILE* out, std::FILE* err)
-    : m_display(display), m_fileCount(std::max<std::size_t>(fileCount, 1)), m_reportPage(std::move(reportPage)),
-      m_out(out), m_err(err)
-{
-}
+    : m_display(display), m_fileCount(std::max<std::size_t>(fileCount, 1)),
+      m_reportPage(std::move(reportPage)), m_out(out), m_err(err) {}
 
-void TerminalSink::processStatusUpdate(std::int32_t total, std::int32_t current, std::u16string_view outputName)
-{
+void TerminalSink::processStatusUpdate(std::int32_t total, std::int32_t current,
+                                       std::u16string_view outputName) {
     if (m_display != ProgressDisplay::Bar)
         return;
     std::scoped_lock lock(m_lock);
@@ -61,29 +57,27 @@ void TerminalSink::processStatusUpdate(std::int32_t total, std::int32_t current,
 }
 
 void TerminalSink::reportError(std::u16string_view inputName, std::u16string_view outputName,
-                               mp3conv::ResultCode result)
-{
+                               mp3conv::ResultCode result) {
     std::scoped_lock lock(m_lock);
     writeFailure(inputName, outputName, result, {});
 }
 
 void TerminalSink::reportFailure(std::u16string_view inputName, std::u16string_view outputName,
-                                 mp3conv::ResultCode result, std::string_view reason)
-{
+                                 mp3conv::ResultCode result, std::string_view reason) {
     std::scoped_lock lock(m_lock);
     writeFailure(inputName, outputName, result, reason);
 }
 
 void TerminalSink::writeFailure(std::u16string_view inputName, std::u16string_view outputName,
-                                mp3conv::ResultCode result, std::string_view reason)
-{
+                                mp3conv::ResultCode result, std::string_view reason) {
     const std::u16string message =
         mp3conv::failureMessage(mp3conv::EnglishTexts(), inputName, outputName, result, m_reportPage);
     std::string text = asTerminalLines(message);
     if (!reason.empty()) {
         // One line, whatever the transcoder's text holds.
         std::string line(reason);
-        std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        std::replace_if(
+            line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
         text += "pelorin-cli: Reason:  " + line + "\n";
     }
     clearBar();
@@ -91,19 +85,17 @@ void TerminalSink::writeFailure(std::u16string_view inputName, std::u16string_vi
     std::fflush(m_err);
 }
 
-void TerminalSink::processStatusEnd()
-{
+void TerminalSink::processStatusEnd() {
     std::scoped_lock lock(m_lock);
     clearBar();
 }
 
-void TerminalSink::fileFinished(const mp3conv::FileOutcome& outcome)
-{
+void TerminalSink::fileFinished(const mp3conv::FileOutcome& outcome) {
     std::scoped_lock lock(m_lock);
     ++m_finished;
     if (!outcome.outputPath.empty())
-        m_running.erase(std::u16string(std::u16string_view(outcome.outputPath).substr(
-            outcome.outputPath.find_last_of(u'/') + 1)));
+        m_running.erase(std::u16string(
+            std::u16string_view(outcome.outputPath).substr(outcome.outputPath.find_last_of(u'/') + 1)));
     clearBar();
     const std::string input = utf8(outcome.inputPath);
     switch (outcome.status) {
@@ -132,28 +124,24 @@ void TerminalSink::fileFinished(const mp3conv::FileOutcome& outcome)
         drawBar();
 }
 
-std::size_t TerminalSink::converted() const
-{
+std::size_t TerminalSink::converted() const {
     std::scoped_lock lock(m_lock);
     return m_converted;
 }
 
-std::size_t TerminalSink::unfinished() const
-{
+std::size_t TerminalSink::unfinished() const {
     std::scoped_lock lock(m_lock);
     return m_unfinished;
 }
 
-void TerminalSink::clearBar()
-{
+void TerminalSink::clearBar() {
     if (!m_barShown)
         return;
     std::fputs("\r\033[K", m_out);
     m_barShown = false;
 }
 
-void TerminalSink::drawBar()
-{
+void TerminalSink::drawBar() {
     double done = static_cast<double>(m_finished);
     for (const auto& [name, running] : m_running)
         done += static_cast<double>(running.current) / running.total;

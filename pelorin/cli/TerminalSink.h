@@ -28,13 +28,14 @@ public:
                  std::FILE* out = stdout, std::FILE* err = stderr);
 
     void processStatusStart() override {}
-    void processStatusUpdate(std::int32_t total, std::int32_t current, std::u16string_view outputName) override;
+    void processStatusUpdate(std::int32_t total, std::int32_t current,
+                             std::u16string_view outputName) override;
     void reportError(std::u16string_view inputName, std::u16string_view outputName,
                      mp3conv::ResultCode result) override;
     // The message, then "Reason:" and the reason on a line of its own,
     // written together so that no other job's line comes between them.
-    void reportFailure(std::u16string_view inputName, std::u16string_view outputName, mp3conv::ResultCode result,
-                       std::string_view reason) override;
+    void reportFailure(std::u16string_view inputName, std::u16string_view outputName,
+                       mp3conv::ResultCode result, std::string_view reason) override;
     void processStatusEnd() override;
     void fileFinished(const mp3conv::FileOutcome& outcome) override;
 
@@ -43,8 +44,8 @@ public:
 
 private:
     // Must be called with m_lock held.
-    void writeFailure(std::u16string_view inputName, std::u16string_view outputName, mp3conv::ResultCode result,
-                      std::string_view reason);
+    void writeFailure(std::u16string_view inputName, std::u16string_view outputName,
+                      mp3conv::ResultCode result, std::string_view reason);
     void clearBar();
     void drawBar();
 

@@ -7,8 +7,7 @@
 
 using namespace pelorin::cli;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const CliParseResult parsed = parseCliArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
         std::fprintf(stderr, "pelorin-cli: %s\nTry 'pelorin-cli --help'.\n", parsed.error.c_str());
@@ -16,10 +15,15 @@ int main(int argc, char** argv)
     }
     const CliOptions& options = parsed.options;
     switch (options.action) {
-    case CliAction::Help: return showHelp();
-    case CliAction::Version: std::fputs(kVersionText, stdout); return ExitOk;
-    case CliAction::ListFormats: return listFormats();
-    default: break;
+    case CliAction::Help:
+        return showHelp();
+    case CliAction::Version:
+        std::fputs(kVersionText, stdout);
+        return ExitOk;
+    case CliAction::ListFormats:
+        return listFormats();
+    default:
+        break;
     }
 
     if (!bindForCli())

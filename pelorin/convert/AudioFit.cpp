@@ -27,8 +27,7 @@ enum class Family {
     Other,      // everything else: at most two channels, nothing else touched
 };
 
-Family familyOf(std::string_view encoder)
-{
+Family familyOf(std::string_view encoder) {
     if (encoder == "aac")
         return Family::Aac;
     if (encoder == "ac3")
@@ -77,11 +76,12 @@ constexpr RateRow kWmaRates[] = {
     {22050, 44100, 0}, {16000, 22050, 1}, {11025, 16000, 1}, {8000, 11025, 2}, {kAnyRate, 8000, 2},
 };
 constexpr RateRow kMp2Rates[] = {
-    {44100, 48000, 0}, {32000, 44100, 0}, {24000, 32000, 0}, {22050, 24000, 1}, {16000, 22050, 1}, {kAnyRate, 16000, 1},
+    {44100, 48000, 0}, {32000, 44100, 0}, {24000, 32000, 0},
+    {22050, 24000, 1}, {16000, 22050, 1}, {kAnyRate, 16000, 1},
 };
 // MP3 and Vorbis.
 constexpr RateRow kMp3Rates[] = {
-    {44100, 48000, 0}, {32000, 44100, 0}, {24000, 32000, 0}, {22050, 24000, 1},    {16000, 22050, 1},
+    {44100, 48000, 0}, {32000, 44100, 0}, {24000, 32000, 0}, {22050, 24000, 1},   {16000, 22050, 1},
     {12000, 16000, 1}, {11025, 12000, 2}, {8000, 11025, 2},  {kAnyRate, 8000, 2},
 };
 constexpr RateRow kFlacRates[] = {
@@ -89,11 +89,13 @@ constexpr RateRow kFlacRates[] = {
     {22050, 24000, 0}, {16000, 22050, 0}, {8000, 16000, 0},  {kAnyRate, 8000, 0},
 };
 constexpr RateRow kYamahaRates[] = {
-    {22050, 44100, 0}, {11025, 22050, 0}, {8000, 11025, 0}, {kAnyRate, 8000, 0},
+    {22050, 44100, 0},
+    {11025, 22050, 0},
+    {8000, 11025, 0},
+    {kAnyRate, 8000, 0},
 };
 
-const RateRow& snapRate(std::span<const RateRow> rows, std::int32_t rate)
-{
+const RateRow& snapRate(std::span<const RateRow> rows, std::int32_t rate) {
     for (const auto& row : rows) {
         if (rate > row.above)
             return row;
@@ -109,11 +111,12 @@ const RateRow& snapRate(std::span<const RateRow> rows, std::int32_t rate)
 // Tests re-check the edges against libvorbis itself and through the ffmpeg
 // CLI.
 constexpr VorbisRange kVorbisRanges[] = {
-    {48000, 1, 32000, 240001}, {44100, 1, 32000, 240001}, {32000, 1, 30000, 190000}, {24000, 1, 16000, 90000},
-    {22050, 1, 16000, 90000},  {16000, 1, 16000, 100000}, {12000, 1, 12000, 50000},  {11025, 1, 12000, 50000},
-    {8000, 1, 8000, 42000},    {48000, 2, 45000, 500002}, {44100, 2, 45000, 500002}, {32000, 2, 36000, 380000},
-    {24000, 2, 30000, 180000}, {22050, 2, 30000, 180000}, {16000, 2, 24000, 200000}, {12000, 2, 16000, 100000},
-    {11025, 2, 16000, 100000}, {8000, 2, 12000, 84000},
+    {48000, 1, 32000, 240001}, {44100, 1, 32000, 240001}, {32000, 1, 30000, 190000},
+    {24000, 1, 16000, 90000},  {22050, 1, 16000, 90000},  {16000, 1, 16000, 100000},
+    {12000, 1, 12000, 50000},  {11025, 1, 12000, 50000},  {8000, 1, 8000, 42000},
+    {48000, 2, 45000, 500002}, {44100, 2, 45000, 500002}, {32000, 2, 36000, 380000},
+    {24000, 2, 30000, 180000}, {22050, 2, 30000, 180000}, {16000, 2, 24000, 200000},
+    {12000, 2, 16000, 100000}, {11025, 2, 16000, 100000}, {8000, 2, 12000, 84000},
 };
 
 // Bit-rate ladders for bit rates derived from the input's: a value is raised
@@ -122,16 +125,16 @@ struct Ladder {
     std::span<const std::int64_t> steps;
     std::int64_t top;
 };
-constexpr std::int64_t kAacSteps[] = {64000, 96000, 128000, 160000, 192000, 224000, 256000, 288000, 320000, 384000};
-constexpr std::int64_t kAc3Steps[] = {8000,  10000,  12000,  14000,  16000,  20000,  24000,  28000,
+constexpr std::int64_t kAacSteps[] = {64000,  96000,  128000, 160000, 192000,
+                                      224000, 256000, 288000, 320000, 384000};
+constexpr std::int64_t kAc3Steps[] = {8000,  10000, 12000, 14000,  16000,  20000,  24000,  28000,
                                       32000, 64000, 96000, 128000, 160000, 192000, 224000, 256000};
 constexpr std::int64_t kCommonSteps[] = {32000, 64000, 96000, 128000, 160000, 192000, 224000, 256000};
 constexpr Ladder kAacLadder{kAacSteps, 512000};
 constexpr Ladder kAc3Ladder{kAc3Steps, 320000};
 constexpr Ladder kCommonLadder{kCommonSteps, 320000};
 
-std::int64_t raiseOntoLadder(const Ladder& ladder, std::int64_t bitRate)
-{
+std::int64_t raiseOntoLadder(const Ladder& ladder, std::int64_t bitRate) {
     for (std::int64_t step : ladder.steps) {
         if (!(bitRate > step))
             return step;
@@ -140,18 +143,18 @@ std::int64_t raiseOntoLadder(const Ladder& ladder, std::int64_t bitRate)
 }
 
 // Bit rates of quality levels 1..9.
-constexpr std::int64_t kLevelBitRates[] = {32000, 64000, 96000, 128000, 160000, 192000, 224000, 256000, 320000};
+constexpr std::int64_t kLevelBitRates[] = {32000,  64000,  96000,  128000, 160000,
+                                           192000, 224000, 256000, 320000};
 // AAC's bases at 44100 Hz, scaled by the rate.
-constexpr std::int64_t kAacLevelBases[] = {64000, 96000, 160000, 224000, 256000, 288000, 320000, 384000, 512000};
+constexpr std::int64_t kAacLevelBases[] = {64000,  96000,  160000, 224000, 256000,
+                                           288000, 320000, 384000, 512000};
 
-bool isLevel(std::int32_t level)
-{
+bool isLevel(std::int32_t level) {
     return level >= 1 && level <= 9;
 }
 
 // Float to integer toward zero, saturating where the value leaves the range.
-std::int64_t truncateToInt64(float value)
-{
+std::int64_t truncateToInt64(float value) {
     constexpr float kTwoTo63 = 9223372036854775808.0f;
     if (std::isnan(value))
         return 0;
@@ -162,8 +165,7 @@ std::int64_t truncateToInt64(float value)
     return static_cast<std::int64_t>(value);
 }
 
-std::int64_t truncateToInt64(double value)
-{
+std::int64_t truncateToInt64(double value) {
     constexpr double kTwoTo63 = 9223372036854775808.0;
     if (std::isnan(value))
         return 0;
@@ -175,23 +177,21 @@ std::int64_t truncateToInt64(double value)
 }
 
 // Uncompressed input wider than 8 bits, FLAC or ALAC.
-bool isLosslessInput(std::int32_t codecId)
-{
+bool isLosslessInput(std::int32_t codecId) {
     return (codecId >= codec::kPcmS16le && codecId <= codec::kPcmU16be) ||
            (codecId >= codec::kPcmMulaw && codecId <= codec::kPcmLxf) || codecId == codec::kFlac ||
            codecId == codec::kAlac;
 }
 
-bool isEightBitPcm(std::int32_t codecId)
-{
+bool isEightBitPcm(std::int32_t codecId) {
     return codecId == codec::kPcmS8 || codecId == codec::kPcmU8;
 }
 
 // The bit rate that gives about the input's quality: the input's bit rate,
 // scaled for a change between stereo-or-less and multichannel and for the
 // change of sample rate (in 32-bit float), raised onto the encoder's ladder.
-std::int64_t similarBitRate(const InputAudio& input, std::int32_t rate, std::int32_t channels, const Ladder& ladder)
-{
+std::int64_t similarBitRate(const InputAudio& input, std::int32_t rate, std::int32_t channels,
+                            const Ladder& ladder) {
     std::int64_t bitRate = input.bitRate;
     if (input.channels > 2 && channels <= 2) {
         bitRate /= 3;
@@ -214,8 +214,7 @@ struct Limits {
 
 // Above the upper limit gives the upper limit, else below the lower one the
 // lower one.
-std::int64_t applyLimits(std::int64_t bitRate, const Limits& limits)
-{
+std::int64_t applyLimits(std::int64_t bitRate, const Limits& limits) {
     if (limits.upper && bitRate > *limits.upper)
         return *limits.upper;
     if (bitRate < limits.lower)
@@ -223,8 +222,7 @@ std::int64_t applyLimits(std::int64_t bitRate, const Limits& limits)
     return bitRate;
 }
 
-void limitChannels(AudioParameters& p, std::int32_t most)
-{
+void limitChannels(AudioParameters& p, std::int32_t most) {
     if (p.channels > 2)
         p.channels = most;
 }
@@ -234,8 +232,7 @@ struct LossyRules {
     const Ladder* ladder;
 };
 
-LossyRules lossyRules(Family family)
-{
+LossyRules lossyRules(Family family) {
     switch (family) {
     case Family::Aac:
         return {kAacRates, &kAacLadder};
@@ -253,8 +250,7 @@ LossyRules lossyRules(Family family)
 }
 
 std::int64_t levelBitRate(Family family, std::int32_t level, std::int32_t rateClass, std::int32_t rate,
-                          std::int32_t channels)
-{
+                          std::int32_t channels) {
     const auto index = static_cast<std::size_t>(level - 1);
     if (family == Family::Aac) {
         const float scale = static_cast<float>(rate) / 44100.0f;
@@ -266,8 +262,7 @@ std::int64_t levelBitRate(Family family, std::int32_t level, std::int32_t rateCl
     return bitRate;
 }
 
-Limits limitsFor(Family family, std::int32_t rateClass, std::int32_t rate, std::int32_t channels)
-{
+Limits limitsFor(Family family, std::int32_t rateClass, std::int32_t rate, std::int32_t channels) {
     switch (family) {
     case Family::Aac: {
         const auto perSecond = static_cast<double>(static_cast<std::int64_t>(channels) * rate * 6);
@@ -302,8 +297,7 @@ Limits limitsFor(Family family, std::int32_t rateClass, std::int32_t rate, std::
     }
 }
 
-void fitLossy(Family family, const InputAudio& input, AudioParameters& p)
-{
+void fitLossy(Family family, const InputAudio& input, AudioParameters& p) {
     const LossyRules rules = lossyRules(family);
     limitChannels(p, family == Family::Ac3 ? 6 : 2);
     const RateRow& snapped = snapRate(rules.rates, p.sampleRate);
@@ -335,13 +329,12 @@ void fitLossy(Family family, const InputAudio& input, AudioParameters& p)
 
 } // namespace
 
-std::span<const VorbisRange> vorbisBitRateRanges()
-{
+std::span<const VorbisRange> vorbisBitRateRanges() {
     return kVorbisRanges;
 }
 
-AudioParameters fitAudioParameters(std::string_view encoder, const InputAudio& input, AudioParameters wanted)
-{
+AudioParameters fitAudioParameters(std::string_view encoder, const InputAudio& input,
+                                   AudioParameters wanted) {
     AudioParameters p = wanted;
     const Family family = familyOf(encoder);
     switch (family) {

@@ -7,12 +7,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <system_error>
-
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace mp3conv {
@@ -27,14 +26,12 @@ constexpr std::int32_t kFormatAu = 9;
 constexpr std::int32_t kFormatMmf = 15;
 constexpr std::int32_t kFormatWav = 28;
 
-void appendAscii(std::u16string& out, std::string_view text)
-{
+void appendAscii(std::u16string& out, std::string_view text) {
     for (char c : text)
         out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
 }
 
-void appendNumber(std::u16string& out, std::int64_t value)
-{
+void appendNumber(std::u16string& out, std::int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     appendAscii(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
@@ -43,8 +40,7 @@ void appendNumber(std::u16string& out, std::int64_t value)
 // The transcoder splits the string at blanks, reads a token that starts
 // with "-" as an option and would strip quotes, so a path token must be
 // absolute and hold no blank, quote or control character.
-bool isUsableToken(std::string_view token)
-{
+bool isUsableToken(std::string_view token) {
     if (token.empty() || token.front() != '/')
         return false;
     for (char c : token) {
@@ -57,8 +53,7 @@ bool isUsableToken(std::string_view token)
 
 // The path as an absolute UTF-8 path, or none when it cannot name a file
 // (empty, or with a NUL that would cut it short at the system call).
-std::optional<std::string> absolutePath(std::u16string_view path)
-{
+std::optional<std::string> absolutePath(std::u16string_view path) {
     if (path.empty() || path.find(u'\0') != std::u16string_view::npos)
         return std::nullopt;
     std::string utf8 = platform::toUtf8(path);
@@ -75,8 +70,8 @@ std::optional<std::string> absolutePath(std::u16string_view path)
 }
 
 // The short form of path when the transcoder can take it as one token.
-std::optional<std::string> tokenFor(const std::optional<std::string>& path, const ShortPathProvider& shortPathFor)
-{
+std::optional<std::string> tokenFor(const std::optional<std::string>& path,
+                                    const ShortPathProvider& shortPathFor) {
     if (!path || !shortPathFor)
         return std::nullopt;
     std::string token = shortPathFor(*path);
@@ -85,9 +80,9 @@ std::optional<std::string> tokenFor(const std::optional<std::string>& path, cons
     return token;
 }
 
-void createParentFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+void createParentFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
         // An existing folder answers EEXIST; any other failure shows when
         // the file itself cannot be created.
@@ -97,8 +92,7 @@ void createParentFolders(const std::string& path)
 
 // Creates an empty file where none exists; an existing one is left as it
 // is. Answers errno of the failed creation, 0 when the file is there.
-int createEmptyFile(const std::string& path)
-{
+int createEmptyFile(const std::string& path) {
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(path.c_str(), kFlags, 0666);
     if (fd < 0 && errno == ENOENT) {
@@ -113,9 +107,8 @@ int createEmptyFile(const std::string& path)
 
 // The input's own sample layout decides the encoder of WAV, AU and AIFF
 // when the sample size is "same as the input".
-std::string_view refineFromInput(std::int32_t formatId, std::string_view encoder, SampleFormatCode sampleFormat,
-                                 std::int32_t inputCodec)
-{
+std::string_view refineFromInput(std::int32_t formatId, std::string_view encoder,
+                                 SampleFormatCode sampleFormat, std::int32_t inputCodec) {
     const bool wav = formatId == kFormatWav;
     const bool twentyFourBit = inputCodec == codec::kPcmS24le || inputCodec == codec::kPcmS24be ||
                                inputCodec == codec::kPcmU24le || inputCodec == codec::kPcmS24daud;
@@ -140,13 +133,12 @@ std::string_view refineFromInput(std::int32_t formatId, std::string_view encoder
 
 } // namespace
 
-std::int64_t transcoderVolume(std::int32_t percent)
-{
+std::int64_t transcoderVolume(std::int32_t percent) {
     return static_cast<std::int64_t>(percent) * 256 / 100;
 }
 
-BuiltCommand formatCommand(const PathTokens& paths, const Setting& setting, const s::video::VideoInfo& media)
-{
+BuiltCommand formatCommand(const PathTokens& paths, const Setting& setting,
+                           const s::video::VideoInfo& media) {
     BuiltCommand result;
     std::u16string& out = result.arguments;
     out = u"ffmpeg";
@@ -223,20 +215,19 @@ BuiltCommand formatCommand(const PathTokens& paths, const Setting& setting, cons
     return result;
 }
 
-std::string CommandError::describe() const
-{
+std::string CommandError::describe() const {
     if (file == File::Input)
         return "the input file '" + path + "' has no name the transcoder can open";
     if (systemError != 0)
-        return "cannot create the output file '" + path + "': " + std::generic_category().message(systemError);
+        return "cannot create the output file '" + path +
+               "': " + std::generic_category().message(systemError);
     return "the output file '" + path + "' has no name the transcoder can write to";
 }
 
 std::expected<BuiltCommand, CommandError> buildCommand(std::u16string_view outputPath, const Setting& setting,
                                                        const s::video::VideoInfo& media,
                                                        std::u16string_view inputPath,
-                                                       const ShortPathProvider& shortPathFor)
-{
+                                                       const ShortPathProvider& shortPathFor) {
     const std::optional<std::string> input = absolutePath(inputPath);
     const std::optional<std::string> inputToken = tokenFor(input, shortPathFor);
 
@@ -249,10 +240,11 @@ std::expected<BuiltCommand, CommandError> buildCommand(std::u16string_view outpu
     const std::optional<std::string> outputToken = tokenFor(output, shortPathFor);
 
     if (!inputToken)
-        return std::unexpected(CommandError{CommandError::File::Input, input.value_or(platform::toUtf8(inputPath)), 0});
-    if (!outputToken)
         return std::unexpected(
-            CommandError{CommandError::File::Output, output.value_or(platform::toUtf8(outputPath)), creationError});
+            CommandError{CommandError::File::Input, input.value_or(platform::toUtf8(inputPath)), 0});
+    if (!outputToken)
+        return std::unexpected(CommandError{CommandError::File::Output,
+                                            output.value_or(platform::toUtf8(outputPath)), creationError});
     return formatCommand({*inputToken, *outputToken}, setting, media);
 }
 

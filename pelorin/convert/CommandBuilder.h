@@ -59,10 +59,9 @@ struct CommandError {
 // truncated. Relative paths are taken from the current folder. A path that
 // has no short form the transcoder can take as one token is an error, the
 // input's before the output's; the output is created all the same.
-std::expected<BuiltCommand, CommandError> buildCommand(std::u16string_view outputPath, const Setting& setting,
-                                                       const s::video::VideoInfo& media,
-                                                       std::u16string_view inputPath,
-                                                       const ShortPathProvider& shortPathFor = platform::shortPathFor);
+std::expected<BuiltCommand, CommandError>
+buildCommand(std::u16string_view outputPath, const Setting& setting, const s::video::VideoInfo& media,
+             std::u16string_view inputPath, const ShortPathProvider& shortPathFor = platform::shortPathFor);
 
 // The volume on the transcoder's scale, where 256 leaves the level unchanged.
 std::int64_t transcoderVolume(std::int32_t percent);

@@ -17,18 +17,15 @@ constexpr Styles kLine{16, 16};
 constexpr Styles kShortLine{32, 32};
 constexpr Styles kHeader{8, 8};
 
-constexpr OptionItem item(TextRef text, std::int32_t value, Styles styles)
-{
+constexpr OptionItem item(TextRef text, std::int32_t value, Styles styles) {
     return OptionItem{text, value, styles.list, styles.box};
 }
 
-constexpr TextRef literal(std::u16string_view text)
-{
+constexpr TextRef literal(std::u16string_view text) {
     return TextRef{0, text};
 }
 
-constexpr TextRef lang(std::int32_t id, std::u16string_view english)
-{
+constexpr TextRef lang(std::int32_t id, std::u16string_view english) {
     return TextRef{id, english};
 }
 
@@ -186,11 +183,8 @@ constexpr OptionItem kRatesYamahaItems[] = {
 };
 
 constexpr OptionItem kChannelsMultiItems[] = {
-    item(kSame, 0, kSameRow),
-    item(kDash, 100, kLine),
-    item(kChannels51, 6, kPlain),
-    item(kChannels2, 2, kPlain),
-    item(kChannels1, 1, kPlain),
+    item(kSame, 0, kSameRow),    item(kDash, 100, kLine),     item(kChannels51, 6, kPlain),
+    item(kChannels2, 2, kPlain), item(kChannels1, 1, kPlain),
 };
 
 constexpr OptionItem kChannelsStereoItems[] = {
@@ -207,25 +201,15 @@ constexpr OptionItem kChannelsRawItems[] = {
 };
 
 constexpr OptionItem kBitsBigEndianItems[] = {
-    item(kSame, 0, kSameRow),
-    item(kDash, 100, kLine),
-    item(kBits64Be, 1064, kPlain),
-    item(kBits32FloatBe, 1032, kPlain),
-    item(kBits32Be, 32, kPlain),
-    item(kBits24Be, 24, kPlain),
-    item(kBits16Be, 16, kDefaultRow),
-    item(kBits8Signed, 8, kPlain),
+    item(kSame, 0, kSameRow),           item(kDash, 100, kLine),       item(kBits64Be, 1064, kPlain),
+    item(kBits32FloatBe, 1032, kPlain), item(kBits32Be, 32, kPlain),   item(kBits24Be, 24, kPlain),
+    item(kBits16Be, 16, kDefaultRow),   item(kBits8Signed, 8, kPlain),
 };
 
 constexpr OptionItem kBitsWavItems[] = {
-    item(kSame, 0, kSameRow),
-    item(kDash, 100, kLine),
-    item(kBits64Le, 1064, kPlain),
-    item(kBits32FloatLe, 1032, kPlain),
-    item(kBits32Le, 32, kPlain),
-    item(kBits24Le, 24, kPlain),
-    item(kBits16Le, 16, kDefaultRow),
-    item(kBits8Unsigned, 108, kPlain),
+    item(kSame, 0, kSameRow),           item(kDash, 100, kLine),           item(kBits64Le, 1064, kPlain),
+    item(kBits32FloatLe, 1032, kPlain), item(kBits32Le, 32, kPlain),       item(kBits24Le, 24, kPlain),
+    item(kBits16Le, 16, kDefaultRow),   item(kBits8Unsigned, 108, kPlain),
 };
 
 constexpr OptionItem kBitsRawLeItems[] = {
@@ -277,28 +261,27 @@ constexpr OptionItem kVolumeItems[] = {
     item(literal(u"10%"), 10, kPlain),
 };
 
-constexpr OptionList rateList(std::span<const OptionItem> items)
-{
+constexpr OptionList rateList(std::span<const OptionItem> items) {
     return OptionList{caption::kSampleRate, items, u"SampleRate", 0, 100, OptionTarget::SampleRate};
 }
 
-constexpr OptionList channelList(std::span<const OptionItem> items, std::int32_t defaultValue)
-{
+constexpr OptionList channelList(std::span<const OptionItem> items, std::int32_t defaultValue) {
     return OptionList{caption::kChannels, items, u"Channels", defaultValue, 100, OptionTarget::Channels};
 }
 
-constexpr OptionList bitsList(std::span<const OptionItem> items, std::int32_t defaultValue)
-{
-    return OptionList{caption::kBitsPerSample, items, u"BitsPerSample", defaultValue, 100, OptionTarget::BitsPerSample};
+constexpr OptionList bitsList(std::span<const OptionItem> items, std::int32_t defaultValue) {
+    return OptionList{caption::kBitsPerSample,    items, u"BitsPerSample", defaultValue, 100,
+                      OptionTarget::BitsPerSample};
 }
 
 } // namespace
 
-constinit const OptionList QualityLevels{caption::kQuality, kQualityItems, u"Quality", 100, 0,
-                                         OptionTarget::QualityOrBitRate};
+constinit const OptionList QualityLevels{
+    caption::kQuality, kQualityItems, u"Quality", 100, 0, OptionTarget::QualityOrBitRate};
 // The AMR list has no separator rows; it shares the quality row's stored value
 // and its rule that a 0 is never a choice.
-constinit const OptionList AmrBitRates{caption::kAmrBitRate, kAmrItems, u"Quality", 12200, 0, OptionTarget::BitRate};
+constinit const OptionList AmrBitRates{caption::kAmrBitRate, kAmrItems, u"Quality", 12200, 0,
+                                       OptionTarget::BitRate};
 constinit const OptionList RatesFull = rateList(kRatesFullItems);
 constinit const OptionList RatesAac = rateList(kRatesAacItems);
 constinit const OptionList RatesCommon = rateList(kRatesCommonItems);
@@ -313,11 +296,10 @@ constinit const OptionList BitsBigEndian = bitsList(kBitsBigEndianItems, 0);
 constinit const OptionList BitsWav = bitsList(kBitsWavItems, 0);
 constinit const OptionList BitsRawLe = bitsList(kBitsRawLeItems, 16);
 constinit const OptionList BitsRawBe = bitsList(kBitsRawBeItems, 16);
-constinit const OptionList VolumeSteps{caption::kVolume, kVolumeItems, u"Volume", 100, std::nullopt,
-                                       OptionTarget::Volume};
+constinit const OptionList VolumeSteps{caption::kVolume, kVolumeItems,        u"Volume", 100,
+                                       std::nullopt,     OptionTarget::Volume};
 
-void applyOptionValue(Setting& setting, OptionTarget target, std::int32_t value)
-{
+void applyOptionValue(Setting& setting, OptionTarget target, std::int32_t value) {
     switch (target) {
     case OptionTarget::QualityOrBitRate:
         if (value < 1000)

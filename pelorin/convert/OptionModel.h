@@ -34,7 +34,8 @@ inline constexpr std::uint32_t kShortLine = 0x20; // a shorter separator line, n
 
 // Captions of the option panel's rows.
 namespace caption {
-inline constexpr TextRef kAudioStream{1190211, u"Audio Stream:\u00A0\u00A0\u00A0"}; // before the codec caption
+inline constexpr TextRef kAudioStream{1190211,
+                                      u"Audio Stream:\u00A0\u00A0\u00A0"}; // before the codec caption
 inline constexpr TextRef kQuality{1200001, u"Quality:  (Bit Rate)"};
 inline constexpr TextRef kAmrBitRate{1200000, u"Bit Rate (Quality of Sound)"};
 inline constexpr TextRef kSampleRate{1300000, u"Frequency:  (Sample Rate)"};

@@ -26,8 +26,7 @@ struct AmrNbLibrary {
 
 // Loaded once for the process and never unloaded: encoder states may live
 // in several threads at once.
-const AmrNbLibrary& library()
-{
+const AmrNbLibrary& library() {
     static const AmrNbLibrary loaded = [] {
         AmrNbLibrary result;
         void* handle = dlopen("libopencore-amrnb.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -41,8 +40,7 @@ const AmrNbLibrary& library()
     return loaded;
 }
 
-int nearestMode(std::int64_t bitRate)
-{
+int nearestMode(std::int64_t bitRate) {
     int best = 0;
     for (int mode = 1; mode < static_cast<int>(std::size(kModeRates)); ++mode)
         if (std::llabs(kModeRates[mode] - bitRate) < std::llabs(kModeRates[best] - bitRate))
@@ -52,13 +50,11 @@ int nearestMode(std::int64_t bitRate)
 
 } // namespace
 
-bool isAmrNbEncoderAvailable()
-{
+bool isAmrNbEncoderAvailable() {
     return library().loaded();
 }
 
-std::unique_ptr<AmrNbEncoder> AmrNbEncoder::create(std::int64_t bitRate)
-{
+std::unique_ptr<AmrNbEncoder> AmrNbEncoder::create(std::int64_t bitRate) {
     const AmrNbLibrary& amr = library();
     if (!amr.loaded())
         return nullptr;
@@ -68,18 +64,15 @@ std::unique_ptr<AmrNbEncoder> AmrNbEncoder::create(std::int64_t bitRate)
     return std::unique_ptr<AmrNbEncoder>(new AmrNbEncoder(state, nearestMode(bitRate)));
 }
 
-AmrNbEncoder::~AmrNbEncoder()
-{
+AmrNbEncoder::~AmrNbEncoder() {
     library().exit(m_state);
 }
 
-int AmrNbEncoder::bitRate() const
-{
+int AmrNbEncoder::bitRate() const {
     return kModeRates[m_mode];
 }
 
-int AmrNbEncoder::encode(const std::int16_t* samples, int count, std::uint8_t* out)
-{
+int AmrNbEncoder::encode(const std::int16_t* samples, int count, std::uint8_t* out) {
     if (count < 0 || count > kFrameSamples)
         return -1;
     short speech[kFrameSamples] = {};

@@ -4,8 +4,7 @@
 
 namespace pelorin::ffmpeg {
 
-std::optional<std::vector<std::string>> splitCommandLine(std::u16string_view command)
-{
+std::optional<std::vector<std::string>> splitCommandLine(std::u16string_view command) {
     std::vector<std::string> tokens;
     std::size_t position = 0;
     while (position < command.size()) {

@@ -13,9 +13,9 @@ namespace {
 // of its many probes left), but it ends its message with the system's text
 // for the error that stopped it. A library that was found but cannot be
 // used (not a library, wrong architecture, unresolved symbols) has none.
-unsigned loadErrorCode(std::string_view loaderText)
-{
-    for (int code : {ENOENT, EACCES, EPERM, ENOTDIR, EISDIR, ELOOP, ENAMETOOLONG, ENOMEM, EMFILE, ENFILE, EIO}) {
+unsigned loadErrorCode(std::string_view loaderText) {
+    for (int code :
+         {ENOENT, EACCES, EPERM, ENOTDIR, EISDIR, ELOOP, ENAMETOOLONG, ENOMEM, EMFILE, ENFILE, EIO}) {
         const std::string suffix = std::string(": ") + std::strerror(code);
         if (loaderText.ends_with(suffix))
             return static_cast<unsigned>(code);
@@ -25,18 +25,15 @@ unsigned loadErrorCode(std::string_view loaderText)
 
 } // namespace
 
-DllLocater::DllLocater(const std::string& fileName)
-{
+DllLocater::DllLocater(const std::string& fileName) {
     load(fileName);
 }
 
-DllLocater::~DllLocater()
-{
+DllLocater::~DllLocater() {
     reset();
 }
 
-void DllLocater::load(const std::string& fileName)
-{
+void DllLocater::load(const std::string& fileName) {
     reset();
     // RTLD_NODELETE: see the class comment. RTLD_LOCAL keeps FFmpeg's symbols
     // out of the global namespace; its libraries find each other through
@@ -52,16 +49,14 @@ void DllLocater::load(const std::string& fileName)
     m_lastError = loadErrorCode(m_lastErrorText);
 }
 
-void DllLocater::reset()
-{
+void DllLocater::reset() {
     if (m_handle) {
         dlclose(m_handle);
         m_handle = nullptr;
     }
 }
 
-void* DllLocater::lookup(const char* name)
-{
+void* DllLocater::lookup(const char* name) {
     if (!m_handle)
         return nullptr;
     dlerror();

@@ -23,9 +23,9 @@ struct SlotSpec {
     void (*store)(FFmpegFunctionTable& table, void* entry);
 };
 
-#define PELORIN_FFMPEG_SLOT_SPEC(fn)                                                               \
-    SlotSpec{#fn, [](FFmpegFunctionTable& table, void* entry) {                                    \
-                 table.fn = reinterpret_cast<decltype(table.fn)>(entry);                           \
+#define PELORIN_FFMPEG_SLOT_SPEC(fn)                                                                         \
+    SlotSpec{#fn, [](FFmpegFunctionTable& table, void* entry) {                                              \
+                 table.fn = reinterpret_cast<decltype(table.fn)>(entry);                                     \
              }},
 
 constexpr SlotSpec kAvcodecSlots[] = {PELORIN_FFMPEG_AVCODEC_FUNCTIONS(PELORIN_FFMPEG_SLOT_SPEC)};
@@ -39,8 +39,7 @@ constexpr SlotSpec kSwresampleSlots[] = {PELORIN_FFMPEG_SWRESAMPLE_FUNCTIONS(PEL
 
 #undef PELORIN_FFMPEG_SLOT_SPEC
 
-void inform(platform::IMessageBox& messages, const std::string& text)
-{
+void inform(platform::IMessageBox& messages, const std::string& text) {
     platform::MessageRequest request;
     request.text = platform::toUtf16(text);
     request.icon = platform::MessageIcon::Information;
@@ -48,21 +47,18 @@ void inform(platform::IMessageBox& messages, const std::string& text)
     messages.show(request);
 }
 
-void informNotFound(platform::IMessageBox& messages, const std::string& fileName, const char* name)
-{
+void informNotFound(platform::IMessageBox& messages, const std::string& fileName, const char* name) {
     inform(messages, fileName + ": " + name + " not found!");
 }
 
-void informFailedToLoad(platform::IMessageBox& messages, const std::string& fileName, unsigned errorCode)
-{
+void informFailedToLoad(platform::IMessageBox& messages, const std::string& fileName, unsigned errorCode) {
     inform(messages, "Failed to Load " + fileName + "!!\n" + "Error Code - " + std::to_string(errorCode));
 }
 
 // Looks up every name (all of them, even after a miss, so the slots of the
 // names found are filled), then checks them in the same order. Returns the
 // first missing name, or null when all were found.
-const char* fillSlots(DllLocater& library, std::span<const SlotSpec> slots, FFmpegFunctionTable& table)
-{
+const char* fillSlots(DllLocater& library, std::span<const SlotSpec> slots, FFmpegFunctionTable& table) {
     std::vector<void*> entries;
     entries.reserve(slots.size());
     for (const SlotSpec& slot : slots) {
@@ -81,13 +77,9 @@ const char* fillSlots(DllLocater& library, std::span<const SlotSpec> slots, FFmp
 class LibraryBinder {
 public:
     LibraryBinder(std::string fileName, std::span<const SlotSpec> slots)
-        : m_fileName(std::move(fileName))
-        , m_slots(slots)
-    {
-    }
+        : m_fileName(std::move(fileName)), m_slots(slots) {}
 
-    bool bind(FFmpegFunctionTable& table, platform::IMessageBox& messages)
-    {
+    bool bind(FFmpegFunctionTable& table, platform::IMessageBox& messages) {
         if (m_result)
             return *m_result;
         m_library.emplace(m_fileName);
@@ -118,13 +110,9 @@ private:
 class SampleFormatBinder {
 public:
     SampleFormatBinder(std::string avcoreFile, std::string avutilFile)
-        : m_avcoreFile(std::move(avcoreFile))
-        , m_avutilFile(std::move(avutilFile))
-    {
-    }
+        : m_avcoreFile(std::move(avcoreFile)), m_avutilFile(std::move(avutilFile)) {}
 
-    bool bind(FFmpegFunctionTable& table, platform::IMessageBox& messages)
-    {
+    bool bind(FFmpegFunctionTable& table, platform::IMessageBox& messages) {
         if (m_result)
             return *m_result;
         m_avcore.emplace(m_avcoreFile);
@@ -165,8 +153,7 @@ private:
 
 } // namespace
 
-LibraryFiles LibraryFiles::installed()
-{
+LibraryFiles LibraryFiles::installed() {
     LibraryFiles files;
     files.avcodec = "libavcodec.so." PELORIN_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
     files.avcore = "libavcore.so.0";
@@ -181,16 +168,10 @@ LibraryFiles LibraryFiles::installed()
 
 struct FFmpegBinding::Binders {
     explicit Binders(const LibraryFiles& files)
-        : avcodec(files.avcodec, kAvcodecSlots)
-        , sampleFormat(files.avcore, files.avutil)
-        , avdevice(files.avdevice, kAvdeviceSlots)
-        , avfilter(files.avfilter, kAvfilterSlots)
-        , avformat(files.avformat, kAvformatSlots)
-        , avutil(files.avutil, kAvutilSlots)
-        , swscale(files.swscale, kSwscaleSlots)
-        , swresample(files.swresample, kSwresampleSlots)
-    {
-    }
+        : avcodec(files.avcodec, kAvcodecSlots), sampleFormat(files.avcore, files.avutil),
+          avdevice(files.avdevice, kAvdeviceSlots), avfilter(files.avfilter, kAvfilterSlots),
+          avformat(files.avformat, kAvformatSlots), avutil(files.avutil, kAvutilSlots),
+          swscale(files.swscale, kSwscaleSlots), swresample(files.swresample, kSwresampleSlots) {}
 
     LibraryBinder avcodec;
     SampleFormatBinder sampleFormat;
@@ -206,15 +187,11 @@ struct FFmpegBinding::Binders {
     LibraryBinder swresample;
 };
 
-FFmpegBinding::FFmpegBinding(LibraryFiles files)
-    : m_binders(std::make_unique<Binders>(files))
-{
-}
+FFmpegBinding::FFmpegBinding(LibraryFiles files) : m_binders(std::make_unique<Binders>(files)) {}
 
 FFmpegBinding::~FFmpegBinding() = default;
 
-bool FFmpegBinding::bind(platform::IMessageBox& messages)
-{
+bool FFmpegBinding::bind(platform::IMessageBox& messages) {
     if (m_tried)
         return bound();
 
@@ -242,8 +219,7 @@ bool FFmpegBinding::bind(platform::IMessageBox& messages)
     return ok;
 }
 
-void FFmpegBinding::release()
-{
+void FFmpegBinding::release() {
     // Nothing to uninitialise: libavfilter 8 keeps no registry to tear down.
     if (m_tried)
         m_bound.store(false, std::memory_order_release);
@@ -253,8 +229,7 @@ namespace {
 
 std::mutex g_processBindingMutex;
 
-FFmpegBinding& processBinding()
-{
+FFmpegBinding& processBinding() {
     // Never destroyed: FFmpeg objects may still be released by other
     // exit-time destructors, and they need the table.
     static FFmpegBinding* binding = new FFmpegBinding();
@@ -263,25 +238,21 @@ FFmpegBinding& processBinding()
 
 } // namespace
 
-bool bindFFmpeg(platform::IMessageBox& messages)
-{
+bool bindFFmpeg(platform::IMessageBox& messages) {
     std::scoped_lock lock(g_processBindingMutex);
     return processBinding().bind(messages);
 }
 
-void releaseFFmpeg()
-{
+void releaseFFmpeg() {
     std::scoped_lock lock(g_processBindingMutex);
     processBinding().release();
 }
 
-bool isFFmpegBound()
-{
+bool isFFmpegBound() {
     return processBinding().bound();
 }
 
-const FFmpegFunctionTable& ffmpegFunctions()
-{
+const FFmpegFunctionTable& ffmpegFunctions() {
     return processBinding().functions();
 }
 

@@ -21,8 +21,7 @@ struct InputFormatContextDeleter {
 // A context made with avformat_alloc_context or avformat_alloc_output_context2;
 // its AVIOContext, if the muxer needs a file, is closed first.
 struct OutputFormatContextDeleter {
-    void operator()(AVFormatContext* context) const
-    {
+    void operator()(AVFormatContext* context) const {
         const FFmpegFunctionTable& fn = ffmpegFunctions();
         if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE))
             fn.avio_closep(&context->pb);
@@ -64,8 +63,7 @@ using PacketPtr = std::unique_ptr<AVPacket, detail::PacketDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, detail::FrameDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, detail::FilterGraphDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, detail::AudioFifoDeleter>;
-template <class T>
-using MemoryPtr = std::unique_ptr<T, detail::MemoryDeleter>;
+template <class T> using MemoryPtr = std::unique_ptr<T, detail::MemoryDeleter>;
 
 // FFmpeg's dictionary calls take the address of the pointer and may replace
 // it; this owner hands out that address and frees whatever it ends up with.
@@ -80,8 +78,7 @@ public:
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
     Dictionary(Dictionary&& other) noexcept : m_dictionary(std::exchange(other.m_dictionary, nullptr)) {}
-    Dictionary& operator=(Dictionary&& other) noexcept
-    {
+    Dictionary& operator=(Dictionary&& other) noexcept {
         if (this != &other) {
             reset();
             m_dictionary = std::exchange(other.m_dictionary, nullptr);
@@ -91,8 +88,7 @@ public:
 
     AVDictionary** address() { return &m_dictionary; }
     AVDictionary* get() const { return m_dictionary; }
-    void reset()
-    {
+    void reset() {
         if (m_dictionary)
             ffmpegFunctions().av_dict_free(&m_dictionary);
     }

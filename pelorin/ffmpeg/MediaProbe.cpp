@@ -18,24 +18,20 @@ using s::video::VideoInfo;
 
 namespace {
 
-std::u16string text(const char* utf8)
-{
+std::u16string text(const char* utf8) {
     return utf8 ? platform::toUtf16(utf8) : std::u16string();
 }
 
-std::u16string nameOrUnknown(const char* utf8)
-{
+std::u16string nameOrUnknown(const char* utf8) {
     return utf8 ? platform::toUtf16(utf8) : std::u16string(u"Unknown");
 }
 
-s::video::Rational64 widen(AVRational value)
-{
+s::video::Rational64 widen(AVRational value) {
     return {value.num, value.den};
 }
 
 void copyMetadata(const FFmpegFunctionTable& fn, const AVDictionary* tags, std::vector<std::u16string>& keys,
-                  std::vector<std::u16string>& values)
-{
+                  std::vector<std::u16string>& values) {
     // An empty key with suffix matching ignored matches every tag.
     const AVDictionaryEntry* tag = nullptr;
     while ((tag = fn.av_dict_get(tags, "", tag, AV_DICT_IGNORE_SUFFIX))) {
@@ -44,15 +40,20 @@ void copyMetadata(const FFmpegFunctionTable& fn, const AVDictionary* tags, std::
     }
 }
 
-SampleFormatCode sampleFormatCode(const FFmpegFunctionTable& fn, AVSampleFormat format)
-{
+SampleFormatCode sampleFormatCode(const FFmpegFunctionTable& fn, AVSampleFormat format) {
     switch (fn.av_get_packed_sample_fmt(format)) {
-    case AV_SAMPLE_FMT_U8: return SampleFormatCode::Unsigned8;
-    case AV_SAMPLE_FMT_S16: return SampleFormatCode::Signed16;
-    case AV_SAMPLE_FMT_S32: return SampleFormatCode::Signed32;
-    case AV_SAMPLE_FMT_FLT: return SampleFormatCode::Float32;
-    case AV_SAMPLE_FMT_DBL: return SampleFormatCode::Float64;
-    default: return SampleFormatCode::Other;
+    case AV_SAMPLE_FMT_U8:
+        return SampleFormatCode::Unsigned8;
+    case AV_SAMPLE_FMT_S16:
+        return SampleFormatCode::Signed16;
+    case AV_SAMPLE_FMT_S32:
+        return SampleFormatCode::Signed32;
+    case AV_SAMPLE_FMT_FLT:
+        return SampleFormatCode::Float32;
+    case AV_SAMPLE_FMT_DBL:
+        return SampleFormatCode::Float64;
+    default:
+        return SampleFormatCode::Other;
     }
 }
 
@@ -63,8 +64,7 @@ struct StreamCodec {
     const AVCodec* decoder = nullptr; // null: no decoder, or it would not open
 };
 
-StreamCodec openStreamCodec(const FFmpegFunctionTable& fn, const AVStream& stream)
-{
+StreamCodec openStreamCodec(const FFmpegFunctionTable& fn, const AVStream& stream) {
     StreamCodec result;
     const AVCodec* decoder = fn.avcodec_find_decoder(stream.codecpar->codec_id);
     result.context.reset(fn.avcodec_alloc_context3(decoder));
@@ -78,9 +78,8 @@ StreamCodec openStreamCodec(const FFmpegFunctionTable& fn, const AVStream& strea
     return result;
 }
 
-void fillStream(const FFmpegFunctionTable& fn, const AVStream& stream, const StreamCodec& codec, VideoInfo& info,
-                StreamInfo& out)
-{
+void fillStream(const FFmpegFunctionTable& fn, const AVStream& stream, const StreamCodec& codec,
+                VideoInfo& info, StreamInfo& out) {
     if (const AVCodecContext* context = codec.context.get()) {
         if (codec.decoder) {
             out.codecName = nameOrUnknown(codec.decoder->name);
@@ -94,12 +93,13 @@ void fillStream(const FFmpegFunctionTable& fn, const AVStream& stream, const Str
         // Video decoders no longer keep a time base of their own; give the
         // tick they used to report: one frame, or one field where a frame
         // takes two ticks.
-        if (context->codec_type == AVMEDIA_TYPE_VIDEO && context->time_base.num == 0 && stream.r_frame_rate.num > 0 &&
-            stream.r_frame_rate.den > 0) {
+        if (context->codec_type == AVMEDIA_TYPE_VIDEO && context->time_base.num == 0 &&
+            stream.r_frame_rate.num > 0 && stream.r_frame_rate.den > 0) {
             int num = 0;
             int den = 0;
             fn.av_reduce(&num, &den, stream.r_frame_rate.den,
-                         static_cast<std::int64_t>(stream.r_frame_rate.num) * std::max(context->ticks_per_frame, 1),
+                         static_cast<std::int64_t>(stream.r_frame_rate.num) *
+                             std::max(context->ticks_per_frame, 1),
                          INT_MAX);
             out.codecTimeBase = {num, den};
         }
@@ -154,8 +154,7 @@ void fillStream(const FFmpegFunctionTable& fn, const AVStream& stream, const Str
     copyMetadata(fn, stream.metadata, out.metadataKeys, out.metadataValues);
 }
 
-void fillContainer(const FFmpegFunctionTable& fn, const AVFormatContext& format, VideoInfo& info)
-{
+void fillContainer(const FFmpegFunctionTable& fn, const AVFormatContext& format, VideoInfo& info) {
     info.formatName = text(format.iformat->name);
     info.formatLongName = text(format.iformat->long_name);
     info.duration = format.duration;
@@ -169,14 +168,12 @@ void fillContainer(const FFmpegFunctionTable& fn, const AVFormatContext& format,
     copyMetadata(fn, format.metadata, info.metadataKeys, info.metadataValues);
 }
 
-std::u16string fileNameOf(std::u16string_view path)
-{
+std::u16string fileNameOf(std::u16string_view path) {
     const std::size_t slash = path.rfind(u'/');
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-VideoInfo probe(const std::string& nativePath, std::u16string displayPath)
-{
+VideoInfo probe(const std::string& nativePath, std::u16string displayPath) {
     VideoInfo info;
     struct stat status = {};
     if (nativePath.empty() || stat(nativePath.c_str(), &status) != 0)
@@ -219,82 +216,70 @@ VideoInfo probe(const std::string& nativePath, std::u16string displayPath)
 
 } // namespace
 
-VideoInfo probeMedia(std::u16string_view path)
-{
+VideoInfo probeMedia(std::u16string_view path) {
     return probe(platform::toUtf8(path), std::u16string(path));
 }
 
-VideoInfo probeMediaNative(const std::string& nativePath)
-{
+VideoInfo probeMediaNative(const std::string& nativePath) {
     return probe(nativePath, platform::toUtf16(nativePath));
 }
 
 namespace {
 
-void append(std::u16string& out, std::string_view ascii)
-{
+void append(std::u16string& out, std::string_view ascii) {
     out.append(ascii.begin(), ascii.end());
 }
 
-void line(std::u16string& out, std::string_view label, std::u16string_view value)
-{
+void line(std::u16string& out, std::string_view label, std::u16string_view value) {
     append(out, label);
     out += value;
     out += u'\n';
 }
 
-void line(std::u16string& out, std::string_view label, std::string_view value)
-{
+void line(std::u16string& out, std::string_view label, std::string_view value) {
     line(out, label, std::u16string(value.begin(), value.end()));
 }
 
-void blankLine(std::u16string& out)
-{
+void blankLine(std::u16string& out) {
     out += u" \n";
 }
 
-std::string formatted(const char* format, auto... values)
-{
+std::string formatted(const char* format, auto... values) {
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, format, values...);
     return buffer;
 }
 
-std::string time(std::int64_t microseconds)
-{
+std::string time(std::int64_t microseconds) {
     const std::int64_t hours = microseconds / 3600000000;
     const std::int64_t minutes = microseconds / 60000000 % 60;
     const std::int64_t seconds = microseconds / 1000000 % 60;
     const std::int64_t hundredths = microseconds % 1000000 * 100 / 1000000;
-    return formatted("%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%02" PRId64, hours, minutes, seconds, hundredths);
+    return formatted("%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%02" PRId64, hours, minutes, seconds,
+                     hundredths);
 }
 
-std::u16string timeOrUnknown(std::int64_t microseconds)
-{
+std::u16string timeOrUnknown(std::int64_t microseconds) {
     if (microseconds < 0)
         return u"N/A";
     const std::string value = time(microseconds);
     return std::u16string(value.begin(), value.end());
 }
 
-std::u16string groupedOrUnknown(std::int64_t value, std::int64_t smallestKnown)
-{
+std::u16string groupedOrUnknown(std::int64_t value, std::int64_t smallestKnown) {
     return value < smallestKnown ? std::u16string(u"N/A") : groupDigits(value);
 }
 
-std::string fraction(const s::video::Rational64& value)
-{
+std::string fraction(const s::video::Rational64& value) {
     return formatted("%" PRId64 "/%" PRId64, value.numerator, value.denominator);
 }
 
-std::string ratio(const s::video::Ratio& value)
-{
+std::string ratio(const s::video::Ratio& value) {
     return formatted("%d:%d", value.numerator, value.denominator);
 }
 
 void metadataSection(std::u16string& out, const std::vector<std::u16string>& keys,
-                     const std::vector<std::u16string>& values)
-{
+                     const std::vector<std::u16string>& values) {
     if (keys.empty())
         return;
     blankLine(out);
@@ -308,29 +293,35 @@ void metadataSection(std::u16string& out, const std::vector<std::u16string>& key
     }
 }
 
-const char* typeName(StreamType type)
-{
+const char* typeName(StreamType type) {
     switch (type) {
-    case StreamType::Video: return "Video";
-    case StreamType::Audio: return "Audio";
-    default: return "Unknown";
+    case StreamType::Video:
+        return "Video";
+    case StreamType::Audio:
+        return "Audio";
+    default:
+        return "Unknown";
     }
 }
 
-const char* sampleFormatText(SampleFormatCode format)
-{
+const char* sampleFormatText(SampleFormatCode format) {
     switch (format) {
-    case SampleFormatCode::Unsigned8: return "8 bits (Integer)";
-    case SampleFormatCode::Signed16: return "16 bits (Integer)";
-    case SampleFormatCode::Signed32: return "32 bits (Integer)";
-    case SampleFormatCode::Float32: return "32 bits (Float)";
-    case SampleFormatCode::Float64: return "64 bits (Float)";
-    default: return "";
+    case SampleFormatCode::Unsigned8:
+        return "8 bits (Integer)";
+    case SampleFormatCode::Signed16:
+        return "16 bits (Integer)";
+    case SampleFormatCode::Signed32:
+        return "32 bits (Integer)";
+    case SampleFormatCode::Float32:
+        return "32 bits (Float)";
+    case SampleFormatCode::Float64:
+        return "64 bits (Float)";
+    default:
+        return "";
     }
 }
 
-void streamSection(std::u16string& out, unsigned index, const StreamInfo& stream)
-{
+void streamSection(std::u16string& out, unsigned index, const StreamInfo& stream) {
     blankLine(out);
     line(out, "[Stream #", formatted("%u]", index));
     line(out, "Type: ", typeName(stream.type));
@@ -366,8 +357,7 @@ void streamSection(std::u16string& out, unsigned index, const StreamInfo& stream
 
 } // namespace
 
-std::u16string formatMediaReport(const VideoInfo& info)
-{
+std::u16string formatMediaReport(const VideoInfo& info) {
     std::u16string out;
     line(out, "File Name: ", info.fileName);
     line(out, "File Size (Bytes): ", groupedOrUnknown(info.fileSize, 0));
@@ -385,10 +375,10 @@ std::u16string formatMediaReport(const VideoInfo& info)
     return out;
 }
 
-std::u16string groupDigits(std::int64_t value)
-{
+std::u16string groupDigits(std::int64_t value) {
     // The magnitude as unsigned, so that the most negative value works too.
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::u16string reversed;
     int digits = 0;
     do {

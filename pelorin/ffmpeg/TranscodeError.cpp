@@ -4,8 +4,7 @@
 
 namespace pelorin::ffmpeg {
 
-std::string TranscodeError::describe() const
-{
+std::string TranscodeError::describe() const {
     if (code == 0)
         return detail;
     std::string reason;
@@ -17,12 +16,14 @@ std::string TranscodeError::describe() const
     return detail.empty() ? reason : detail + ": " + reason;
 }
 
-TranscodeResult resultCodeFor(const TranscodeError& error)
-{
+TranscodeResult resultCodeFor(const TranscodeError& error) {
     switch (error.stage) {
-    case TranscodeStage::Cancelled: return TranscodeCancelled;
-    case TranscodeStage::OpenInput: return TranscodeInputError;
-    default: return TranscodeFailed;
+    case TranscodeStage::Cancelled:
+        return TranscodeCancelled;
+    case TranscodeStage::OpenInput:
+        return TranscodeInputError;
+    default:
+        return TranscodeFailed;
     }
 }
 

@@ -9,20 +9,20 @@ namespace pelorin::ffmpeg {
 
 // The step of a run that failed.
 enum class TranscodeStage {
-    Arguments,   // the argument vector itself (an unknown option, a bad number)
-    OpenInput,   // opening or reading the header of an input file
+    Arguments,    // the argument vector itself (an unknown option, a bad number)
+    OpenInput,    // opening or reading the header of an input file
     ChooseStream, // no audio stream to convert
     OpenDecoder,
-    Read,        // reading packets from the input
+    Read, // reading packets from the input
     Decode,
-    Filter,      // resampling, remixing, volume
+    Filter, // resampling, remixing, volume
     OpenEncoder,
     Encode,
-    OpenOutput,  // making the output context or opening the output file
+    OpenOutput, // making the output context or opening the output file
     WriteHeader,
-    Write,       // writing packets
-    Finish,      // the trailer and closing the file
-    Cancelled,   // not a failure of the run: the cancel flag was seen
+    Write,     // writing packets
+    Finish,    // the trailer and closing the file
+    Cancelled, // not a failure of the run: the cancel flag was seen
 };
 
 // Why a run did not produce its output: the stage, FFmpeg's error code
@@ -41,8 +41,7 @@ struct TranscodeError {
     std::string describe() const;
 };
 
-template <class T = void>
-using TranscodeExpected = std::expected<T, TranscodeError>;
+template <class T = void> using TranscodeExpected = std::expected<T, TranscodeError>;
 
 // The result code a failure reports through the facade: TranscodeCancelled
 // for a cancel, TranscodeInputError when an input cannot be opened (or its

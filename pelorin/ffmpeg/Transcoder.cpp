@@ -20,8 +20,7 @@ std::mutex g_folderLock;
 // that was current before.
 class CurrentFolder {
 public:
-    explicit CurrentFolder(const std::string& folder)
-    {
+    explicit CurrentFolder(const std::string& folder) {
         std::string previous(4096, '\0');
         while (!getcwd(previous.data(), previous.size())) {
             if (errno != ERANGE)
@@ -34,8 +33,7 @@ public:
         m_previous = std::move(previous);
         m_changed = true;
     }
-    ~CurrentFolder()
-    {
+    ~CurrentFolder() {
         if (m_changed && chdir(m_previous.c_str()) != 0) {
             // The folder we came from has gone; nothing better to stand in.
         }
@@ -53,9 +51,9 @@ private:
 } // namespace
 
 TranscodeResult runTranscoder(std::u16string_view command, std::u16string_view workingFolder, int pass,
-                              float firstPassShare, std::int64_t inputDurationMs, void* receiver, int jobIndex,
-                              const std::atomic<std::uint8_t>* cancelFlag, TranscodeProgressFn progress)
-{
+                              float firstPassShare, std::int64_t inputDurationMs, void* receiver,
+                              int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
+                              TranscodeProgressFn progress) {
     if (!isFFmpegBound())
         return TranscodeFailed;
     std::scoped_lock lock(g_folderLock);
@@ -64,8 +62,8 @@ TranscodeResult runTranscoder(std::u16string_view command, std::u16string_view w
     CurrentFolder folder(platform::toUtf8(workingFolder));
     if (!workingFolder.empty() && !folder.changed())
         return TranscodeFailed;
-    const auto done = runCommand(command, TranscodeJob{pass, firstPassShare, inputDurationMs, receiver, jobIndex,
-                                                       cancelFlag, progress});
+    const auto done = runCommand(command, TranscodeJob{pass, firstPassShare, inputDurationMs, receiver,
+                                                       jobIndex, cancelFlag, progress});
     return done ? TranscodeOk : resultCodeFor(done.error());
 }
 

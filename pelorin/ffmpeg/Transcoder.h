@@ -31,7 +31,8 @@ using TranscodeProgressFn = int (*)(int positionSeconds, int totalSeconds, int j
 // the run stops before its next decode step and returns TranscodeCancelled
 // without finishing the output (the caller deletes the partial file).
 TranscodeResult runTranscoder(std::u16string_view command, std::u16string_view workingFolder, int pass,
-                              float firstPassShare, std::int64_t inputDurationMs, void* receiver, int jobIndex,
-                              const std::atomic<std::uint8_t>* cancelFlag, TranscodeProgressFn progress);
+                              float firstPassShare, std::int64_t inputDurationMs, void* receiver,
+                              int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
+                              TranscodeProgressFn progress);
 
 } // namespace pelorin::ffmpeg

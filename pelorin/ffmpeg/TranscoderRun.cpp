@@ -31,12 +31,9 @@ class ProgressReporter {
 public:
     ProgressReporter(const TranscodeJob& job, int pass)
         : m_job(job), m_pass(pass),
-          m_totalSeconds(static_cast<int>(std::max<std::int64_t>(job.inputDurationMs / 1000, 1)))
-    {
-    }
+          m_totalSeconds(static_cast<int>(std::max<std::int64_t>(job.inputDurationMs / 1000, 1))) {}
 
-    void report(std::int64_t positionUs, bool final)
-    {
+    void report(std::int64_t positionUs, bool final) {
         if (!m_job.progress)
             return;
         const Clock::time_point now = Clock::now();
@@ -47,10 +44,17 @@ public:
         const double share = m_job.firstPassShare;
         double position = 0;
         switch (m_pass) {
-        case 0: position = seconds; break;
-        case 1: position = share * seconds; break;
-        case 2: position = m_totalSeconds * share + (1.0 - share) * seconds; break;
-        default: return;
+        case 0:
+            position = seconds;
+            break;
+        case 1:
+            position = share * seconds;
+            break;
+        case 2:
+            position = m_totalSeconds * share + (1.0 - share) * seconds;
+            break;
+        default:
+            return;
         }
         m_job.progress(static_cast<int>(position), m_totalSeconds, m_job.jobIndex, m_job.receiver);
     }
@@ -66,7 +70,8 @@ private:
 // together when the pipeline goes, whatever stage failed.
 class Pipeline {
 public:
-    Pipeline(const TranscodeJob& job, int volume, int pass) : m_job(job), m_filter(volume), m_progress(job, pass) {}
+    Pipeline(const TranscodeJob& job, int volume, int pass)
+        : m_job(job), m_filter(volume), m_progress(job, pass) {}
 
     TranscodeExpected<> run(const ParsedCommand& command);
 
@@ -95,8 +100,7 @@ private:
     ProgressReporter m_progress;
 };
 
-TranscodeExpected<> Pipeline::open(const ParsedCommand& command)
-{
+TranscodeExpected<> Pipeline::open(const ParsedCommand& command) {
     auto demuxer = Demuxer::open(command.inputs);
     if (!demuxer)
         return std::unexpected(std::move(demuxer.error()));
@@ -134,8 +138,7 @@ TranscodeExpected<> Pipeline::open(const ParsedCommand& command)
     return {};
 }
 
-TranscodeExpected<> Pipeline::run(const ParsedCommand& command)
-{
+TranscodeExpected<> Pipeline::run(const ParsedCommand& command) {
     PELORIN_TRY(open(command));
     m_progress.report(0, false);
     for (;;) {
@@ -167,20 +170,19 @@ TranscodeExpected<> Pipeline::run(const ParsedCommand& command)
     PELORIN_TRY(m_muxer->finish());
     m_progress.report(m_muxer->positionUs(), true);
     if (m_decoder->lostTooMuch())
-        return fail(TranscodeStage::Decode, "most of the input " + quoted(m_demuxer->source().path) + " is damaged",
+        return fail(TranscodeStage::Decode,
+                    "most of the input " + quoted(m_demuxer->source().path) + " is damaged",
                     m_decoder->lastError());
     return {};
 }
 
-TranscodeExpected<> Pipeline::cancelPoint() const
-{
+TranscodeExpected<> Pipeline::cancelPoint() const {
     if (isCancelled(m_job.cancelFlag))
         return fail(TranscodeStage::Cancelled, "the run was cancelled");
     return {};
 }
 
-TranscodeExpected<> Pipeline::decode(const AVPacket* packet)
-{
+TranscodeExpected<> Pipeline::decode(const AVPacket* packet) {
     m_decoder->send(packet);
     while (m_decoder->receive(*m_decoded)) {
         const auto filtered = filter(*m_decoded);
@@ -190,8 +192,7 @@ TranscodeExpected<> Pipeline::decode(const AVPacket* packet)
     return {};
 }
 
-TranscodeExpected<> Pipeline::filter(AVFrame& frame)
-{
+TranscodeExpected<> Pipeline::filter(AVFrame& frame) {
     settleLayout(frame.ch_layout);
     if (m_filter.needsGraphFor(frame)) {
         // The stream changed its parameters: what the old graph holds goes
@@ -200,7 +201,8 @@ TranscodeExpected<> Pipeline::filter(AVFrame& frame)
             PELORIN_TRY(m_filter.end());
             PELORIN_TRY(drainGraph());
         }
-        PELORIN_TRY(startGraph(static_cast<AVSampleFormat>(frame.format), frame.sample_rate, frame.ch_layout));
+        PELORIN_TRY(
+            startGraph(static_cast<AVSampleFormat>(frame.format), frame.sample_rate, frame.ch_layout));
     }
     PELORIN_TRY(m_filter.push(frame));
     return drainGraph();
@@ -208,14 +210,12 @@ TranscodeExpected<> Pipeline::filter(AVFrame& frame)
 
 // A new graph delivers what the encoder takes; the first one also decides
 // what the encoder is opened with, and the output starts.
-TranscodeExpected<> Pipeline::startGraph(AVSampleFormat format, int rate, const AVChannelLayout& layout)
-{
+TranscodeExpected<> Pipeline::startGraph(AVSampleFormat format, int rate, const AVChannelLayout& layout) {
     PELORIN_TRY(m_filter.build(format, rate, layout, m_encoder->input()));
     return m_chunker ? TranscodeExpected<>{} : startOutput();
 }
 
-TranscodeExpected<> Pipeline::startOutput()
-{
+TranscodeExpected<> Pipeline::startOutput() {
     const auto format = m_filter.output();
     if (!format)
         return std::unexpected(format.error());
@@ -228,8 +228,7 @@ TranscodeExpected<> Pipeline::startOutput()
     return m_muxer->writeHeader();
 }
 
-TranscodeExpected<> Pipeline::drainGraph()
-{
+TranscodeExpected<> Pipeline::drainGraph() {
     for (;;) {
         const auto pulled = m_filter.pull(*m_filtered);
         if (!pulled)
@@ -243,8 +242,7 @@ TranscodeExpected<> Pipeline::drainGraph()
     }
 }
 
-TranscodeExpected<> Pipeline::encodeChunks(bool final)
-{
+TranscodeExpected<> Pipeline::encodeChunks(bool final) {
     for (;;) {
         const auto chunk = m_chunker->next(final);
         if (!chunk)
@@ -255,8 +253,7 @@ TranscodeExpected<> Pipeline::encodeChunks(bool final)
     }
 }
 
-TranscodeExpected<> Pipeline::encode(const AVFrame* frame)
-{
+TranscodeExpected<> Pipeline::encode(const AVFrame* frame) {
     PELORIN_TRY(m_encoder->send(frame));
     for (;;) {
         const auto received = m_encoder->receive(*m_encoded);
@@ -274,8 +271,7 @@ TranscoderRun::TranscoderRun(const TranscodeJob& job) : m_job(job) {}
 
 TranscoderRun::~TranscoderRun() = default;
 
-TranscodeExpected<> TranscoderRun::execute(const std::vector<std::string>& arguments)
-{
+TranscodeExpected<> TranscoderRun::execute(const std::vector<std::string>& arguments) {
     if (m_used)
         return fail(TranscodeStage::Arguments, "a run object runs once");
     if (!isFFmpegBound())
@@ -288,14 +284,12 @@ TranscodeExpected<> TranscoderRun::execute(const std::vector<std::string>& argum
     return pipeline.run(*command);
 }
 
-TranscodeResult TranscoderRun::run(const std::vector<std::string>& arguments)
-{
+TranscodeResult TranscoderRun::run(const std::vector<std::string>& arguments) {
     const auto done = execute(arguments);
     return done ? TranscodeOk : resultCodeFor(done.error());
 }
 
-TranscodeExpected<> runCommand(std::u16string_view command, const TranscodeJob& job)
-{
+TranscodeExpected<> runCommand(std::u16string_view command, const TranscodeJob& job) {
     const auto arguments = splitCommandLine(command);
     if (!arguments)
         return fail(TranscodeStage::Arguments, "the command holds a token longer than a command line takes");

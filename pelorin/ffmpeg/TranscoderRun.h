@@ -15,11 +15,11 @@ namespace pelorin::ffmpeg {
 // What a run reports to and listens to; everything else comes from the
 // arguments. The defaults are those of a run nobody watches.
 struct TranscodeJob {
-    int pass = 0;                 // 0 single pass, 1 or 2 the passes of a two-pass encode
-    float firstPassShare = 0.5f;  // share of the progress scale given to pass 1
+    int pass = 0;                // 0 single pass, 1 or 2 the passes of a two-pass encode
+    float firstPassShare = 0.5f; // share of the progress scale given to pass 1
     std::int64_t inputDurationMs = 0;
-    void* receiver = nullptr;     // handed back to the progress hook
-    int jobIndex = 0;             // handed back to the progress hook
+    void* receiver = nullptr; // handed back to the progress hook
+    int jobIndex = 0;         // handed back to the progress hook
     const std::atomic<std::uint8_t>* cancelFlag = nullptr;
     TranscodeProgressFn progress = nullptr;
 };

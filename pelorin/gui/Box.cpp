@@ -28,7 +28,8 @@ protected:
                                [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
                                    drawer::PlainBorder border;
                                    border.setColour(*frame);
-                                   border.paint(surface, rect, drawer::LookRaised, drawer::CornerSquare, *frame);
+                                   border.paint(surface, rect, drawer::LookRaised, drawer::CornerSquare,
+                                                *frame);
                                });
     }
 

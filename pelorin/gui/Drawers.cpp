@@ -265,8 +265,8 @@ void ThinButton::paint(ISurface& surface, const Rect& rect, const ButtonState& s
     bool drewFrame = false;
     if (state.framed) {
         const BorderLook look = pointer == PointerNormal ? LookFlat
-                         : pointer == PointerOver ? LookRaised
-                                                  : LookSunken;
+                                : pointer == PointerOver ? LookRaised
+                                                         : LookSunken;
         if (state.checked) {
             const Rect inner = rect.inset(1);
             surface.fillRect(inner.left, inner.top, inner.width(), inner.height(), m_fill);

@@ -41,7 +41,8 @@ class IDrawer : public base::IObject {};
 
 class IBorder : public IDrawer {
 public:
-    virtual void paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner, Rgb colour) = 0;
+    virtual void paint(ISurface& surface, const Rect& rect, BorderLook look, CornerKind corner,
+                       Rgb colour) = 0;
 };
 
 class ThinBorder final : public IBorder {

@@ -43,8 +43,7 @@ CREATE TABLE IF NOT EXISTS vals(
     UNIQUE(key, fold));
 )sql";
 
-bool isDamage(int rc)
-{
+bool isDamage(int rc) {
     const int primary = rc & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
@@ -56,8 +55,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void bind(int index, std::string_view text)
-    {
+    void bind(int index, std::string_view text) {
         if (m_rc != SQLITE_OK)
             return;
         if (text.size() > INT_MAX) {
@@ -66,13 +64,11 @@ public:
         }
         m_rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
-    void bind(int index, std::int64_t number)
-    {
+    void bind(int index, std::int64_t number) {
         if (m_rc == SQLITE_OK)
             m_rc = sqlite3_bind_int64(m_stmt, index, number);
     }
-    void bindBlob(int index, std::span<const std::uint8_t> data)
-    {
+    void bindBlob(int index, std::span<const std::uint8_t> data) {
         if (m_rc != SQLITE_OK)
             return;
         if (data.size() > INT_MAX) {
@@ -87,21 +83,18 @@ public:
 
     // SQLITE_ROW, SQLITE_DONE or an error.
     int step() { return m_rc == SQLITE_OK ? sqlite3_step(m_stmt) : m_rc; }
-    int run()
-    {
+    int run() {
         const int rc = step();
         return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
     }
 
-    std::string text(int column) const
-    {
+    std::string text(int column) const {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
         return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
                     : std::string();
     }
     std::int64_t number(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    Bytes blob(int column) const
-    {
+    Bytes blob(int column) const {
         const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt, column));
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column));
         return data ? Bytes(data, data + size) : Bytes();
@@ -112,16 +105,14 @@ private:
     int m_rc = SQLITE_OK;
 };
 
-int exec(sqlite3* db, const char* sql)
-{
+int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
 // Runs body inside one write transaction. BEGIN IMMEDIATE takes the write lock at once
 // (waiting for other writers through the busy time-out), so the transaction can never
 // fail half-way for a lock it could not upgrade.
-template <class Body> int inTransaction(sqlite3* db, Body&& body)
-{
+template <class Body> int inTransaction(sqlite3* db, Body&& body) {
     int rc = exec(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)
         return rc;
@@ -135,8 +126,7 @@ template <class Body> int inTransaction(sqlite3* db, Body&& body)
     return rc;
 }
 
-std::string join(const std::vector<std::string>& names, std::size_t count)
-{
+std::string join(const std::vector<std::string>& names, std::size_t count) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i) {
         if (i != 0)
@@ -146,14 +136,12 @@ std::string join(const std::vector<std::string>& names, std::size_t count)
     return out;
 }
 
-std::string foldedPath(const KeyPath& key)
-{
+std::string foldedPath(const KeyPath& key) {
     return join(key.folds, key.folds.size());
 }
 
 // Inserts the key and every missing parent, each with the spelling given here.
-int insertKeyChain(sqlite3* db, const KeyPath& key)
-{
+int insertKeyChain(sqlite3* db, const KeyPath& key) {
     for (std::size_t depth = 1; depth <= key.names.size(); ++depth) {
         Statement insert(
             db, "INSERT INTO keys(path, parent, name) VALUES(?1, ?2, ?3) ON CONFLICT(path) DO NOTHING");
@@ -166,8 +154,7 @@ int insertKeyChain(sqlite3* db, const KeyPath& key)
     return SQLITE_OK;
 }
 
-int keyRowExists(sqlite3* db, const std::string& path, bool& exists)
-{
+int keyRowExists(sqlite3* db, const std::string& path, bool& exists) {
     exists = path.empty();
     if (exists)
         return SQLITE_OK;
@@ -178,16 +165,14 @@ int keyRowExists(sqlite3* db, const std::string& path, bool& exists)
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-void report(const std::string& text)
-{
+void report(const std::string& text) {
     // One write, so that lines of several threads or processes do not interleave.
     const std::string line = std::string(program_invocation_short_name) + ": registry: " + text + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
 
-std::filesystem::path homeFolder()
-{
+std::filesystem::path homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
     std::array<char, 4096> buffer{};
@@ -199,8 +184,7 @@ std::filesystem::path homeFolder()
     return {};
 }
 
-std::filesystem::path userFolder()
-{
+std::filesystem::path userFolder() {
     // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules ask.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
         return std::filesystem::path(config) / "lxreg";
@@ -208,15 +192,13 @@ std::filesystem::path userFolder()
     return home.empty() ? home : home / ".config" / "lxreg";
 }
 
-std::filesystem::path machineFolder()
-{
+std::filesystem::path machineFolder() {
     if (const char* folder = std::getenv("LXREG_MACHINE_DIR"); folder && *folder)
         return folder;
     return "/var/lib/lxreg";
 }
 
-bool makeFolder(const std::filesystem::path& folder, mode_t mode)
-{
+bool makeFolder(const std::filesystem::path& folder, mode_t mode) {
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
     if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
@@ -224,8 +206,7 @@ bool makeFolder(const std::filesystem::path& folder, mode_t mode)
     return std::filesystem::is_directory(folder, error);
 }
 
-bool machineFolderUsable(const std::filesystem::path& folder, const std::filesystem::path& file)
-{
+bool machineFolderUsable(const std::filesystem::path& folder, const std::filesystem::path& file) {
     if (!makeFolder(folder, 0755) || ::access(folder.c_str(), W_OK | X_OK) != 0)
         return false;
     struct stat info {};
@@ -234,8 +215,7 @@ bool machineFolderUsable(const std::filesystem::path& folder, const std::filesys
     return errno == ENOENT;
 }
 
-std::filesystem::path locate(Hive hive)
-{
+std::filesystem::path locate(Hive hive) {
     const std::string fileName = std::string(hiveName(hive)) + ".sqlite3";
     if (hive != Hive::CurrentUser) {
         const auto machine = machineFolder();
@@ -247,8 +227,7 @@ std::filesystem::path locate(Hive hive)
 }
 
 // Renames without ever replacing an existing file.
-int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
-{
+int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -260,8 +239,7 @@ int renameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
     return 0;
 }
 
-std::string timestamp()
-{
+std::string timestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
@@ -273,8 +251,7 @@ std::string timestamp()
 // Moves the database and its write-ahead log to "<file>.corrupt-<time>[-n]" and drops
 // the shared-memory index, which holds nothing but a map of the log. The log must go
 // with the file: left behind, a fresh database would replay its stale pages.
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file, std::string& error)
-{
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file, std::string& error) {
     const std::string base = file.string() + ".corrupt-" + timestamp();
     std::filesystem::path target;
     for (int attempt = 0;; ++attempt) {
@@ -305,15 +282,13 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file
 class FolderLock {
 public:
     explicit FolderLock(const std::filesystem::path& folder)
-        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (m_fd >= 0) {
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
             }
         }
     }
-    ~FolderLock()
-    {
+    ~FolderLock() {
         if (m_fd >= 0)
             ::close(m_fd); // releases the lock
     }
@@ -332,14 +307,12 @@ struct Opened {
     std::string detail;
 };
 
-std::string errorText(sqlite3* db, int rc)
-{
+std::string errorText(sqlite3* db, int rc) {
     const char* message = db ? sqlite3_errmsg(db) : nullptr;
     return message && *message ? message : sqlite3_errstr(rc);
 }
 
-Opened openChecked(const std::filesystem::path& file)
-{
+Opened openChecked(const std::filesystem::path& file) {
     Opened result;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db,
@@ -439,16 +412,14 @@ struct HiveStore::State {
     dev_t device = 0;
     ino_t inode = 0;
 
-    void locateLocked()
-    {
+    void locateLocked() {
         if (!located) {
             file = locate(hive);
             located = true;
         }
     }
 
-    void closeLocked()
-    {
+    void closeLocked() {
         // A forked child must not use nor close its parent's connection: closing could
         // checkpoint and remove a log the parent still writes to. It drops it.
         if (opener == ::getpid())
@@ -458,8 +429,7 @@ struct HiveStore::State {
         db = nullptr;
     }
 
-    bool failLocked(const std::string& detail)
-    {
+    bool failLocked(const std::string& detail) {
         if (!reportedFailure) {
             reportedFailure = true;
             report("cannot open " + std::string(hiveName(hive)) + " at " +
@@ -469,8 +439,7 @@ struct HiveStore::State {
         return false;
     }
 
-    bool setAsideLocked(const std::string& reason)
-    {
+    bool setAsideLocked(const std::string& reason) {
         std::string error;
         const auto moved = moveAside(file, error);
         if (!moved)
@@ -482,8 +451,7 @@ struct HiveStore::State {
 
     // damage: what the open connection met, if anything; the file is set aside unless
     // another process has replaced it meanwhile.
-    bool openLocked(const char* damage)
-    {
+    bool openLocked(const char* damage) {
         locateLocked();
         if (file.empty())
             return failLocked("no home folder");
@@ -516,8 +484,7 @@ struct HiveStore::State {
 
     // Runs op (int(sqlite3*), an SQLite result code) on the open database. Damage met
     // on the way sets the file aside, and op runs once more on the fresh hive.
-    template <class Op> int run(Op&& op)
-    {
+    template <class Op> int run(Op&& op) {
         std::scoped_lock lock(mutex);
         if (db && opener != ::getpid())
             closeLocked();
@@ -535,8 +502,7 @@ struct HiveStore::State {
 
 namespace {
 
-Result toResult(int rc)
-{
+Result toResult(int rc) {
     if (rc == SQLITE_OK)
         return {};
     return std::unexpected(Error::Unavailable);
@@ -546,13 +512,11 @@ Result toResult(int rc)
 
 HiveStore::HiveStore(Hive hive) : m_state(std::make_unique<State>(hive)) {}
 
-HiveStore::~HiveStore()
-{
+HiveStore::~HiveStore() {
     m_state->closeLocked();
 }
 
-std::expected<bool, Error> HiveStore::keyExists(const KeyPath& key)
-{
+std::expected<bool, Error> HiveStore::keyExists(const KeyPath& key) {
     bool exists = false;
     const int rc = m_state->run([&](sqlite3* db) { return keyRowExists(db, foldedPath(key), exists); });
     if (rc != SQLITE_OK)
@@ -560,14 +524,12 @@ std::expected<bool, Error> HiveStore::keyExists(const KeyPath& key)
     return exists;
 }
 
-Result HiveStore::createKey(const KeyPath& key)
-{
+Result HiveStore::createKey(const KeyPath& key) {
     return toResult(m_state->run(
         [&](sqlite3* db) { return inTransaction(db, [&] { return insertKeyChain(db, key); }); }));
 }
 
-Result HiveStore::deleteKey(const KeyPath& key)
-{
+Result HiveStore::deleteKey(const KeyPath& key) {
     if (key.isRoot())
         return std::unexpected(Error::InvalidArgument);
     const std::string path = foldedPath(key);
@@ -599,8 +561,7 @@ Result HiveStore::deleteKey(const KeyPath& key)
     return {};
 }
 
-std::expected<std::vector<std::string>, Error> HiveStore::subKeyNames(const KeyPath& key)
-{
+std::expected<std::vector<std::string>, Error> HiveStore::subKeyNames(const KeyPath& key) {
     std::vector<std::string> names;
     const int rc = m_state->run([&](sqlite3* db) {
         names.clear();
@@ -616,8 +577,7 @@ std::expected<std::vector<std::string>, Error> HiveStore::subKeyNames(const KeyP
     return names;
 }
 
-std::expected<std::vector<NamedValue>, Error> HiveStore::values(const KeyPath& key)
-{
+std::expected<std::vector<NamedValue>, Error> HiveStore::values(const KeyPath& key) {
     std::vector<NamedValue> values;
     const int rc = m_state->run([&](sqlite3* db) {
         values.clear();
@@ -635,8 +595,7 @@ std::expected<std::vector<NamedValue>, Error> HiveStore::values(const KeyPath& k
     return values;
 }
 
-std::expected<Value, Error> HiveStore::value(const KeyPath& key, const std::string& fold)
-{
+std::expected<Value, Error> HiveStore::value(const KeyPath& key, const std::string& fold) {
     std::optional<Value> found;
     const int rc = m_state->run([&](sqlite3* db) {
         found.reset();
@@ -656,8 +615,7 @@ std::expected<Value, Error> HiveStore::value(const KeyPath& key, const std::stri
 }
 
 Result HiveStore::setValue(const KeyPath& key, const std::string& name, const std::string& fold,
-                           ValueType type, std::span<const std::uint8_t> data)
-{
+                           ValueType type, std::span<const std::uint8_t> data) {
     return toResult(m_state->run([&](sqlite3* db) {
         return inTransaction(db, [&] {
             if (const int step = insertKeyChain(db, key); step != SQLITE_OK)
@@ -676,8 +634,7 @@ Result HiveStore::setValue(const KeyPath& key, const std::string& name, const st
     }));
 }
 
-Result HiveStore::deleteValue(const KeyPath& key, const std::string& fold)
-{
+Result HiveStore::deleteValue(const KeyPath& key, const std::string& fold) {
     bool found = false;
     const int rc = m_state->run([&](sqlite3* db) {
         return inTransaction(db, [&] {
@@ -696,15 +653,13 @@ Result HiveStore::deleteValue(const KeyPath& key, const std::string& fold)
     return {};
 }
 
-std::filesystem::path HiveStore::file()
-{
+std::filesystem::path HiveStore::file() {
     std::scoped_lock lock(m_state->mutex);
     m_state->locateLocked();
     return m_state->file;
 }
 
-void HiveStore::close()
-{
+void HiveStore::close() {
     std::scoped_lock lock(m_state->mutex);
     m_state->closeLocked();
     m_state->located = false;
@@ -712,8 +667,7 @@ void HiveStore::close()
     m_state->reportedFailure = false;
 }
 
-HiveStore& hiveStore(Hive hive)
-{
+HiveStore& hiveStore(Hive hive) {
     static HiveStore stores[] = {HiveStore(Hive::ClassesRoot), HiveStore(Hive::CurrentUser),
                                  HiveStore(Hive::LocalMachine), HiveStore(Hive::Users),
                                  HiveStore(Hive::CurrentConfig)};

@@ -8,16 +8,14 @@
 
 namespace platform::qt {
 
-std::optional<QString> chosenPath(QFileDialog& dialog)
-{
+std::optional<QString> chosenPath(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> chooseFileToOpen(QWidget* parent, const QString& title, const QString& filterText,
-                                        const QString& pattern)
-{
+                                        const QString& pattern) {
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -28,18 +26,15 @@ std::optional<QString> chooseFileToOpen(QWidget* parent, const QString& title, c
     return chosenPath(dialog);
 }
 
-bool openUrl(const QUrl& url)
-{
+bool openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-bool openPathOrUrl(const QString& pathOrUrl)
-{
+bool openPathOrUrl(const QString& pathOrUrl) {
     return openUrl(pathOrUrl.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl));
 }
 
-std::unique_ptr<QTranslator> installQtCatalog(const QString& locale, const QString& folder)
-{
+std::unique_ptr<QTranslator> installQtCatalog(const QString& locale, const QString& folder) {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_") + locale,
                           folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder))

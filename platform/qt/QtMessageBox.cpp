@@ -4,15 +4,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-
 #include <utility>
 
 namespace platform::qt {
 
 namespace {
 
-QMessageBox::Icon iconOf(MessageIcon icon)
-{
+QMessageBox::Icon iconOf(MessageIcon icon) {
     switch (icon) {
     case MessageIcon::Information:
         return QMessageBox::Information;
@@ -28,8 +26,7 @@ QMessageBox::Icon iconOf(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButtons buttonsOf(MessageButtons buttons)
-{
+QMessageBox::StandardButtons buttonsOf(MessageButtons buttons) {
     switch (buttons) {
     case MessageButtons::Ok:
         break;
@@ -43,30 +40,24 @@ QMessageBox::StandardButtons buttonsOf(MessageButtons buttons)
     return QMessageBox::Ok;
 }
 
-QString withUnixLineBreaks(QString text)
-{
+QString withUnixLineBreaks(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
 }
 
 } // namespace
 
 QtMessageBox::QtMessageBox(QWidget* parent, MessageBoxLook look)
-    : m_parent(parent)
-    , m_look(std::move(look))
-{
-}
+    : m_parent(parent), m_look(std::move(look)) {}
 
-MessageAnswer QtMessageBox::show(const MessageRequest& request)
-{
+MessageAnswer QtMessageBox::show(const MessageRequest& request) {
     return ask(request.icon, toQString(request.title), toQString(request.text), buttonsOf(request.buttons));
 }
 
 MessageAnswer QtMessageBox::ask(MessageIcon icon, const QString& title, const QString& text,
-                                QMessageBox::StandardButtons buttons)
-{
+                                QMessageBox::StandardButtons buttons) {
     if (!QApplication::instance())
         return MessageAnswer::Cancel;
-    const QString shownTitle = !title.isEmpty()                  ? title
+    const QString shownTitle = !title.isEmpty()                 ? title
                                : !m_look.defaultTitle.isEmpty() ? m_look.defaultTitle
                                                                 : QApplication::applicationDisplayName();
     QMessageBox box(iconOf(icon), shownTitle, withUnixLineBreaks(text), buttons, m_parent);

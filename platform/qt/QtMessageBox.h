@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QString>
-
 #include <optional>
 
 class QWidget;

@@ -11,8 +11,7 @@ extern char** environ;
 
 namespace platform::test {
 
-Helper::Helper(const std::vector<std::string>& arguments)
-{
+Helper::Helper(const std::vector<std::string>& arguments) {
     int toChild[2];
     int fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0)
@@ -41,8 +40,7 @@ Helper::Helper(const std::vector<std::string>& arguments)
     m_output = fromChild[0];
 }
 
-Helper::~Helper()
-{
+Helper::~Helper() {
     closeInput();
     if (m_output >= 0)
         ::close(m_output);
@@ -52,8 +50,7 @@ Helper::~Helper()
     }
 }
 
-std::optional<std::string> Helper::readLine()
-{
+std::optional<std::string> Helper::readLine() {
     for (;;) {
         if (const auto end = m_buffer.find('\n'); end != std::string::npos) {
             std::string line = m_buffer.substr(0, end);
@@ -70,21 +67,18 @@ std::optional<std::string> Helper::readLine()
     }
 }
 
-void Helper::closeInput()
-{
+void Helper::closeInput() {
     if (m_input >= 0)
         ::close(m_input);
     m_input = -1;
 }
 
-void Helper::kill(int signal)
-{
+void Helper::kill(int signal) {
     if (m_pid > 0)
         ::kill(m_pid, signal);
 }
 
-int Helper::wait()
-{
+int Helper::wait() {
     if (m_pid <= 0)
         return -1;
     int status = 0;

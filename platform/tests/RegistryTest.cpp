@@ -29,8 +29,7 @@ protected:
     RegistryTest()
         : m_home("HOME", (m_temp.path() / "home").string()),
           m_config("XDG_CONFIG_HOME", (m_temp.path() / "config").string()),
-          m_machine("LXREG_MACHINE_DIR", (m_temp.path() / "machine").string())
-    {
+          m_machine("LXREG_MACHINE_DIR", (m_temp.path() / "machine").string()) {
         closeHives();
     }
     ~RegistryTest() override { closeHives(); }
@@ -44,8 +43,7 @@ protected:
     ScopedEnv m_machine;
 };
 
-std::vector<fs::path> setAsideFiles(const fs::path& file)
-{
+std::vector<fs::path> setAsideFiles(const fs::path& file) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(file.parent_path())) {
         const auto name = entry.path().filename().string();
@@ -55,14 +53,12 @@ std::vector<fs::path> setAsideFiles(const fs::path& file)
     return found;
 }
 
-std::string readFile(const fs::path& path)
-{
+std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void writeFile(const fs::path& path, const std::string& bytes)
-{
+void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -72,10 +68,7 @@ struct ReadCase {
     std::optional<Value> stored;
     std::optional<std::uint32_t> u32 = {};
 
-void PrintTo(const ReadCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+    void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
     std::optional<std::int32_t> s32 = {};
     std::optional<std::uint8_t> u8 = {};
     std::optional<std::int16_t> s16 = {};
@@ -90,8 +83,7 @@ void PrintTo(const ReadCase& c, std::ostream* out)
 class ReadRules : public RegistryTest, public testing::WithParamInterface<ReadCase> {};
 
 template <class T, class Read>
-void expectRead(const char* what, const std::optional<T>& expected, T fallback, Read read)
-{
+void expectRead(const char* what, const std::optional<T>& expected, T fallback, Read read) {
     // Floating-point values are compared by their bits: some cases read NaNs.
     const auto bits = [](T value) {
         if constexpr (std::is_floating_point_v<T>)
@@ -106,8 +98,7 @@ void expectRead(const char* what, const std::optional<T>& expected, T fallback, 
     }
 }
 
-TEST_P(ReadRules, TypedReadsApplyTheSizeRules)
-{
+TEST_P(ReadRules, TypedReadsApplyTheSizeRules) {
     const ReadCase& c = GetParam();
     const Key k = key();
     if (c.stored) {
@@ -128,8 +119,7 @@ TEST_P(ReadRules, TypedReadsApplyTheSizeRules)
                                [&](auto d) { return k.getString("v", d); });
 }
 
-Value stringValue(ValueType type, std::u16string_view text)
-{
+Value stringValue(ValueType type, std::u16string_view text) {
     return {type, encodeString(text)};
 }
 
@@ -222,15 +212,13 @@ struct WriteCase {
     Value stored;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* out)
-{
+void PrintTo(const WriteCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class WriteLayout : public RegistryTest, public testing::WithParamInterface<WriteCase> {};
 
-TEST_P(WriteLayout, StoresTypeAndLittleEndianBytes)
-{
+TEST_P(WriteLayout, StoresTypeAndLittleEndianBytes) {
     const Key k = key();
     ASSERT_TRUE(GetParam().write(k));
     const auto stored = k.value("v");
@@ -297,8 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {static_cast<ValueType>(7), {9}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RegistryTest, TypedValuesRoundTripAtTheirLimits)
-{
+TEST_F(RegistryTest, TypedValuesRoundTripAtTheirLimits) {
     const Key k = key();
     ASSERT_TRUE(k.setS8("s8", -128));
     ASSERT_TRUE(k.setS16("s16", -32768));
@@ -325,8 +312,7 @@ TEST_F(RegistryTest, TypedValuesRoundTripAtTheirLimits)
     EXPECT_EQ(k.getString("s32", u""), u"five");
 }
 
-TEST_F(RegistryTest, ExpandStringsExpandOnlyWhenAskedAndSayTheyWereExpandable)
-{
+TEST_F(RegistryTest, ExpandStringsExpandOnlyWhenAskedAndSayTheyWereExpandable) {
     ScopedEnv music("LXREG_TEST_MUSIC", "/data/Musik");
     const Key k = key();
     ASSERT_TRUE(k.setExpandString("path", u"%LXREG_TEST_MUSIC%/out"));
@@ -353,8 +339,7 @@ TEST_F(RegistryTest, ExpandStringsExpandOnlyWhenAskedAndSayTheyWereExpandable)
     EXPECT_FALSE(k.readString("missing"));
 }
 
-TEST_F(RegistryTest, ExpansionBeyondTheLimitReadsAsStored)
-{
+TEST_F(RegistryTest, ExpansionBeyondTheLimitReadsAsStored) {
     // 520 units with the terminating NUL: 519 characters of text fit, 520 do not.
     ScopedEnv fits("LXREG_TEST_FITS", std::string(515, 'x'));
     ScopedEnv tooLong("LXREG_TEST_TOO_LONG", std::string(516, 'x'));
@@ -371,15 +356,13 @@ struct ExpandCase {
     std::optional<std::u16string> expanded;
 };
 
-void PrintTo(const ExpandCase& c, std::ostream* out)
-{
+void PrintTo(const ExpandCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class ExpandEnvironment : public testing::TestWithParam<ExpandCase> {};
 
-TEST_P(ExpandEnvironment, ReplacesKnownReferences)
-{
+TEST_P(ExpandEnvironment, ReplacesKnownReferences) {
     ScopedEnv a("LXREG_A", "alpha");
     ScopedEnv wide("LXREG_WIDE", "Grüße");
     ScopedEnv empty("LXREG_EMPTY", "");
@@ -402,8 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExpandCase{"FiveHundredTwentyTooLong", std::u16string(520, u'y'), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RegistryTest, KeyNamesIgnoreCaseAndKeepTheirFirstSpelling)
-{
+TEST_F(RegistryTest, KeyNamesIgnoreCaseAndKeepTheirFirstSpelling) {
     ASSERT_TRUE(key("Software\\Zelk\\Äpfel und Birnen\\Ωmega").create());
     EXPECT_TRUE(key("SOFTWARE/zelk/äPFEL UND bIRNEN/ωMEGA").exists());
     EXPECT_TRUE(key("\\software\\\\ZELK\\").exists());
@@ -416,8 +398,7 @@ TEST_F(RegistryTest, KeyNamesIgnoreCaseAndKeepTheirFirstSpelling)
     EXPECT_EQ(key("/Software//Zelk/").path(), "Software\\Zelk");
 }
 
-TEST_F(RegistryTest, ValueNamesIgnoreCaseAndListInCreationOrder)
-{
+TEST_F(RegistryTest, ValueNamesIgnoreCaseAndListInCreationOrder) {
     const Key k = key();
     ASSERT_TRUE(k.setS32("Größe", 1));
     ASSERT_TRUE(k.setS32("", 2)); // the key's default value
@@ -442,8 +423,7 @@ TEST_F(RegistryTest, ValueNamesIgnoreCaseAndListInCreationOrder)
     EXPECT_EQ(k.value("nothing").error(), Error::NotFound);
 }
 
-TEST_F(RegistryTest, NamesWithNulAreRefused)
-{
+TEST_F(RegistryTest, NamesWithNulAreRefused) {
     const std::string withNul("a\0b", 3);
     EXPECT_EQ(key().setS32(withNul, 1).error(), Error::InvalidArgument);
     EXPECT_EQ(key(withNul).create().error(), Error::InvalidArgument);
@@ -451,8 +431,7 @@ TEST_F(RegistryTest, NamesWithNulAreRefused)
     EXPECT_FALSE(key("a").exists());
 }
 
-TEST_F(RegistryTest, SettingAValueCreatesItsKeyChain)
-{
+TEST_F(RegistryTest, SettingAValueCreatesItsKeyChain) {
     const Key k = key("Software\\Tarvost\\STRIMMO");
     EXPECT_FALSE(k.exists());
     EXPECT_EQ(k.getStringUtf8("Last Directory", ""), "");
@@ -462,8 +441,7 @@ TEST_F(RegistryTest, SettingAValueCreatesItsKeyChain)
     EXPECT_TRUE(key("").exists());
 }
 
-TEST_F(RegistryTest, RemovingAKeyTakesItsSubKeysAndValuesOnly)
-{
+TEST_F(RegistryTest, RemovingAKeyTakesItsSubKeysAndValuesOnly) {
     for (const char* path : {"A\\B", "A\\B\\C\\D", "A\\B!", "A\\B[", "A\\B]", "A\\BX", "A\\Bx\\Y"})
         ASSERT_TRUE(key(path).setS32("v", 1)) << path;
     ASSERT_TRUE(key("A").setS32("v", 1));
@@ -489,8 +467,7 @@ TEST_F(RegistryTest, RemovingAKeyTakesItsSubKeysAndValuesOnly)
     EXPECT_EQ(key("/").remove().error(), Error::InvalidArgument);
 }
 
-TEST(RegistryHiveNames, NamesAndLookup)
-{
+TEST(RegistryHiveNames, NamesAndLookup) {
     EXPECT_EQ(hiveName(Hive::LocalMachine), "HKEY_LOCAL_MACHINE");
     EXPECT_EQ(hiveFromName("HKEY_CLASSES_ROOT"), Hive::ClassesRoot);
     EXPECT_EQ(hiveFromName("hkey_users"), Hive::Users);
@@ -500,16 +477,14 @@ TEST(RegistryHiveNames, NamesAndLookup)
     EXPECT_EQ(hiveFromName("HKLM"), std::nullopt);
 }
 
-TEST_F(RegistryTest, CurrentUserLivesUnderXdgConfigHome)
-{
+TEST_F(RegistryTest, CurrentUserLivesUnderXdgConfigHome) {
     EXPECT_EQ(hiveFile(Hive::CurrentUser), userFile());
     ASSERT_TRUE(key().setS32("v", 1));
     EXPECT_TRUE(fs::is_regular_file(userFile()));
     EXPECT_EQ(fs::status(userFile().parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
-TEST_F(RegistryTest, CurrentUserFallsBackToHomeConfig)
-{
+TEST_F(RegistryTest, CurrentUserFallsBackToHomeConfig) {
     ScopedEnv relative("XDG_CONFIG_HOME", "relative/config"); // not absolute: ignored
     closeHives();
     EXPECT_EQ(hiveFile(Hive::CurrentUser), m_temp.path() / "home/.config/lxreg/HKEY_CURRENT_USER.sqlite3");
@@ -520,8 +495,7 @@ TEST_F(RegistryTest, CurrentUserFallsBackToHomeConfig)
     EXPECT_TRUE(fs::is_regular_file(m_temp.path() / "home/.config/lxreg/HKEY_CURRENT_USER.sqlite3"));
 }
 
-TEST_F(RegistryTest, MachineHivesLiveInTheMachineFolderEachInItsOwnFile)
-{
+TEST_F(RegistryTest, MachineHivesLiveInTheMachineFolderEachInItsOwnFile) {
     for (const Hive hive : {Hive::LocalMachine, Hive::ClassesRoot, Hive::Users, Hive::CurrentConfig}) {
         const auto file = m_temp.path() / "machine" / (std::string(hiveName(hive)) + ".sqlite3");
         EXPECT_EQ(hiveFile(hive), file);
@@ -533,8 +507,7 @@ TEST_F(RegistryTest, MachineHivesLiveInTheMachineFolderEachInItsOwnFile)
     EXPECT_FALSE(key("Software\\Tarvost").exists());
 }
 
-TEST_F(RegistryTest, MachineHiveFallsBackToTheUserFolderWhenItsFolderCannotBeMade)
-{
+TEST_F(RegistryTest, MachineHiveFallsBackToTheUserFolderWhenItsFolderCannotBeMade) {
     writeFile(m_temp.path() / "plain-file", "x");
     ScopedEnv machine("LXREG_MACHINE_DIR", (m_temp.path() / "plain-file" / "lxreg").string());
     closeHives();
@@ -546,8 +519,7 @@ TEST_F(RegistryTest, MachineHiveFallsBackToTheUserFolderWhenItsFolderCannotBeMad
     EXPECT_FALSE(key("Software\\Tarvost\\STRIMMO").exists()); // still a hive of its own
 }
 
-TEST_F(RegistryTest, MachineHiveFallsBackWhenItsFileIsNoFile)
-{
+TEST_F(RegistryTest, MachineHiveFallsBackWhenItsFileIsNoFile) {
     fs::create_directories(m_temp.path() / "machine" / "HKEY_LOCAL_MACHINE.sqlite3");
     EXPECT_EQ(hiveFile(Hive::LocalMachine), m_temp.path() / "config/lxreg/HKEY_LOCAL_MACHINE.sqlite3");
 }
@@ -557,15 +529,13 @@ struct DamageCase {
     std::function<std::string(const std::string&)> damage; // good file bytes -> damaged bytes
 };
 
-void PrintTo(const DamageCase& c, std::ostream* out)
-{
+void PrintTo(const DamageCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class DamagedHive : public RegistryTest, public testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedHive, ReadsAsDefaultsIsMovedAsideAndStartsFresh)
-{
+TEST_P(DamagedHive, ReadsAsDefaultsIsMovedAsideAndStartsFresh) {
     const Key k = key();
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(k.subKey("sub" + std::to_string(i)).setString("text", std::string(200, 'x')));
@@ -619,8 +589,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RegistryTest, EachDamageGetsItsOwnSetAsideFile)
-{
+TEST_F(RegistryTest, EachDamageGetsItsOwnSetAsideFile) {
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(key().setS32("v", round));
         closeHives();
@@ -637,8 +606,7 @@ TEST_F(RegistryTest, EachDamageGetsItsOwnSetAsideFile)
     EXPECT_EQ(contents, (std::set<std::string>{"garbage 0", "garbage 1", "garbage 2"}));
 }
 
-TEST_F(RegistryTest, DamageFoundWhileOpenIsSetAsideToo)
-{
+TEST_F(RegistryTest, DamageFoundWhileOpenIsSetAsideToo) {
     const Key k = key();
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(k.subKey("sub" + std::to_string(i)).setString("text", std::string(300, 'x')));
@@ -667,8 +635,7 @@ TEST_F(RegistryTest, DamageFoundWhileOpenIsSetAsideToo)
     EXPECT_EQ(k.getS32("after", 0), 1);
 }
 
-TEST_F(RegistryTest, UnopenableHiveGivesDefaultsAndRefusesWritesWithOneDiagnostic)
-{
+TEST_F(RegistryTest, UnopenableHiveGivesDefaultsAndRefusesWritesWithOneDiagnostic) {
     writeFile(m_temp.path() / "plain-file", "x");
     ScopedEnv config("XDG_CONFIG_HOME", (m_temp.path() / "plain-file" / "config").string());
     closeHives();
@@ -684,8 +651,7 @@ TEST_F(RegistryTest, UnopenableHiveGivesDefaultsAndRefusesWritesWithOneDiagnosti
     EXPECT_THAT(diagnostic, HasSubstr("HKEY_CURRENT_USER"));
 }
 
-TEST_F(RegistryTest, HiveFileThatIsAFolderIsUnavailableNotDamaged)
-{
+TEST_F(RegistryTest, HiveFileThatIsAFolderIsUnavailableNotDamaged) {
     fs::create_directories(userFile());
     testing::internal::CaptureStderr();
     EXPECT_EQ(key().setS32("v", 1).error(), Error::Unavailable);
@@ -695,8 +661,7 @@ TEST_F(RegistryTest, HiveFileThatIsAFolderIsUnavailableNotDamaged)
     EXPECT_TRUE(setAsideFiles(userFile()).empty());
 }
 
-TEST_F(RegistryTest, ForeignDatabaseIsLeftAlone)
-{
+TEST_F(RegistryTest, ForeignDatabaseIsLeftAlone) {
     fs::create_directories(userFile().parent_path());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(userFile().c_str(), &db), SQLITE_OK);
@@ -710,8 +675,7 @@ TEST_F(RegistryTest, ForeignDatabaseIsLeftAlone)
     EXPECT_TRUE(setAsideFiles(userFile()).empty());
 }
 
-TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing)
-{
+TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing) {
     constexpr int kThreads = 4;
     constexpr int kValues = 50;
     {
@@ -731,8 +695,7 @@ TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing)
                       t * 1000 + i);
 }
 
-TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
-{
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     constexpr int kCount = 150;
     // Both start on a hive that does not exist yet, so they also race to create it.
     Helper first({"write-many", "Software\\Shared", "first", std::to_string(kCount)});
@@ -747,16 +710,14 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
     }
 }
 
-Bytes burstPattern(int index)
-{
+Bytes burstPattern(int index) {
     Bytes bytes(9000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(index * 31 + static_cast<int>(i));
     return bytes;
 }
 
-TEST_F(RegistryTest, KilledWriterLosesNoCommittedValue)
-{
+TEST_F(RegistryTest, KilledWriterLosesNoCommittedValue) {
     ASSERT_TRUE(key("Software\\Burst").setString("before", u"kept"));
     int lastCommitted = -1;
     {

@@ -21,20 +21,17 @@ using platform::test::TempFolder;
 
 namespace fs = std::filesystem;
 
-bool isPlainToken(const std::string& text)
-{
+bool isPlainToken(const std::string& text) {
     return !text.empty() && std::ranges::all_of(text, [](char c) { return c > ' ' && c < 0x7F && c != '"'; });
 }
 
-void touch(const fs::path& path)
-{
+void touch(const fs::path& path) {
     std::ofstream(path) << "x";
 }
 
 class ScopedCurrentFolder {
 public:
-    explicit ScopedCurrentFolder(const fs::path& folder) : m_old(fs::current_path())
-    {
+    explicit ScopedCurrentFolder(const fs::path& folder) : m_old(fs::current_path()) {
         fs::current_path(folder);
     }
     ~ScopedCurrentFolder() { fs::current_path(m_old); }
@@ -43,8 +40,7 @@ private:
     fs::path m_old;
 };
 
-TEST(ShortPath, PlainAsciiPathIsItsOwnShortForm)
-{
+TEST(ShortPath, PlainAsciiPathIsItsOwnShortForm) {
     TempFolder temp;
     ASSERT_TRUE(isPlainToken(temp.path().string()))
         << "the temporary folder needs a plain name for this test";
@@ -58,8 +54,7 @@ TEST(ShortPath, PlainAsciiPathIsItsOwnShortForm)
     EXPECT_EQ(shortPathFor("./song-1_(live).mp3"), "./song-1_(live).mp3");
 }
 
-TEST(ShortPath, MissingPathHasNoShortForm)
-{
+TEST(ShortPath, MissingPathHasNoShortForm) {
     TempFolder temp;
     EXPECT_EQ(shortPathFor((temp.path() / "missing.mp3").string()), "");
     EXPECT_EQ(shortPathFor((temp.path() / "missing song.mp3").string()), "");
@@ -78,15 +73,13 @@ struct AliasCase {
     const char* extension; // the alias's extension
 };
 
-void PrintTo(const AliasCase& c, std::ostream* out)
-{
+void PrintTo(const AliasCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 class ShortPathAlias : public testing::TestWithParam<AliasCase> {};
 
-TEST_P(ShortPathAlias, IsAPlainSymlinkToTheAbsolutePath)
-{
+TEST_P(ShortPathAlias, IsAPlainSymlinkToTheAbsolutePath) {
     const AliasCase& c = GetParam();
     TempFolder temp;
     const fs::path original = temp.path() / c.fileName;
@@ -124,10 +117,10 @@ INSTANTIATE_TEST_SUITE_P(ShortPath, ShortPathAlias,
                                          AliasCase{"ControlCharacter", "tab\there.ogg", false, ".ogg"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ShortPath, LongPlainPathGetsAShortAlias)
-{
+TEST(ShortPath, LongPlainPathGetsAShortAlias) {
     TempFolder temp;
-    const fs::path folder = temp.path() / std::string(200, 'a') / std::string(200, 'b') / std::string(200, 'c');
+    const fs::path folder =
+        temp.path() / std::string(200, 'a') / std::string(200, 'b') / std::string(200, 'c');
     fs::create_directories(folder);
     touch(folder / "in.wav");
     const std::string alias = shortPathFor((folder / "in.wav").string());
@@ -138,8 +131,7 @@ TEST(ShortPath, LongPlainPathGetsAShortAlias)
     EXPECT_TRUE(fs::equivalent(alias, folder / "in.wav"));
 }
 
-TEST(ShortPath, RelativePathStartingWithADashIsNoOption)
-{
+TEST(ShortPath, RelativePathStartingWithADashIsNoOption) {
     TempFolder temp;
     touch(temp.path() / "-vn.mp3");
     EXPECT_EQ(shortPathFor((temp.path() / "-vn.mp3").string()), (temp.path() / "-vn.mp3").string());
@@ -150,8 +142,7 @@ TEST(ShortPath, RelativePathStartingWithADashIsNoOption)
     EXPECT_TRUE(fs::equivalent(alias, temp.path() / "-vn.mp3"));
 }
 
-TEST(ShortPath, AliasInsideANonAsciiFolder)
-{
+TEST(ShortPath, AliasInsideANonAsciiFolder) {
     TempFolder temp;
     fs::create_directory(temp.path() / "Música");
     touch(temp.path() / "Música" / "plain.mp3");
@@ -161,8 +152,7 @@ TEST(ShortPath, AliasInsideANonAsciiFolder)
     EXPECT_TRUE(fs::equivalent(alias, temp.path() / "Música" / "plain.mp3"));
 }
 
-TEST(ShortPath, ThreadsAskingAtOnceShareOneAliasPerPath)
-{
+TEST(ShortPath, ThreadsAskingAtOnceShareOneAliasPerPath) {
     TempFolder temp;
     std::vector<std::string> originals;
     for (int i = 0; i < 4; ++i) {
@@ -187,8 +177,7 @@ TEST(ShortPath, ThreadsAskingAtOnceShareOneAliasPerPath)
         EXPECT_TRUE(fs::equivalent(seen[0][i], originals[i]));
 }
 
-TEST(ShortPath, AliasRemovedBehindItsBackIsMadeAgain)
-{
+TEST(ShortPath, AliasRemovedBehindItsBackIsMadeAgain) {
     TempFolder temp;
     touch(temp.path() / "again and again.mp3");
     const std::string first = shortPathFor((temp.path() / "again and again.mp3").string());
@@ -198,8 +187,7 @@ TEST(ShortPath, AliasRemovedBehindItsBackIsMadeAgain)
     EXPECT_TRUE(fs::equivalent(second, temp.path() / "again and again.mp3"));
 }
 
-TEST(ShortPath, PrivateFolderGoesAwayWhenTheProcessEnds)
-{
+TEST(ShortPath, PrivateFolderGoesAwayWhenTheProcessEnds) {
     TempFolder temp;
     touch(temp.path() / "a song.mp3");
     fs::create_directory(temp.path() / "ein Ordner");
@@ -227,8 +215,7 @@ TEST(ShortPath, PrivateFolderGoesAwayWhenTheProcessEnds)
     EXPECT_TRUE(fs::is_directory(temp.path() / "ein Ordner"));
 }
 
-TEST(ShortPath, TmpDirWithBlanksIsNotUsed)
-{
+TEST(ShortPath, TmpDirWithBlanksIsNotUsed) {
     TempFolder temp;
     fs::create_directory(temp.path() / "tmp with blank");
     touch(temp.path() / "a song.mp3");
@@ -242,8 +229,7 @@ TEST(ShortPath, TmpDirWithBlanksIsNotUsed)
     EXPECT_EQ(child.wait(), 0);
 }
 
-pid_t deadPid()
-{
+pid_t deadPid() {
     const pid_t pid = ::fork();
     if (pid == 0)
         ::_exit(0);
@@ -251,8 +237,7 @@ pid_t deadPid()
     return pid;
 }
 
-TEST(ShortPath, FirstUseRemovesFoldersOfDeadProcesses)
-{
+TEST(ShortPath, FirstUseRemovesFoldersOfDeadProcesses) {
     TempFolder temp;
     const fs::path& base = temp.path();
     touch(base / "target file.mp3");

@@ -15,8 +15,7 @@ namespace {
 using platform::registry::Hive;
 using platform::registry::Key;
 
-platform::registry::Bytes pattern(int index)
-{
+platform::registry::Bytes pattern(int index) {
     // Several pages large, so that a kill can land inside the writing of one value.
     platform::registry::Bytes bytes(9000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -24,8 +23,7 @@ platform::registry::Bytes pattern(int index)
     return bytes;
 }
 
-int burst(const Key& key)
-{
+int burst(const Key& key) {
     for (int i = 0; i < 1000000; ++i) {
         const std::string suffix = std::to_string(i);
         if (!key.setS32("n" + suffix, i) || !key.setBytes("b" + suffix, pattern(i)))
@@ -36,8 +34,7 @@ int burst(const Key& key)
     return 0;
 }
 
-int writeMany(const Key& key, const std::string& prefix, int count)
-{
+int writeMany(const Key& key, const std::string& prefix, int count) {
     for (int i = 0; i < count; ++i) {
         if (!key.setS32(prefix + std::to_string(i), i))
             return 2;
@@ -45,8 +42,7 @@ int writeMany(const Key& key, const std::string& prefix, int count)
     return 0;
 }
 
-int alias(int count, char** paths)
-{
+int alias(int count, char** paths) {
     for (int i = 0; i < count; ++i)
         std::printf("%s\n", platform::shortPathFor(paths[i]).c_str());
     std::fflush(stdout);
@@ -58,8 +54,7 @@ int alias(int count, char** paths)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "burst" && argc == 3)
         return burst(Key(Hive::CurrentUser, argv[2]));

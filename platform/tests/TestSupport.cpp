@@ -12,14 +12,12 @@ namespace platform::test {
 
 namespace {
 
-std::optional<std::string> environment(const std::string& name)
-{
+std::optional<std::string> environment(const std::string& name) {
     const char* value = std::getenv(name.c_str());
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void setEnvironment(const std::string& name, const std::optional<std::string>& value)
-{
+void setEnvironment(const std::string& name, const std::optional<std::string>& value) {
     if (value)
         ::setenv(name.c_str(), value->c_str(), 1);
     else
@@ -28,47 +26,38 @@ void setEnvironment(const std::string& name, const std::optional<std::string>& v
 
 } // namespace
 
-TempFolder::TempFolder()
-{
+TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pelorin-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
 }
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
-    : m_name(std::move(name))
-    , m_old(environment(m_name))
-{
+    : m_name(std::move(name)), m_old(environment(m_name)) {
     setEnvironment(m_name, value);
 }
 
-ScopedEnv::~ScopedEnv()
-{
+ScopedEnv::~ScopedEnv() {
     setEnvironment(m_name, m_old);
 }
 
 // The hives are closed on both sides, so that no handle opened under the old
 // folder is used under the new one.
-RegistrySandbox::RegistrySandbox()
-    : m_configHome("XDG_CONFIG_HOME", m_folder.path().string())
-{
+RegistrySandbox::RegistrySandbox() : m_configHome("XDG_CONFIG_HOME", m_folder.path().string()) {
     platform::registry::closeHives();
 }
 
-RegistrySandbox::~RegistrySandbox()
-{
+RegistrySandbox::~RegistrySandbox() {
     platform::registry::closeHives();
 }
 
-std::filesystem::path programInBuild(std::string_view name)
-{
+std::filesystem::path programInBuild(std::string_view name) {
     if (const auto build = environment("PROJECT_BINARY_DIR"))
         return std::filesystem::path(*build) / "bin" / name;
     std::error_code error;
@@ -76,14 +65,12 @@ std::filesystem::path programInBuild(std::string_view name)
     return self.parent_path().parent_path() / "bin" / name;
 }
 
-std::string readFile(const std::filesystem::path& path)
-{
+std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::set<std::string> folderNames(const std::filesystem::path& folder)
-{
+std::set<std::string> folderNames(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());

@@ -65,8 +65,7 @@ std::string readFile(const std::filesystem::path& path);
 // The names of a folder's entries, sorted.
 std::set<std::string> folderNames(const std::filesystem::path& folder);
 
-inline std::span<const std::uint8_t> bytesOf(std::string_view text)
-{
+inline std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 

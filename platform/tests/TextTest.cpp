@@ -12,25 +12,26 @@ struct TextCase {
 
 class TextRoundTrip : public testing::TestWithParam<TextCase> {};
 
-TEST_P(TextRoundTrip, ConvertsBothWays)
-{
+TEST_P(TextRoundTrip, ConvertsBothWays) {
     const auto& c = GetParam();
     EXPECT_EQ(platform::toUtf16(c.utf8), c.utf16);
     EXPECT_EQ(platform::toUtf8(c.utf16), c.utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextRoundTrip,
-                         testing::Values(TextCase{"Empty", "", u""}, TextCase{"Ascii", "song.mp3", u"song.mp3"},
+                         testing::Values(TextCase{"Empty", "", u""},
+                                         TextCase{"Ascii", "song.mp3", u"song.mp3"},
                                          TextCase{"Latin", "Ä ö", u"Ä ö"}, TextCase{"Cjk", "宋体", u"宋体"},
                                          TextCase{"Astral", "\xF0\x9F\x8E\xB5", u"\U0001F3B5"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Text, MalformedInputBecomesReplacementCharacters)
-{
-    EXPECT_EQ(platform::toUtf16("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(platform::toUtf16("\xC3"), u"\uFFFD");       // truncated sequence
-    EXPECT_EQ(platform::toUtf16("\xC0\xAF"), u"\uFFFD");   // overlong slash
-    EXPECT_EQ(platform::toUtf16("\xED\xA0\x80"), u"\uFFFD"); // encoded surrogate
+TEST(Text, MalformedInputBecomesReplacementCharacters) {
+    EXPECT_EQ(platform::toUtf16("a\xFF"
+                                "b"),
+              u"a\uFFFDb");
+    EXPECT_EQ(platform::toUtf16("\xC3"), u"\uFFFD");            // truncated sequence
+    EXPECT_EQ(platform::toUtf16("\xC0\xAF"), u"\uFFFD");        // overlong slash
+    EXPECT_EQ(platform::toUtf16("\xED\xA0\x80"), u"\uFFFD");    // encoded surrogate
     EXPECT_EQ(platform::toUtf8(u"x\xD800y"), "x\xEF\xBF\xBDy"); // lone surrogate
 }
 

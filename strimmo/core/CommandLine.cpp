@@ -7,8 +7,7 @@ namespace strimmo {
 
 namespace {
 
-std::string lowerAscii(std::string text)
-{
+std::string lowerAscii(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -16,14 +15,12 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-bool isFolder(const std::string& path)
-{
+bool isFolder(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);
 }
 
-std::string absoluteFolder(const std::string& argument, const std::string& currentFolder)
-{
+std::string absoluteFolder(const std::string& argument, const std::string& currentFolder) {
     std::filesystem::path path(argument);
     if (path.is_relative())
         path = std::filesystem::path(currentFolder) / path;
@@ -35,8 +32,7 @@ std::string absoluteFolder(const std::string& argument, const std::string& curre
 
 } // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments, const std::string& currentFolder)
-{
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, const std::string& currentFolder) {
     CommandLine line;
     for (const std::string& argument : arguments) {
         if (argument.empty())
@@ -70,8 +66,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const st
     return line;
 }
 
-std::string usageText()
-{
+std::string usageText() {
     return "strimmo <directory> /s /t1 /t2 /i /r /q\r\n"
            "\r\n"
            "\r\n"

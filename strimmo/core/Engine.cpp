@@ -15,11 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <utility>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace strimmo {
 
@@ -27,23 +27,21 @@ namespace {
 
 using internal::FileDescriptor;
 
-std::string systemText(int code)
-{
+std::string systemText(int code) {
     return std::strerror(code);
 }
 
-IoError ioError(int code)
-{
+IoError ioError(int code) {
     return IoError{systemText(code)};
 }
 
 // Reads exactly size bytes at offset; a shorter read means the file shrank
 // under us, which the caller treats like any other read error.
-std::expected<void, IoError> readAt(int fd, void* buffer, std::size_t size, off_t offset)
-{
+std::expected<void, IoError> readAt(int fd, void* buffer, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, offset + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd, static_cast<char*>(buffer) + done, size - done, offset + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -56,8 +54,7 @@ std::expected<void, IoError> readAt(int fd, void* buffer, std::size_t size, off_
     return {};
 }
 
-bool writeAll(int fd, const char* data, std::size_t size, int& code)
-{
+bool writeAll(int fd, const char* data, std::size_t size, int& code) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
@@ -79,18 +76,19 @@ bool writeAll(int fd, const char* data, std::size_t size, int& code)
 // Copies length bytes from offset of the source to the end of the target,
 // in the kernel where it can, else in blocks of the copy buffer. Every byte
 // must arrive: a short copy (disk full, source shrank) is a failure.
-bool copyRange(int source, off_t offset, off_t length, int target, int& code)
-{
+bool copyRange(int source, off_t offset, off_t length, int target, int& code) {
     off_t inOffset = offset;
     off_t remaining = length;
     bool kernelCopy = true;
     while (remaining > 0 && kernelCopy) {
-        const ssize_t n = ::copy_file_range(source, &inOffset, target, nullptr, static_cast<std::size_t>(remaining), 0);
+        const ssize_t n =
+            ::copy_file_range(source, &inOffset, target, nullptr, static_cast<std::size_t>(remaining), 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if ((errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
-                && inOffset == offset) {
+            if ((errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                 errno == EBADF) &&
+                inOffset == offset) {
                 kernelCopy = false;
                 break;
             }
@@ -128,18 +126,16 @@ bool copyRange(int source, off_t offset, off_t length, int target, int& code)
     return true;
 }
 
-std::string folderOf(const std::string& path)
-{
+std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The rewritten file takes the owner and permission bits of the original;
 // changing the owner only works for root, and is harmless to skip otherwise.
-void copyOwnership(int target, const struct stat& original)
-{
-    if (::geteuid() == 0)
-        [[maybe_unused]] const int ignored = ::fchown(target, original.st_uid, original.st_gid);
+void copyOwnership(int target, const struct stat& original) {
+    if (::geteuid() == 0) [[maybe_unused]]
+        const int ignored = ::fchown(target, original.st_uid, original.st_gid);
     ::fchmod(target, original.st_mode & 07777);
 }
 
@@ -156,8 +152,7 @@ struct ReplaceResult {
     int code = 0;
 };
 
-void removeLinkedTemp(const std::string& temp)
-{
+void removeLinkedTemp(const std::string& temp) {
     struct stat st {};
     if (::lstat(temp.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         ::unlink(temp.c_str());
@@ -166,9 +161,8 @@ void removeLinkedTemp(const std::string& temp)
 // Writes bytes [offset, offset + length) of the source, or the given text,
 // to the temporary file of the folder, flushes it and renames it over path.
 // On any failure the temporary file is removed and path keeps the original.
-ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& original, int source, off_t offset,
-                                 off_t length, std::string_view text)
-{
+ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& original, int source,
+                                 off_t offset, off_t length, std::string_view text) {
     const std::string temp = folderOf(path) + std::string(kTempFileName);
     // A link planted under the temporary name is replaced, never written
     // through.
@@ -203,8 +197,7 @@ ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& ori
     return {};
 }
 
-std::expected<std::string, IoError> readWholeFile(const std::string& path)
-{
+std::expected<std::string, IoError> readWholeFile(const std::string& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd)
         return std::unexpected(ioError(errno));
@@ -226,8 +219,7 @@ std::expected<std::string, IoError> readWholeFile(const std::string& path)
 
 } // namespace
 
-const char* tagStateText(TagState state)
-{
+const char* tagStateText(TagState state) {
     switch (state) {
     case tsFound:
         return "X";
@@ -239,8 +231,7 @@ const char* tagStateText(TagState state)
     return "?";
 }
 
-SavedAttributes readAttributes(const std::string& path)
-{
+SavedAttributes readAttributes(const std::string& path) {
     SavedAttributes attributes;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0)
@@ -277,15 +268,11 @@ class TagEngine::Worker {
 public:
     using Task = std::move_only_function<void()>;
 
-    explicit Worker(int threads)
-        : m_threadCount(threads)
-    {
-    }
+    explicit Worker(int threads) : m_threadCount(threads) {}
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    ~Worker()
-    {
+    ~Worker() {
         // All are asked first, so that none waits for another's join to
         // learn it should stop once the queue is empty.
         for (std::jthread& thread : m_threads)
@@ -293,8 +280,7 @@ public:
         m_threads.clear();
     }
 
-    void post(Task task)
-    {
+    void post(Task task) {
         bool queued = false;
         {
             std::scoped_lock lock(m_mutex);
@@ -311,16 +297,14 @@ public:
     }
 
     // Until every task posted has run.
-    void wait()
-    {
+    void wait() {
         std::unique_lock lock(m_mutex);
         m_idle.wait(lock, [&] { return m_queue.empty() && m_running == 0; });
     }
 
 private:
     // Must be called with m_mutex held.
-    void startThreads()
-    {
+    void startThreads() {
         while (m_threads.size() < static_cast<std::size_t>(m_threadCount)) {
             try {
                 m_threads.emplace_back([this](std::stop_token stop) { run(stop); });
@@ -330,8 +314,7 @@ private:
         }
     }
 
-    void run(std::stop_token stop)
-    {
+    void run(std::stop_token stop) {
         for (;;) {
             Task task;
             {
@@ -363,26 +346,21 @@ private:
     std::vector<std::jthread> m_threads; // declared last: joined before the state above goes away
 };
 
-TagEngine::TagEngine(platform::IMessageBox& messages)
-    : m_messages(messages)
-{
-}
+TagEngine::TagEngine(platform::IMessageBox& messages) : m_messages(messages) {}
 
-void TagEngine::resetFile()
-{
+void TagEngine::resetFile() {
     ID3v1State = tsNotExamined;
     ID3v2State = tsNotExamined;
     FileModified = false;
 }
 
-void TagEngine::error(const std::string& text)
-{
+void TagEngine::error(const std::string& text) {
     ++failures;
-    m_messages.show({u"Error", platform::toUtf16(text), platform::MessageIcon::Error, platform::MessageButtons::Ok});
+    m_messages.show(
+        {u"Error", platform::toUtf16(text), platform::MessageIcon::Error, platform::MessageButtons::Ok});
 }
 
-EngineResult TagEngine::checkID3(const std::string& path)
-{
+EngineResult TagEngine::checkID3(const std::string& path) {
     // Non-blocking, so that a FIFO under an MP3 name cannot stall the run.
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     FileDescriptor file(::open(path.c_str(), flags));
@@ -442,8 +420,8 @@ EngineResult TagEngine::checkID3(const std::string& path)
             unsigned char header[5];
             if (auto read = readAt(file.get(), header, 5, 5); !read)
                 return read;
-            const off_t decoded = (off_t(header[1] & 0x7F) << 21) | (off_t(header[2] & 0x7F) << 14)
-                | (off_t(header[3] & 0x7F) << 7) | off_t(header[4] & 0x7F);
+            const off_t decoded = (off_t(header[1] & 0x7F) << 21) | (off_t(header[2] & 0x7F) << 14) |
+                                  (off_t(header[3] & 0x7F) << 7) | off_t(header[4] & 0x7F);
             tagLength = decoded + 10 + ((header[0] & 0x10) ? 10 : 0);
         }
         const std::string folder = folderOf(path);
@@ -451,8 +429,9 @@ EngineResult TagEngine::checkID3(const std::string& path)
             // Stripping would leave nothing of the audio: the tag is damaged
             // (or the file is nothing but a tag). The file stays as it is,
             // ID3v1 tag included, so that nothing is lost on a guess.
-            error("ID3v2 Tag of " + path + (tagLength > end ? " reaches past the end of the file" : " fills the whole file")
-                  + " - ID3v2 Tag not removed!");
+            error("ID3v2 Tag of " + path +
+                  (tagLength > end ? " reaches past the end of the file" : " fills the whole file") +
+                  " - ID3v2 Tag not removed!");
             return {};
         }
         FileModified = true;
@@ -476,8 +455,8 @@ EngineResult TagEngine::checkID3(const std::string& path)
         case Replace::WriteFailed:
             // A copy that came out short (a full disk) leaves the file
             // exactly as it was, ID3v1 tag included.
-            error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(r.code)
-                  + ") - ID3v2 Tag not removed!");
+            error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(r.code) +
+                  ") - ID3v2 Tag not removed!");
             FileModified = false;
             return {};
         case Replace::RenameFailed:
@@ -502,19 +481,19 @@ EngineResult TagEngine::checkID3(const std::string& path)
 TagEngine::~TagEngine() = default;
 
 bool TagEngine::queueReplace(const std::string& path, const struct stat& original, int source, off_t offset,
-                             off_t length, bool dropV1)
-{
+                             off_t length, bool dropV1) {
     const std::string folder = folderOf(path);
     // An unnamed file in the target's folder: it needs no name until it is
     // complete and on disk, and vanishes by itself if the process dies.
-    FileDescriptor copy(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    FileDescriptor copy(
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (!copy)
         return false; // not supported here: the named temporary file does it
     int code = 0;
     if (!copyRange(source, offset, length, copy.get(), code)) {
         // A copy that came out short leaves the file exactly as it was.
-        error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(code)
-              + ") - ID3v2 Tag not removed!");
+        error("Could not write " + folder + std::string(kTempFileName) + " (" + systemText(code) +
+              ") - ID3v2 Tag not removed!");
         FileModified = false;
         return true;
     }
@@ -532,8 +511,7 @@ bool TagEngine::queueReplace(const std::string& path, const struct stat& origina
     return true;
 }
 
-void TagEngine::commitPending()
-{
+void TagEngine::commitPending() {
     commitBatch();
     if (m_committer) {
         m_committer->wait();
@@ -542,15 +520,13 @@ void TagEngine::commitPending()
     reportCommitFailures();
 }
 
-void TagEngine::settleCommits()
-{
+void TagEngine::settleCommits() {
     if (m_committer)
         m_committer->wait();
     reportCommitFailures();
 }
 
-void TagEngine::reportCommitFailures()
-{
+void TagEngine::reportCommitFailures() {
     std::vector<std::string> failed;
     {
         std::scoped_lock lock(m_failedMutex);
@@ -560,8 +536,7 @@ void TagEngine::reportCommitFailures()
         error(text);
 }
 
-void TagEngine::commitBatch()
-{
+void TagEngine::commitBatch() {
     if (m_pending.empty())
         return;
     std::vector<Pending> batch;
@@ -579,15 +554,15 @@ void TagEngine::commitBatch()
 
 // On the committer's thread: nothing here may show a message; failures are
 // kept for the walk's thread to report.
-void TagEngine::commitOnDisk(std::vector<Pending> pending)
-{
+void TagEngine::commitOnDisk(std::vector<Pending> pending) {
     std::vector<std::string> failed;
     // One flush of each file system covers the whole batch (a flush per
     // file would wait for the disk once per file). Only when that reports a
     // write error does a flush per file tell which copies are bad.
     std::vector<std::pair<dev_t, bool>> flushed;
     for (const Pending& p : pending) {
-        const auto known = std::find_if(flushed.begin(), flushed.end(), [&](const auto& f) { return f.first == p.device; });
+        const auto known =
+            std::find_if(flushed.begin(), flushed.end(), [&](const auto& f) { return f.first == p.device; });
         if (known == flushed.end())
             flushed.emplace_back(p.device, ::syncfs(p.copy.get()) == 0);
     }
@@ -605,7 +580,8 @@ void TagEngine::commitOnDisk(std::vector<Pending> pending)
         bool done = false;
         if (flushError[i] != 0) {
             // The copy may not be on disk whole: the file stays as it was.
-            failed.push_back("Could not write " + temp + " (" + systemText(flushError[i]) + ") - ID3v2 Tag not removed!");
+            failed.push_back("Could not write " + temp + " (" + systemText(flushError[i]) +
+                             ") - ID3v2 Tag not removed!");
         } else {
             // The copy gets the temporary name only for the moment of the
             // rename; a stale file of that name is replaced.
@@ -613,8 +589,9 @@ void TagEngine::commitOnDisk(std::vector<Pending> pending)
             if (::lstat(temp.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
                 ::unlink(temp.c_str());
             const std::string self = "/proc/self/fd/" + std::to_string(p.copy.get());
-            const bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0
-                || ::linkat(p.copy.get(), "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0;
+            const bool linked =
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                ::linkat(p.copy.get(), "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0;
             if (!linked) {
                 failed.push_back("Could not create " + temp + " - ID3v2 Tag not removed!");
             } else if (::rename(temp.c_str(), p.path.c_str()) != 0) {
@@ -634,16 +611,15 @@ void TagEngine::commitOnDisk(std::vector<Pending> pending)
         if (!done && flushError[i] == 0 && p.dropV1) {
             FileDescriptor file(::open(p.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
             struct stat st {};
-            if (file && ::fstat(file.get(), &st) == 0 && st.st_size == p.originalSize)
-                [[maybe_unused]] const int ignored = ::ftruncate(file.get(), p.originalSize - 128);
+            if (file && ::fstat(file.get(), &st) == 0 && st.st_size == p.originalSize) [[maybe_unused]]
+                const int ignored = ::ftruncate(file.get(), p.originalSize - 128);
         }
     }
     std::scoped_lock lock(m_failedMutex);
     m_commitFailures.insert(m_commitFailures.end(), failed.begin(), failed.end());
 }
 
-EngineResult TagEngine::rewritePlaylist(const std::string& path, std::string_view text)
-{
+EngineResult TagEngine::rewritePlaylist(const std::string& path, std::string_view text) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::unexpected(ioError(errno));
@@ -655,8 +631,7 @@ EngineResult TagEngine::rewritePlaylist(const std::string& path, std::string_vie
     return {};
 }
 
-EngineResult TagEngine::CleanM3UFile(const std::string& path)
-{
+EngineResult TagEngine::CleanM3UFile(const std::string& path) {
     auto text = readWholeFile(path);
     if (!text)
         return std::unexpected(text.error());
@@ -665,8 +640,7 @@ EngineResult TagEngine::CleanM3UFile(const std::string& path)
     return {};
 }
 
-EngineResult TagEngine::CleanPLSFile(const std::string& path)
-{
+EngineResult TagEngine::CleanPLSFile(const std::string& path) {
     auto text = readWholeFile(path);
     if (!text)
         return std::unexpected(text.error());
@@ -676,8 +650,7 @@ EngineResult TagEngine::CleanPLSFile(const std::string& path)
 }
 
 std::expected<bool, IoError> TagEngine::AttributeGate(const std::string& path,
-                                                      const std::function<EngineResult()>& operation)
-{
+                                                      const std::function<EngineResult()>& operation) {
     if (!options.ignoreAttributes) {
         if (savedAttributes.readOnly || savedAttributes.system)
             return false;

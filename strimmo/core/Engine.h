@@ -129,8 +129,8 @@ private:
     // Waits for the commit under way and reports what failed in it.
     void settleCommits();
     void reportCommitFailures();
-    bool queueReplace(const std::string& path, const struct stat& original, int source, off_t offset, off_t length,
-                      bool dropV1);
+    bool queueReplace(const std::string& path, const struct stat& original, int source, off_t offset,
+                      off_t length, bool dropV1);
     void error(const std::string& text);
     EngineResult rewritePlaylist(const std::string& path, std::string_view text);
 

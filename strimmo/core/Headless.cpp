@@ -28,18 +28,16 @@ public:
 
 private:
     // The form's place at design time, kept when settings are stored.
-    std::pair<std::int32_t, std::int32_t> m_position {221, 128};
+    std::pair<std::int32_t, std::int32_t> m_position{221, 128};
 };
 
-void printUsage(std::FILE* stream)
-{
+void printUsage(std::FILE* stream) {
     std::fputs(withUnixLineBreaks(usageText()).c_str(), stream);
 }
 
 } // namespace
 
-std::string withUnixLineBreaks(std::string_view text)
-{
+std::string withUnixLineBreaks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -57,8 +55,7 @@ std::string withUnixLineBreaks(std::string_view text)
     return out;
 }
 
-platform::MessageAnswer TerminalMessages::show(const platform::MessageRequest& request)
-{
+platform::MessageAnswer TerminalMessages::show(const platform::MessageRequest& request) {
     std::FILE* stream = request.icon == platform::MessageIcon::Error ? m_err : m_out;
     if (request.icon == platform::MessageIcon::None && request.title.empty())
         stream = m_err; // the plain message is the missing-folder complaint
@@ -72,8 +69,7 @@ platform::MessageAnswer TerminalMessages::show(const platform::MessageRequest& r
 }
 
 int runHeadless(const CommandLine& commandLine, ISettingsStore& settings, const Environment& environment,
-                std::FILE* out, std::FILE* err)
-{
+                std::FILE* out, std::FILE* err) {
     if (commandLine.helpRequested && commandLine.unknown.empty()) {
         printUsage(out);
         return ExitSuccess;

@@ -21,11 +21,7 @@ std::string withUnixLineBreaks(std::string_view text);
 
 class TerminalMessages final : public platform::IMessageBox {
 public:
-    TerminalMessages(std::FILE* out, std::FILE* err)
-        : m_out(out)
-        , m_err(err)
-    {
-    }
+    TerminalMessages(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
     platform::MessageAnswer show(const platform::MessageRequest& request) override;
 
 private:

@@ -11,15 +11,14 @@ namespace strimmo {
 namespace {
 
 struct Line {
-    std::size_t begin = 0;   // first byte of the line
-    std::size_t end = 0;     // one past the last byte before the line break
-    std::size_t next = 0;    // first byte after the line break
+    std::size_t begin = 0; // first byte of the line
+    std::size_t end = 0;   // one past the last byte before the line break
+    std::size_t next = 0;  // first byte after the line break
 };
 
 // Splits at CR LF, CR or LF; a text after the last break is a line, an empty
 // text has none.
-std::vector<Line> splitLines(std::string_view text)
-{
+std::vector<Line> splitLines(std::string_view text) {
     std::vector<Line> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -38,13 +37,11 @@ std::vector<Line> splitLines(std::string_view text)
     return lines;
 }
 
-char lowerAscii(char c)
-{
+char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
+bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -54,13 +51,11 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-bool isBlank(char c)
-{
+bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view trim(std::string_view s)
-{
+std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back()))
@@ -70,8 +65,7 @@ std::string_view trim(std::string_view s)
 
 // The value as the INI reader answers it: trimmed, one pair of enclosing
 // quotes removed.
-std::string_view iniValue(std::string_view raw)
-{
+std::string_view iniValue(std::string_view raw) {
     std::string_view v = trim(raw);
     if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
         v = v.substr(1, v.size() - 2);
@@ -80,8 +74,7 @@ std::string_view iniValue(std::string_view raw)
 
 // Index of "Title"/"Length" + i, i in decimal without leading zeros; 0 when
 // the name is no such key.
-long long entryIndex(std::string_view key)
-{
+long long entryIndex(std::string_view key) {
     std::string_view digits;
     if (key.size() > 5 && equalsNoCase(key.substr(0, 5), "title"))
         digits = key.substr(5);
@@ -102,8 +95,7 @@ long long entryIndex(std::string_view key)
 
 } // namespace
 
-std::optional<std::string> cleanM3UText(std::string_view text)
-{
+std::optional<std::string> cleanM3UText(std::string_view text) {
     if (text.find('#') == std::string_view::npos)
         return std::nullopt;
     const std::vector<Line> lines = splitLines(text);
@@ -122,8 +114,7 @@ std::optional<std::string> cleanM3UText(std::string_view text)
     return cleaned;
 }
 
-long long parseIniInteger(std::string_view value)
-{
+long long parseIniInteger(std::string_view value) {
     std::string_view v = trim(value);
     bool negative = false;
     if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
@@ -157,8 +148,7 @@ long long parseIniInteger(std::string_view value)
     return negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
 }
 
-std::optional<std::string> cleanPLSText(std::string_view text)
-{
+std::optional<std::string> cleanPLSText(std::string_view text) {
     const std::vector<Line> lines = splitLines(text);
 
     // Only the first section named "playlist" counts; within it, only the
@@ -172,7 +162,8 @@ std::optional<std::string> cleanPLSText(std::string_view text)
             if (inPlaylist)
                 break;
             const std::size_t close = content.find(']');
-            const std::string_view name = trim(content.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            const std::string_view name =
+                trim(content.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
             if (!playlistSeen && equalsNoCase(name, "playlist")) {
                 inPlaylist = true;
                 playlistSeen = true;
@@ -189,7 +180,8 @@ std::optional<std::string> cleanPLSText(std::string_view text)
     }
 
     auto valueOf = [&](std::size_t lineIndex) {
-        const std::string_view content = text.substr(lines[lineIndex].begin, lines[lineIndex].end - lines[lineIndex].begin);
+        const std::string_view content =
+            text.substr(lines[lineIndex].begin, lines[lineIndex].end - lines[lineIndex].begin);
         const std::size_t eq = content.find('=');
         return eq == std::string_view::npos ? std::string_view() : iniValue(content.substr(eq + 1));
     };

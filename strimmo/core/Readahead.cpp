@@ -12,23 +12,19 @@
 namespace strimmo {
 
 Readahead::Readahead(std::vector<std::string> paths, bool wholeTagged)
-    : m_paths(std::move(paths))
-    , m_wholeTagged(wholeTagged)
-{
+    : m_paths(std::move(paths)), m_wholeTagged(wholeTagged) {
     if (m_paths.size() > 1)
         m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
-Readahead::~Readahead()
-{
+Readahead::~Readahead() {
     // The stop wakes the thread where it waits for the walk.
     m_thread.request_stop();
     if (m_thread.joinable())
         m_thread.join();
 }
 
-void Readahead::reached(std::size_t index)
-{
+void Readahead::reached(std::size_t index) {
     {
         std::scoped_lock lock(m_mutex);
         m_walk = std::max(m_walk, index);
@@ -42,8 +38,7 @@ void Readahead::reached(std::size_t index)
     m_moved.notify_all();
 }
 
-void Readahead::run(std::stop_token stop)
-{
+void Readahead::run(std::stop_token stop) {
     // Two steps per file, some files apart: first the blocks that tell
     // whether it has tags are asked for, without waiting; files later, when
     // they have surely arrived, the header decides whether the whole file
@@ -80,7 +75,8 @@ void Readahead::run(std::stop_token stop)
         }
         // Non-blocking and not through links, as the engine opens it: a
         // FIFO must not stall this thread either.
-        internal::FileDescriptor fd(::open(m_paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        internal::FileDescriptor fd(
+            ::open(m_paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd)
             continue;
         struct stat st {};
@@ -98,11 +94,10 @@ void Readahead::run(std::stop_token stop)
         decide();
 }
 
-long long Readahead::readWholeIfTagged(int fd, off_t size) const
-{
+long long Readahead::readWholeIfTagged(int fd, off_t size) const {
     if (!m_wholeTagged || size > kBytesAhead)
         return 0;
-    char magic[3] {};
+    char magic[3]{};
     if (::pread(fd, magic, sizeof magic, 0) != sizeof magic || std::memcmp(magic, "ID3", 3) != 0)
         return 0;
     ::posix_fadvise(fd, 0, size, POSIX_FADV_WILLNEED);

@@ -12,22 +12,19 @@ namespace {
 using platform::registry::Hive;
 using platform::registry::Key;
 
-Key settingsKey()
-{
+Key settingsKey() {
     return Key(Hive::LocalMachine, kSettingsKey);
 }
 
 } // namespace
 
-bool RegistrySettingsStore::openKey(bool create)
-{
+bool RegistrySettingsStore::openKey(bool create) {
     const Key key = settingsKey();
     m_open = create ? key.create().has_value() : key.exists();
     return m_open;
 }
 
-std::optional<std::string> RegistrySettingsStore::readString(std::string_view name)
-{
+std::optional<std::string> RegistrySettingsStore::readString(std::string_view name) {
     if (!m_open)
         return std::nullopt;
     const auto read = settingsKey().readString(name);
@@ -36,8 +33,7 @@ std::optional<std::string> RegistrySettingsStore::readString(std::string_view na
     return platform::toUtf8(read->text);
 }
 
-std::optional<std::int32_t> RegistrySettingsStore::readInteger(std::string_view name)
-{
+std::optional<std::int32_t> RegistrySettingsStore::readInteger(std::string_view name) {
     if (!m_open)
         return std::nullopt;
     // Only a 32-bit integer value counts; anything else stored under the
@@ -51,26 +47,22 @@ std::optional<std::int32_t> RegistrySettingsStore::readInteger(std::string_view 
     return static_cast<std::int32_t>(bits);
 }
 
-void RegistrySettingsStore::writeString(std::string_view name, std::string_view value)
-{
+void RegistrySettingsStore::writeString(std::string_view name, std::string_view value) {
     if (m_open)
         (void)settingsKey().setString(name, value);
 }
 
-void RegistrySettingsStore::writeInteger(std::string_view name, std::int32_t value)
-{
+void RegistrySettingsStore::writeInteger(std::string_view name, std::int32_t value) {
     if (m_open)
         (void)settingsKey().setS32(name, value);
 }
 
-void RegistrySettingsStore::deleteValue(std::string_view name)
-{
+void RegistrySettingsStore::deleteValue(std::string_view name) {
     if (m_open)
         (void)settingsKey().removeValue(name);
 }
 
-void RegistrySettingsStore::deleteKey()
-{
+void RegistrySettingsStore::deleteKey() {
     (void)settingsKey().remove();
     const Key maker(Hive::LocalMachine, kMakerKey);
     if (maker.exists() && maker.subKeyNames().empty())

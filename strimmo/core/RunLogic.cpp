@@ -1,9 +1,8 @@
 #include "strimmo/core/RunLogic.h"
 
-#include "strimmo/core/Readahead.h"
-
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
+#include "strimmo/core/Readahead.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -13,8 +12,7 @@
 
 namespace strimmo {
 
-std::optional<std::string> helpFile(const Environment& environment)
-{
+std::optional<std::string> helpFile(const Environment& environment) {
     for (const std::string* folder : {&environment.programFolder, &environment.dataFolder}) {
         if (folder->empty())
             continue;
@@ -34,14 +32,12 @@ struct DirEntry {
 
 namespace {
 
-char lowerAscii(char c)
-{
+char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // "*.mp3" and its kin: extensions are met without regard to case.
-bool matchesSuffix(const std::string& name, std::string_view suffix)
-{
+bool matchesSuffix(const std::string& name, std::string_view suffix) {
     if (name.size() < suffix.size())
         return false;
     const std::size_t start = name.size() - suffix.size();
@@ -56,8 +52,7 @@ bool matchesSuffix(const std::string& name, std::string_view suffix)
 // original platform list). Symbolic links, devices, FIFOs and sockets are
 // left out: links are never followed, so a link loop cannot trap the walk,
 // and the others are no music files.
-std::vector<DirEntry> listFolder(const std::string& folder)
-{
+std::vector<DirEntry> listFolder(const std::string& folder) {
     std::vector<DirEntry> entries;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -83,16 +78,14 @@ std::vector<DirEntry> listFolder(const std::string& folder)
     return entries;
 }
 
-bool isExistingFolder(const std::string& path)
-{
+bool isExistingFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
 
-int FileListCompare(std::string_view a, std::string_view b)
-{
+int FileListCompare(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
         const auto x = static_cast<unsigned char>(lowerAscii(a[i]));
@@ -103,26 +96,21 @@ int FileListCompare(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-RunLogic::RunLogic(IFormView& view, platform::IMessageBox& messages, ISettingsStore& settings, Environment environment)
-    : m_view(view)
-    , m_messages(messages)
-    , m_settings(settings)
-    , m_environment(std::move(environment))
-    , m_engine(messages)
-{
+RunLogic::RunLogic(IFormView& view, platform::IMessageBox& messages, ISettingsStore& settings,
+                   Environment environment)
+    : m_view(view), m_messages(messages), m_settings(settings), m_environment(std::move(environment)),
+      m_engine(messages) {
     m_engine.countsChanged = [this] {
         m_view.setCounterText(Counter::ID3v1, std::to_string(m_engine.ID3v1Count));
         m_view.setCounterText(Counter::ID3v2, std::to_string(m_engine.ID3v2Count));
     };
 }
 
-void RunLogic::message(std::u16string title, const std::string& text, platform::MessageIcon icon)
-{
+void RunLogic::message(std::u16string title, const std::string& text, platform::MessageIcon icon) {
     m_messages.show({std::move(title), platform::toUtf16(text), icon, platform::MessageButtons::Ok});
 }
 
-void RunLogic::FormCreate(const CommandLine& commandLine)
-{
+void RunLogic::FormCreate(const CommandLine& commandLine) {
     CleanUp();
     loadSettings();
     if (m_directory.empty())
@@ -153,8 +141,7 @@ void RunLogic::FormCreate(const CommandLine& commandLine)
         startClick();
 }
 
-void RunLogic::loadSettings()
-{
+void RunLogic::loadSettings() {
     if (!m_settings.openKey(false))
         return;
     m_directory = m_settings.readString("Last Directory").value_or(std::string());
@@ -171,8 +158,7 @@ void RunLogic::loadSettings()
     m_settings.closeKey();
 }
 
-void RunLogic::storeSettings()
-{
+void RunLogic::storeSettings() {
     if (!m_settings.openKey(true))
         return;
     const auto [left, top] = m_view.windowPosition();
@@ -188,8 +174,7 @@ void RunLogic::storeSettings()
     m_settings.closeKey();
 }
 
-void RunLogic::CleanUp()
-{
+void RunLogic::CleanUp() {
     m_view.clearList();
     MP3Count = M3UCount = PLSCount = 0;
     m_engine.ID3v1Count = m_engine.ID3v2Count = 0;
@@ -203,13 +188,11 @@ void RunLogic::CleanUp()
     m_view.setFormLayout(FormLayout::Compact);
 }
 
-void RunLogic::showCount(Counter counter, std::int32_t value)
-{
+void RunLogic::showCount(Counter counter, std::int32_t value) {
     m_view.setCounterText(counter, std::to_string(value));
 }
 
-void RunLogic::startClick()
-{
+void RunLogic::startClick() {
     if (m_running) {
         m_stopRequested = true;
         m_view.setStartCaption(kContinueCaption);
@@ -261,8 +244,7 @@ void RunLogic::startClick()
         m_view.quitProgram();
 }
 
-std::string RunLogic::summaryText() const
-{
+std::string RunLogic::summaryText() const {
     std::string text = "已经移除 ";
     if (m_options.remove1) {
         text += std::to_string(m_engine.ID3v1Count) + " 个 ID3v1 标签";
@@ -287,8 +269,7 @@ std::string RunLogic::summaryText() const
 }
 
 void RunLogic::listFile(const std::string& name, const std::string& id3v1, const std::string& id3v2,
-                        const std::string& path)
-{
+                        const std::string& path) {
     if (!m_resultsLayout) {
         m_resultsLayout = true;
         m_view.setFormLayout(FormLayout::Results);
@@ -297,15 +278,15 @@ void RunLogic::listFile(const std::string& name, const std::string& id3v1, const
     m_pathList.push_back(path);
 }
 
-RunLogic::Walk RunLogic::getfiles(const std::string& folder)
-{
+RunLogic::Walk RunLogic::getfiles(const std::string& folder) {
     // Every folder is walked once per run, however it is reached: a folder
     // whose name ends in ".mp3" is met by the MP3 pass and again by the
     // sub-folder pass, and a bind mount can lead back to a parent.
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return Walk::Go;
-    if (!m_visited.emplace(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)).second)
+    if (!m_visited.emplace(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino))
+             .second)
         return Walk::Go;
 
     const std::vector<DirEntry> entries = listFolder(folder);
@@ -348,8 +329,8 @@ RunLogic::Walk RunLogic::getfiles(const std::string& folder)
             return Walk::Failed;
         }
         const bool tagFound = m_engine.ID3v1State == tsFound || m_engine.ID3v2State == tsFound;
-        const bool listed = !m_options.modifiedOnly || m_engine.FileModified
-            || (!m_options.remove1 && !m_options.remove2 && tagFound);
+        const bool listed = !m_options.modifiedOnly || m_engine.FileModified ||
+                            (!m_options.remove1 && !m_options.remove2 && tagFound);
         if (listed)
             listFile(entry.name, tagStateText(m_engine.ID3v1State), tagStateText(m_engine.ID3v2State), path);
     }
@@ -357,12 +338,14 @@ RunLogic::Walk RunLogic::getfiles(const std::string& folder)
     readahead.reset();
 
     if (m_options.cleanM3U) {
-        if (const Walk walk = playlistPass(folder, entries, ".m3u", M3UCount, Counter::M3U, &TagEngine::CleanM3UFile);
+        if (const Walk walk =
+                playlistPass(folder, entries, ".m3u", M3UCount, Counter::M3U, &TagEngine::CleanM3UFile);
             walk != Walk::Go)
             return walk;
     }
     if (m_options.cleanPLS) {
-        if (const Walk walk = playlistPass(folder, entries, ".pls", PLSCount, Counter::PLS, &TagEngine::CleanPLSFile);
+        if (const Walk walk =
+                playlistPass(folder, entries, ".pls", PLSCount, Counter::PLS, &TagEngine::CleanPLSFile);
             walk != Walk::Go)
             return walk;
     }
@@ -383,8 +366,7 @@ RunLogic::Walk RunLogic::getfiles(const std::string& folder)
 
 RunLogic::Walk RunLogic::playlistPass(const std::string& folder, const std::vector<DirEntry>& entries,
                                       const char* suffix, std::int32_t& count, Counter counter,
-                                      EngineResult (TagEngine::*clean)(const std::string&))
-{
+                                      EngineResult (TagEngine::*clean)(const std::string&)) {
     for (const DirEntry& entry : entries) {
         if (!matchesSuffix(entry.name, suffix))
             continue;
@@ -416,29 +398,25 @@ RunLogic::Walk RunLogic::playlistPass(const std::string& folder, const std::vect
     return Walk::Go;
 }
 
-void RunLogic::FormCloseQuery()
-{
+void RunLogic::FormCloseQuery() {
     m_stopRequested = true;
     m_closing = true;
 }
 
-void RunLogic::FormClose()
-{
+void RunLogic::FormClose() {
     if (m_saveSettings)
         storeSettings();
     m_pathList.clear();
 }
 
-void RunLogic::directoryEnter()
-{
+void RunLogic::directoryEnter() {
     // During a run the counters and the list belong to the run.
     if (!m_running)
         CleanUp();
     m_saveSettings = true;
 }
 
-void RunLogic::directoryExit()
-{
+void RunLogic::directoryExit() {
     if (m_directory.empty())
         m_directory = m_environment.homeFolder;
     if (m_directory.empty() || m_directory.back() != '/')
@@ -446,10 +424,10 @@ void RunLogic::directoryExit()
     m_view.setDirectoryText(m_directory);
 }
 
-void RunLogic::CleanRegistryClick()
-{
-    const std::string question = "你将失去当前设置并使 STRIMMO 关闭，除非你决定要卸载此软件，否则不要执行此步骤。"
-        + std::string(24, ' ') + "\r\r\n你确实要移除所有 STRIMMO 注册表项吗？";
+void RunLogic::CleanRegistryClick() {
+    const std::string question =
+        "你将失去当前设置并使 STRIMMO 关闭，除非你决定要卸载此软件，否则不要执行此步骤。" +
+        std::string(24, ' ') + "\r\r\n你确实要移除所有 STRIMMO 注册表项吗？";
     if (m_view.askYesCancel(question)) {
         m_settings.deleteKey();
         m_options.includeSubdirectories = true;

@@ -80,7 +80,8 @@ std::optional<std::string> helpFile(const Environment& environment);
 
 class RunLogic {
 public:
-    RunLogic(IFormView& view, platform::IMessageBox& messages, ISettingsStore& settings, Environment environment);
+    RunLogic(IFormView& view, platform::IMessageBox& messages, ISettingsStore& settings,
+             Environment environment);
 
     // Start-up: settings, then the command line; may run at once.
     void FormCreate(const CommandLine& commandLine);
@@ -120,7 +121,8 @@ private:
 
     Walk getfiles(const std::string& folder);
     Walk playlistPass(const std::string& folder, const std::vector<DirEntry>& entries, const char* suffix,
-                      std::int32_t& count, Counter counter, EngineResult (TagEngine::*clean)(const std::string&));
+                      std::int32_t& count, Counter counter,
+                      EngineResult (TagEngine::*clean)(const std::string&));
     void listFile(const std::string& name, const std::string& id3v1, const std::string& id3v2,
                   const std::string& path);
     void showCount(Counter counter, std::int32_t value);

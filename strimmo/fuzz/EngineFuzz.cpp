@@ -26,22 +26,19 @@ namespace {
 
 class CountingMessages final : public platform::IMessageBox {
 public:
-    platform::MessageAnswer show(const platform::MessageRequest&) override
-    {
+    platform::MessageAnswer show(const platform::MessageRequest&) override {
         ++shown;
         return platform::MessageAnswer::Ok;
     }
     int shown = 0;
 };
 
-[[noreturn]] void fail(const char* what)
-{
+[[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "strimmo fuzz: %s\n", what);
     std::abort();
 }
 
-const std::string& workFolder()
-{
+const std::string& workFolder() {
     static const std::string folder = [] {
         // Memory-backed when possible: every rewrite is flushed to disk.
         const char* tmp = std::getenv("TMPDIR");
@@ -62,16 +59,14 @@ const std::string& workFolder()
     return folder;
 }
 
-void writeBytes(const std::string& path, std::string_view bytes)
-{
+void writeBytes(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
         fail("cannot write the input file");
     ::close(fd);
 }
 
-std::string readBytes(const std::string& path)
-{
+std::string readBytes(const std::string& path) {
     std::string bytes;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -85,8 +80,7 @@ std::string readBytes(const std::string& path)
 }
 
 // What stripping must leave, from the tag layouts alone.
-std::string expectedMp3(std::string_view in, bool remove1, bool remove2, bool& reported)
-{
+std::string expectedMp3(std::string_view in, bool remove1, bool remove2, bool& reported) {
     const std::size_t n = in.size();
     const bool v1 = n >= 128 && in.substr(n - 128, 3) == "TAG";
     const std::size_t end = v1 && remove1 ? n - 128 : n;
@@ -96,7 +90,9 @@ std::string expectedMp3(std::string_view in, bool remove1, bool remove2, bool& r
         return std::string(in.substr(0, end));
     std::size_t length = end + 1;
     if (end >= 10) {
-        const auto b = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(in[i]) & 0x7F); };
+        const auto b = [&](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(in[i]) & 0x7F);
+        };
         length = (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9)) + 10 + ((in[5] & 0x10) ? 10 : 0);
     }
     if (length >= end) {
@@ -107,8 +103,7 @@ std::string expectedMp3(std::string_view in, bool remove1, bool remove2, bool& r
     return std::string(in.substr(length, end - length));
 }
 
-std::vector<std::string_view> lines(std::string_view text)
-{
+std::vector<std::string_view> lines(std::string_view text) {
     std::vector<std::string_view> out;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -125,8 +120,7 @@ std::vector<std::string_view> lines(std::string_view text)
     return out;
 }
 
-void checkM3U(std::string_view in, std::string_view out, bool modified)
-{
+void checkM3U(std::string_view in, std::string_view out, bool modified) {
     if (!modified) {
         if (in != out)
             fail("M3U changed without being reported");
@@ -141,8 +135,7 @@ void checkM3U(std::string_view in, std::string_view out, bool modified)
         fail("M3U rewrite is not the input without its # lines");
 }
 
-std::string lowerTrimmed(std::string_view line)
-{
+std::string lowerTrimmed(std::string_view line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
         line.remove_prefix(1);
     std::string out(line);
@@ -151,16 +144,14 @@ std::string lowerTrimmed(std::string_view line)
     return out;
 }
 
-std::string keyOf(std::string_view line)
-{
+std::string keyOf(std::string_view line) {
     std::string key = lowerTrimmed(line.substr(0, line.find('=')));
     while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
         key.pop_back();
     return key;
 }
 
-void checkPLS(std::string_view in, std::string_view out, bool modified)
-{
+void checkPLS(std::string_view in, std::string_view out, bool modified) {
     if (!modified) {
         if (in != out)
             fail("PLS changed without being reported");
@@ -202,8 +193,7 @@ void checkPLS(std::string_view in, std::string_view out, bool modified)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;
     const unsigned selector = data[0];
@@ -220,18 +210,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!engine.checkID3(path))
             fail("checkID3 gave an input/output error on a plain file");
         bool reported = false;
-        const std::string expected = expectedMp3(input, engine.options.remove1, engine.options.remove2, reported);
+        const std::string expected =
+            expectedMp3(input, engine.options.remove1, engine.options.remove2, reported);
         if (readBytes(path) != expected)
             fail("MP3 does not hold what stripping must leave");
         if (messages.shown != (reported ? 1 : 0))
             fail("a damaged tag was not reported, or a good one was");
-        const bool shouldModify = !reported
-            && ((engine.ID3v1State == strimmo::tsFound && engine.options.remove1)
-                || (engine.ID3v2State == strimmo::tsFound && engine.options.remove2));
+        const bool shouldModify =
+            !reported && ((engine.ID3v1State == strimmo::tsFound && engine.options.remove1) ||
+                          (engine.ID3v2State == strimmo::tsFound && engine.options.remove2));
         if (engine.FileModified != shouldModify)
             fail("FileModified disagrees with the change");
-        if (engine.ID3v1Count + engine.ID3v2Count
-            != (engine.ID3v1State == strimmo::tsFound) + (engine.ID3v2State == strimmo::tsFound))
+        if (engine.ID3v1Count + engine.ID3v2Count !=
+            (engine.ID3v1State == strimmo::tsFound) + (engine.ID3v2State == strimmo::tsFound))
             fail("counters disagree with the states");
         break;
     }

@@ -14,16 +14,15 @@
 
 namespace {
 
-std::string syncsafe(std::uint32_t value)
-{
+std::string syncsafe(std::uint32_t value) {
     return {static_cast<char>((value >> 21) & 0x7F), static_cast<char>((value >> 14) & 0x7F),
             static_cast<char>((value >> 7) & 0x7F), static_cast<char>(value & 0x7F)};
 }
 
-std::vector<std::string> seeds()
-{
+std::vector<std::string> seeds() {
     const std::string v1 = "TAG" + std::string(125, 'x');
-    const std::string v2 = std::string("ID3\x04\x00\x10", 6) + syncsafe(20) + std::string(20, 't') + std::string(10, 'f');
+    const std::string v2 =
+        std::string("ID3\x04\x00\x10", 6) + syncsafe(20) + std::string(20, 't') + std::string(10, 'f');
     const std::string audio(300, 'a');
     std::vector<std::string> out;
     // MP3 selectors (a multiple of 3) with no option, Remove ID3v1 (4),
@@ -36,16 +35,18 @@ std::vector<std::string> seeds()
         out.push_back(mp3 + "ID3");
     }
     out.push_back(std::string(1, '\x01') + "#EXTM3U\r\n#EXTINF:1,a\r\na.mp3\n\rb#.mp3\r\n");
-    out.push_back(std::string(1, '\x02') + "[playlist]\nNumberOfEntries=3\nTitle1=a\nLength2=5\nTitle3=\n[x]\nTitle1=q\n");
-    out.push_back(std::string(1, '\x02') + "[PLAYLIST]\r\n numberofentries = $7FFFFFFF \r\nTITLE7=x\r\nLength01=y");
+    out.push_back(std::string(1, '\x02') +
+                  "[playlist]\nNumberOfEntries=3\nTitle1=a\nLength2=5\nTitle3=\n[x]\nTitle1=q\n");
+    out.push_back(std::string(1, '\x02') +
+                  "[PLAYLIST]\r\n numberofentries = $7FFFFFFF \r\nTITLE7=x\r\nLength01=y");
     return out;
 }
 
-const char* const kTokens[] = {"ID3", "TAG", "#", "\r\n", "\n", "\r", "[playlist]", "Title1=", "Length2=",
-                               "NumberOfEntries=", "=", "$", "0x", "\x10", "\x7F", "\xFF", " "};
+const char* const kTokens[] = {
+    "ID3", "TAG", "#",  "\r\n", "\n",   "\r",   "[playlist]", "Title1=", "Length2=", "NumberOfEntries=",
+    "=",   "$",   "0x", "\x10", "\x7F", "\xFF", " "};
 
-std::string mutate(std::string input, std::mt19937& random)
-{
+std::string mutate(std::string input, std::mt19937& random) {
     const int steps = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < steps; ++i) {
         const std::size_t at = input.size() > 1 ? 1 + random() % input.size() : 1;
@@ -78,8 +79,7 @@ std::string mutate(std::string input, std::mt19937& random)
     return input;
 }
 
-TEST(EngineFuzz, MutatedFilesForAFewSeconds)
-{
+TEST(EngineFuzz, MutatedFilesForAFewSeconds) {
     const char* configured = std::getenv("STRIMMO_FUZZ_SECONDS");
     const double seconds = configured ? std::atof(configured) : 3.0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -1,5 +1,6 @@
-#include "strimmo/tests/TestFiles.h"
 #include "strimmo/window/BrowseFolder.h"
+
+#include "strimmo/tests/TestFiles.h"
 #include "strimmo/window/Vcl.h"
 
 #include <QAbstractButton>
@@ -12,7 +13,6 @@
 #include <QListView>
 #include <QTest>
 #include <QTranslator>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -22,8 +22,7 @@
 namespace strimmo {
 namespace {
 
-void ensureApplication()
-{
+void ensureApplication() {
     static int argc = 1;
     static char name[] = "strimmo_gui_tests";
     static char* argv[] = {name, nullptr};
@@ -32,8 +31,7 @@ void ensureApplication()
 }
 
 // Qt's own QTRY_ macros report to QTestLib, not to the test here.
-bool waitFor(const std::function<bool()>& done)
-{
+bool waitFor(const std::function<bool()>& done) {
     for (int tries = 0; tries < 500; ++tries) {
         if (done())
             return true;
@@ -50,8 +48,7 @@ struct ShortenCase {
 
 class ShortenedFolderPath : public testing::TestWithParam<ShortenCase> {};
 
-TEST_P(ShortenedFolderPath, FitsTheStatusLine)
-{
+TEST_P(ShortenedFolderPath, FitsTheStatusLine) {
     const QString shown = vcl::shortenedFolderPath(QString::fromUtf8(GetParam().path));
     EXPECT_EQ(shown.toStdString(), GetParam().shown);
     EXPECT_LE(shown.toStdU32String().size(), 35u);
@@ -60,32 +57,31 @@ TEST_P(ShortenedFolderPath, FitsTheStatusLine)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShortenedFolderPath,
     testing::Values(
-        ShortenCase {"Short", "/home/user/Music", "/home/user/Music"},
-        ShortenCase {"Exactly35", "/home/user/Music/Albums/Live 2011/x",
-                     "/home/user/Music/Albums/Live 2011/x"},
-        ShortenCase {"OneOverDropsTheSecondFolder", "/home/user/Music/Albums/Live 2011/xy",
-                     "/home/.../Music/Albums/Live 2011/xy"},
-        ShortenCase {"LongerKeepsAsManyLastFoldersAsFit", "/home/user/Music/Albums/Some Band/2011 Live",
-                     "/home/.../Some Band/2011 Live"},
-        ShortenCase {"OnlyTheLastFolderFits", "/home/user/Music/Albums/Some Band/Best Of The Early Years",
-                     "/home/.../Best Of The Early Years"},
+        ShortenCase{"Short", "/home/user/Music", "/home/user/Music"},
+        ShortenCase{"Exactly35", "/home/user/Music/Albums/Live 2011/x",
+                    "/home/user/Music/Albums/Live 2011/x"},
+        ShortenCase{"OneOverDropsTheSecondFolder", "/home/user/Music/Albums/Live 2011/xy",
+                    "/home/.../Music/Albums/Live 2011/xy"},
+        ShortenCase{"LongerKeepsAsManyLastFoldersAsFit", "/home/user/Music/Albums/Some Band/2011 Live",
+                    "/home/.../Some Band/2011 Live"},
+        ShortenCase{"OnlyTheLastFolderFits", "/home/user/Music/Albums/Some Band/Best Of The Early Years",
+                    "/home/.../Best Of The Early Years"},
         // Counted in characters: 25 of them, 57 bytes.
-        ShortenCase {"ChineseUnder35CharactersStays", "/home/用户/音乐/专辑/歌手名字很长的文件夹",
-                     "/home/用户/音乐/专辑/歌手名字很长的文件夹"},
-        ShortenCase {"DeepChinesePath",
-                     "/home/用户/音乐/专辑/歌手名字很长的文件夹名字在这里/二零一一年现场演唱会/光盘一",
-                     "/home/.../二零一一年现场演唱会/光盘一"},
+        ShortenCase{"ChineseUnder35CharactersStays", "/home/用户/音乐/专辑/歌手名字很长的文件夹",
+                    "/home/用户/音乐/专辑/歌手名字很长的文件夹"},
+        ShortenCase{"DeepChinesePath",
+                    "/home/用户/音乐/专辑/歌手名字很长的文件夹名字在这里/二零一一年现场演唱会/光盘一",
+                    "/home/.../二零一一年现场演唱会/光盘一"},
         // 35 characters, 36 UTF-16 units.
-        ShortenCase {"CharacterOutsideTheBasicPlaneCountsOnce", "/home/user/Music/Albums/Live 2011/😀",
-                     "/home/user/Music/Albums/Live 2011/😀"},
-        ShortenCase {"LastFolderTooLongKeepsTheEnd",
-                     "/home/user/Music/A very long folder name of the concert",
-                     "... long folder name of the concert"},
-        ShortenCase {"NoFolderBetweenKeepsTheEnd", "/srv/a-single-folder-name-far-longer-than-the-line",
-                     "...er-name-far-longer-than-the-line"},
+        ShortenCase{"CharacterOutsideTheBasicPlaneCountsOnce", "/home/user/Music/Albums/Live 2011/😀",
+                    "/home/user/Music/Albums/Live 2011/😀"},
+        ShortenCase{"LastFolderTooLongKeepsTheEnd", "/home/user/Music/A very long folder name of the concert",
+                    "... long folder name of the concert"},
+        ShortenCase{"NoFolderBetweenKeepsTheEnd", "/srv/a-single-folder-name-far-longer-than-the-line",
+                    "...er-name-far-longer-than-the-line"},
         // The cut falls just before a character of two UTF-16 units; it stays whole.
-        ShortenCase {"CutNeverSplitsACharacter", "/srv/concert-recordings-😀 live in tokyo and osaka, 2011!",
-                     "...😀 live in tokyo and osaka, 2011!"}),
+        ShortenCase{"CutNeverSplitsACharacter", "/srv/concert-recordings-😀 live in tokyo and osaka, 2011!",
+                    "...😀 live in tokyo and osaka, 2011!"}),
     [](const testing::TestParamInfo<ShortenCase>& info) { return std::string(info.param.name); });
 
 class BrowseFolderTest : public testing::Test {
@@ -93,8 +89,7 @@ protected:
     static void SetUpTestSuite() { ensureApplication(); }
 
     // The list's row of a folder, once Qt's model has read it.
-    static QModelIndex rowOf(vcl::TBrowseFolder& dialog, const std::filesystem::path& folder)
-    {
+    static QModelIndex rowOf(vcl::TBrowseFolder& dialog, const std::filesystem::path& folder) {
         auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
         auto* model = dialog.findChild<QFileSystemModel*>();
         if (!list || !model)
@@ -111,8 +106,7 @@ protected:
     test::TempDir dir;
 };
 
-TEST_F(BrowseFolderTest, StatusLineFollowsTheFolderOkWouldChoose)
-{
+TEST_F(BrowseFolderTest, StatusLineFollowsTheFolderOkWouldChoose) {
     const std::filesystem::path root = std::filesystem::canonical(dir.path());
     const std::filesystem::path plain = root / "plain";
     const std::filesystem::path deep = root / "歌手名字很长的文件夹名字在这里二零一一年现场演唱会";
@@ -153,8 +147,7 @@ TEST_F(BrowseFolderTest, StatusLineFollowsTheFolderOkWouldChoose)
     EXPECT_EQ(status(shown(deep)), shown(deep));
 }
 
-TEST_F(BrowseFolderTest, OpensWithTheFolderChosenLastTimeInItsStatus)
-{
+TEST_F(BrowseFolderTest, OpensWithTheFolderChosenLastTimeInItsStatus) {
     const std::filesystem::path root = std::filesystem::canonical(dir.path());
     const std::filesystem::path last = root / "上次选择的文件夹";
     std::filesystem::create_directories(last);
@@ -169,8 +162,7 @@ TEST_F(BrowseFolderTest, OpensWithTheFolderChosenLastTimeInItsStatus)
     EXPECT_EQ(dialog.selectedFiles().value(0).toStdString(), last.string());
 }
 
-TEST_F(BrowseFolderTest, QtsTextsAreChinese)
-{
+TEST_F(BrowseFolderTest, QtsTextsAreChinese) {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
         GTEST_SKIP() << "Qt's Chinese catalog is not installed (" << folder.toStdString()
@@ -194,8 +186,7 @@ TEST_F(BrowseFolderTest, QtsTextsAreChinese)
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
 }
 
-TEST(ChineseQtTexts, AFolderWithoutTheCatalogLeavesEnglish)
-{
+TEST(ChineseQtTexts, AFolderWithoutTheCatalogLeavesEnglish) {
     ensureApplication();
     test::TempDir empty;
     EXPECT_EQ(vcl::installChineseQtTexts(QString::fromStdString(empty.path())), nullptr);

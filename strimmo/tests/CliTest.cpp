@@ -24,8 +24,7 @@ struct ProgramRun {
     std::string err;
 };
 
-std::string quoted(const std::string& text)
-{
+std::string quoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
         if (c == '\'')
@@ -36,26 +35,24 @@ std::string quoted(const std::string& text)
     return out + "'";
 }
 
-std::string programPath()
-{
+std::string programPath() {
     const char* binary = std::getenv("PROJECT_BINARY_DIR");
     return std::string(binary ? binary : ".") + "/bin/strimmo";
 }
 
 class CliTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ::setenv("LXREG_MACHINE_DIR", registryDir.path().c_str(), 1);
         platform::registry::closeHives();
     }
     void TearDown() override { platform::registry::closeHives(); }
 
     // Runs strimmo with no display in a clean environment.
-    ProgramRun run(const std::vector<std::string>& arguments)
-    {
-        std::string command = "env -i PATH=/usr/bin:/bin HOME=" + quoted(home.path())
-            + " LXREG_MACHINE_DIR=" + quoted(registryDir.path()) + " " + quoted(programPath());
+    ProgramRun run(const std::vector<std::string>& arguments) {
+        std::string command = "env -i PATH=/usr/bin:/bin HOME=" + quoted(home.path()) +
+                              " LXREG_MACHINE_DIR=" + quoted(registryDir.path()) + " " +
+                              quoted(programPath());
         for (const std::string& argument : arguments)
             command += " " + quoted(argument);
         command += " >" + quoted(output / "out") + " 2>" + quoted(output / "err") + " </dev/null";
@@ -67,9 +64,9 @@ protected:
         return result;
     }
 
-    platform::registry::Key settingsKey() const
-    {
-        return platform::registry::Key(platform::registry::Hive::LocalMachine, "\\Software\\Tarvost\\STRIMMO\\");
+    platform::registry::Key settingsKey() const {
+        return platform::registry::Key(platform::registry::Hive::LocalMachine,
+                                       "\\Software\\Tarvost\\STRIMMO\\");
     }
 
     test::TempDir dir;
@@ -78,8 +75,7 @@ protected:
     test::TempDir output;
 };
 
-TEST_F(CliTest, RunWithQuitStripsPrintsTheSummaryAndStoresNothing)
-{
+TEST_F(CliTest, RunWithQuitStripsPrintsTheSummaryAndStoresNothing) {
     std::filesystem::create_directories(dir / "sub");
     const std::string audio = audioBytes(2000);
     writeFile(dir / "a.mp3", id3v2Tag(100) + audio + id3v1Tag());
@@ -98,8 +94,7 @@ TEST_F(CliTest, RunWithQuitStripsPrintsTheSummaryAndStoresNothing)
     EXPECT_FALSE(settingsKey().exists());
 }
 
-TEST_F(CliTest, DashFormsAndFolderWithoutTrailingSlash)
-{
+TEST_F(CliTest, DashFormsAndFolderWithoutTrailingSlash) {
     const std::string audio = audioBytes(500);
     writeFile(dir / "a.MP3", audio + id3v1Tag());
     const ProgramRun r = run({"-T1", "-r", "-q", dir.path().substr(0, dir.path().size() - 1)});
@@ -107,8 +102,7 @@ TEST_F(CliTest, DashFormsAndFolderWithoutTrailingSlash)
     EXPECT_EQ(readFile(dir / "a.MP3"), audio);
 }
 
-TEST_F(CliTest, RunWithoutQuitStoresTheFolderAndDepartingOptions)
-{
+TEST_F(CliTest, RunWithoutQuitStoresTheFolderAndDepartingOptions) {
     writeFile(dir / "a.mp3", audioBytes(500));
     const ProgramRun r = run({dir.path(), "/i", "/r"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -118,8 +112,7 @@ TEST_F(CliTest, RunWithoutQuitStoresTheFolderAndDepartingOptions)
     EXPECT_FALSE(settingsKey().hasValue("Remove ID3v1"));
 }
 
-TEST_F(CliTest, StoredOptionOffStaysOffUnlessItsSwitchIsGiven)
-{
+TEST_F(CliTest, StoredOptionOffStaysOffUnlessItsSwitchIsGiven) {
     ASSERT_TRUE(settingsKey().setS32("Remove ID3v1", 0).has_value());
     ASSERT_TRUE(settingsKey().setS32("Popup", 0).has_value());
     platform::registry::closeHives();
@@ -135,8 +128,7 @@ TEST_F(CliTest, StoredOptionOffStaysOffUnlessItsSwitchIsGiven)
     EXPECT_EQ(readFile(dir / "a.mp3"), audio);
 }
 
-TEST_F(CliTest, FailedFileGivesItsMessageAndStatusOneButTheRunGoesOn)
-{
+TEST_F(CliTest, FailedFileGivesItsMessageAndStatusOneButTheRunGoesOn) {
     std::string damaged = id3v2Tag(10) + audioBytes(300);
     damaged.replace(6, 4, test::syncsafe(90000));
     writeFile(dir / "a_damaged.mp3", damaged);
@@ -146,14 +138,13 @@ TEST_F(CliTest, FailedFileGivesItsMessageAndStatusOneButTheRunGoesOn)
     const ProgramRun r = run({dir.path(), "/r", "/q"});
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ID3v2 Tag of " + (dir / "a_damaged.mp3")
-                         + " reaches past the end of the file - ID3v2 Tag not removed!\n");
+    EXPECT_EQ(r.err, "ID3v2 Tag of " + (dir / "a_damaged.mp3") +
+                         " reaches past the end of the file - ID3v2 Tag not removed!\n");
     EXPECT_EQ(readFile(dir / "a_damaged.mp3"), damaged);
     EXPECT_EQ(readFile(dir / "b_good.mp3"), audio);
 }
 
-TEST_F(CliTest, MissingFolderFails)
-{
+TEST_F(CliTest, MissingFolderFails) {
     const ProgramRun r = run({"nowhere", "/r", "/q"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("Directory ")) << r.err;
@@ -169,8 +160,7 @@ struct UsageCase {
 
 class CliUsage : public CliTest, public testing::WithParamInterface<UsageCase> {};
 
-TEST_P(CliUsage, ShowsTheUsageAndChangesNothing)
-{
+TEST_P(CliUsage, ShowsTheUsageAndChangesNothing) {
     const std::string bytes = audioBytes(500) + id3v1Tag();
     writeFile(dir / "a.mp3", bytes);
     std::vector<std::string> arguments = GetParam().arguments;
@@ -178,22 +168,23 @@ TEST_P(CliUsage, ShowsTheUsageAndChangesNothing)
     const ProgramRun r = run(arguments);
     EXPECT_EQ(r.status, GetParam().status);
     const std::string& usage = GetParam().onStdout ? r.out : r.err;
-    EXPECT_NE(usage.find("strimmo <directory> /s /t1 /t2 /i /r /q\n\n\n\nExplanation:\n\n<directory>           "
-                         "starting directory\n"),
-              std::string::npos)
+    EXPECT_NE(
+        usage.find("strimmo <directory> /s /t1 /t2 /i /r /q\n\n\n\nExplanation:\n\n<directory>           "
+                   "starting directory\n"),
+        std::string::npos)
         << r.out << r.err;
     EXPECT_TRUE(usage.ends_with("/?                    this help\n"));
     EXPECT_EQ(readFile(dir / "a.mp3"), bytes);
     EXPECT_FALSE(settingsKey().exists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, CliUsage,
-    testing::Values(UsageCase {"SlashQuestionMark", {"/?"}, 0, true},
-                    UsageCase {"DashH", {"-h"}, 0, true},
-                    UsageCase {"LongHelp", {"--help", "/r"}, 0, true},
-                    UsageCase {"UnknownSwitch", {"/t3", "/r", "/q"}, 2, false},
-                    UsageCase {"MissingAbsoluteFolder", {"/no/such/folder", "/r"}, 2, false},
-                    UsageCase {"NothingToDoWithoutRun", {}, 2, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CliUsage,
+    testing::Values(UsageCase{"SlashQuestionMark", {"/?"}, 0, true}, UsageCase{"DashH", {"-h"}, 0, true},
+                    UsageCase{"LongHelp", {"--help", "/r"}, 0, true},
+                    UsageCase{"UnknownSwitch", {"/t3", "/r", "/q"}, 2, false},
+                    UsageCase{"MissingAbsoluteFolder", {"/no/such/folder", "/r"}, 2, false},
+                    UsageCase{"NothingToDoWithoutRun", {}, 2, false}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 } // namespace

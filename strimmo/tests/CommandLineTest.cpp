@@ -1,4 +1,5 @@
 #include "strimmo/core/CommandLine.h"
+
 #include "strimmo/core/Headless.h"
 #include "strimmo/tests/TestFiles.h"
 
@@ -7,8 +8,7 @@
 namespace strimmo {
 namespace {
 
-TEST(CommandLine, SwitchesInSlashAndDashFormAndAnyCase)
-{
+TEST(CommandLine, SwitchesInSlashAndDashFormAndAnyCase) {
     const CommandLine line = parseCommandLine({"/S", "-t1", "/T2", "-i", "/r", "-Q"}, "/");
     EXPECT_TRUE(line.subdirectories);
     EXPECT_TRUE(line.remove1);
@@ -20,8 +20,7 @@ TEST(CommandLine, SwitchesInSlashAndDashFormAndAnyCase)
     EXPECT_FALSE(line.folder.has_value());
 }
 
-TEST(CommandLine, HelpInEveryForm)
-{
+TEST(CommandLine, HelpInEveryForm) {
     for (const char* help : {"/?", "-?", "-h", "--help", "/H"}) {
         const CommandLine line = parseCommandLine({help}, "/");
         EXPECT_TRUE(line.helpRequested) << help;
@@ -29,8 +28,7 @@ TEST(CommandLine, HelpInEveryForm)
     }
 }
 
-TEST(CommandLine, FoldersAbsoluteOrRelativeLaterOneWins)
-{
+TEST(CommandLine, FoldersAbsoluteOrRelativeLaterOneWins) {
     test::TempDir dir;
     // An existing absolute folder is a folder, not a switch.
     EXPECT_EQ(parseCommandLine({dir.path().substr(0, dir.path().size() - 1)}, "/").folder, dir.path());
@@ -38,25 +36,24 @@ TEST(CommandLine, FoldersAbsoluteOrRelativeLaterOneWins)
     EXPECT_EQ(parseCommandLine({"./a/../b/"}, "/x").folder, "/x/b/");
 }
 
-TEST(CommandLine, UnknownSwitchesAreCollected)
-{
+TEST(CommandLine, UnknownSwitchesAreCollected) {
     const CommandLine line = parseCommandLine({"/t3", "/no/such/folder", "-x", "/s"}, "/");
-    EXPECT_EQ(line.unknown, (std::vector<std::string> {"/t3", "/no/such/folder", "-x"}));
+    EXPECT_EQ(line.unknown, (std::vector<std::string>{"/t3", "/no/such/folder", "-x"}));
     EXPECT_TRUE(line.subdirectories);
     EXPECT_TRUE(line.showUsage());
 }
 
-TEST(CommandLine, UsageTextLinesArePaddedTo22Characters)
-{
+TEST(CommandLine, UsageTextLinesArePaddedTo22Characters) {
     const std::string text = usageText();
-    EXPECT_TRUE(text.starts_with("strimmo <directory> /s /t1 /t2 /i /r /q\r\n\r\n\r\n\r\nExplanation:\r\n\r\n"));
+    EXPECT_TRUE(
+        text.starts_with("strimmo <directory> /s /t1 /t2 /i /r /q\r\n\r\n\r\n\r\nExplanation:\r\n\r\n"));
     EXPECT_TRUE(text.ends_with("/?                    this help\r\n"));
-    EXPECT_NE(text.find("\r\n/q                    close/end programm after job done\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n/q                    close/end programm after job done\r\n"),
+              std::string::npos);
     EXPECT_EQ(std::string("<directory>           ").size(), 22u);
 }
 
-TEST(LineBreaks, CrLfAndCrCrLfBecomeOneNewline)
-{
+TEST(LineBreaks, CrLfAndCrCrLfBecomeOneNewline) {
     EXPECT_EQ(withUnixLineBreaks("a\r\nb\r\r\nc\rd\n"), "a\nb\nc\nd\n");
 }
 

@@ -30,8 +30,7 @@ struct Song {
     std::string stripped;
 };
 
-std::vector<Song> makeTree(const test::TempDir& dir)
-{
+std::vector<Song> makeTree(const test::TempDir& dir) {
     std::vector<Song> songs;
     // More files than one batch of commits, so that kills meet the walk,
     // the copies and the renames alike.
@@ -41,7 +40,8 @@ std::vector<Song> makeTree(const test::TempDir& dir)
             const unsigned seed = static_cast<unsigned>(songs.size() + 1);
             const std::string audio = audioBytes(8000 + 97 * seed, seed);
             const std::string v2 = id3v2Tag(200 + 50 * seed, 3, i % 2 ? 0x10 : 0);
-            Song song {dir / (std::string(folder) + "song" + std::to_string(i) + ".mp3"), v2 + audio + id3v1Tag(), audio};
+            Song song{dir / (std::string(folder) + "song" + std::to_string(i) + ".mp3"),
+                      v2 + audio + id3v1Tag(), audio};
             test::writeFile(song.path, song.original);
             songs.push_back(std::move(song));
         }
@@ -49,19 +49,18 @@ std::vector<Song> makeTree(const test::TempDir& dir)
     return songs;
 }
 
-pid_t start(const std::string& folder, const std::string& registry)
-{
+pid_t start(const std::string& folder, const std::string& registry) {
     const char* binary = std::getenv("PROJECT_BINARY_DIR");
     const std::string program = std::string(binary ? binary : ".") + "/bin/strimmo";
     const std::string registryVariable = "LXREG_MACHINE_DIR=" + registry;
-    std::vector<std::string> arguments {program, folder, "/s", "/t1", "/t2", "/r", "/q"};
+    std::vector<std::string> arguments{program, folder, "/s", "/t1", "/t2", "/r", "/q"};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::string home = std::string("HOME=") + (std::getenv("HOME") ? std::getenv("HOME") : "/tmp");
     std::string path = "PATH=/usr/bin:/bin";
-    std::vector<char*> envp {home.data(), path.data(), const_cast<char*>(registryVariable.c_str()), nullptr};
+    std::vector<char*> envp{home.data(), path.data(), const_cast<char*>(registryVariable.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -71,10 +70,9 @@ pid_t start(const std::string& folder, const std::string& registry)
     return rc == 0 ? pid : -1;
 }
 
-TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped)
-{
+TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped) {
     test::TempDir registry;
-    std::chrono::microseconds fullRun {};
+    std::chrono::microseconds fullRun{};
     {
         // One complete run tells how long the kills may wait.
         test::TempDir dir;
@@ -84,7 +82,8 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped)
         ASSERT_GT(pid, 0);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        fullRun = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+        fullRun =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         for (const Song& song : songs)
             ASSERT_EQ(test::readFile(song.path), song.stripped) << song.path;

@@ -1,9 +1,10 @@
 #include "strimmo/core/Engine.h"
+
 #include "strimmo/tests/TestFiles.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,8 +21,7 @@ class EngineTest : public testing::Test {
 protected:
     // Runs checkID3 the way the walk does: fresh per-file results, attributes
     // from the listing, the attribute rule around the call.
-    bool check(const std::string& path)
-    {
+    bool check(const std::string& path) {
         engine.resetFile();
         engine.savedAttributes = readAttributes(path);
         const auto gate = engine.AttributeGate(path, [&] { return engine.checkID3(path); });
@@ -31,7 +31,7 @@ protected:
 
     test::TempDir dir;
     test::RecordingMessages messages;
-    TagEngine engine {messages};
+    TagEngine engine{messages};
 };
 
 struct StripCase {
@@ -44,8 +44,7 @@ struct StripCase {
 
 class StripTest : public EngineTest, public testing::WithParamInterface<StripCase> {};
 
-TEST_P(StripTest, LeavesExactlyTheBytesOfTheTagsNotRemoved)
-{
+TEST_P(StripTest, LeavesExactlyTheBytesOfTheTagsNotRemoved) {
     const StripCase& c = GetParam();
     const std::string audio = audioBytes(5000);
     const std::string v1 = c.withV1 ? id3v1Tag() : std::string();
@@ -55,7 +54,8 @@ TEST_P(StripTest, LeavesExactlyTheBytesOfTheTagsNotRemoved)
 
     ASSERT_TRUE(check(path));
 
-    const std::string expected = (c.remove2 ? std::string() : c.v2) + audio + (c.remove1 ? std::string() : v1);
+    const std::string expected =
+        (c.remove2 ? std::string() : c.v2) + audio + (c.remove1 ? std::string() : v1);
     EXPECT_EQ(readFile(path), expected);
     EXPECT_EQ(engine.ID3v1State, c.withV1 ? tsFound : tsAbsent);
     EXPECT_EQ(engine.ID3v2State, c.v2.empty() ? tsAbsent : tsFound);
@@ -67,24 +67,24 @@ TEST_P(StripTest, LeavesExactlyTheBytesOfTheTagsNotRemoved)
     EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tags, StripTest,
+INSTANTIATE_TEST_SUITE_P(
+    Tags, StripTest,
     testing::Values(
-        StripCase {"NoTags", true, true, false, ""},
-        StripCase {"Id3v1Only", true, true, true, ""},
-        StripCase {"Id3v1OnlyKeptWhenOff", false, true, true, ""},
-        StripCase {"Id3v23", true, true, false, id3v2Tag(300, 3)},
-        StripCase {"Id3v24WithFooterDropsTwentyExtraBytes", true, true, false, id3v2Tag(300, 4, 0x10)},
-        StripCase {"OtherFlagBitsChangeNothing", true, true, false, id3v2Tag(300, 4, 0xEF)},
-        StripCase {"BothTagsBothOptions", true, true, true, id3v2Tag(1000)},
-        StripCase {"BothTagsOnlyV1", true, false, true, id3v2Tag(1000)},
-        StripCase {"BothTagsOnlyV2", false, true, true, id3v2Tag(1000)},
-        StripCase {"BothTagsNeitherOption", false, false, true, id3v2Tag(1000)},
-        StripCase {"VersionBytesAreNotTested", true, true, false, "ID3\xFF\xFF" + std::string(1, '\0') + test::syncsafe(20) + std::string(20, 'x')},
-        StripCase {"TagOfZeroSize", true, true, true, id3v2Tag(0)}),
+        StripCase{"NoTags", true, true, false, ""}, StripCase{"Id3v1Only", true, true, true, ""},
+        StripCase{"Id3v1OnlyKeptWhenOff", false, true, true, ""},
+        StripCase{"Id3v23", true, true, false, id3v2Tag(300, 3)},
+        StripCase{"Id3v24WithFooterDropsTwentyExtraBytes", true, true, false, id3v2Tag(300, 4, 0x10)},
+        StripCase{"OtherFlagBitsChangeNothing", true, true, false, id3v2Tag(300, 4, 0xEF)},
+        StripCase{"BothTagsBothOptions", true, true, true, id3v2Tag(1000)},
+        StripCase{"BothTagsOnlyV1", true, false, true, id3v2Tag(1000)},
+        StripCase{"BothTagsOnlyV2", false, true, true, id3v2Tag(1000)},
+        StripCase{"BothTagsNeitherOption", false, false, true, id3v2Tag(1000)},
+        StripCase{"VersionBytesAreNotTested", true, true, false,
+                  "ID3\xFF\xFF" + std::string(1, '\0') + test::syncsafe(20) + std::string(20, 'x')},
+        StripCase{"TagOfZeroSize", true, true, true, id3v2Tag(0)}),
     [](const testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, SizeBytesUseOnlyTheirLowSevenBits)
-{
+TEST_F(EngineTest, SizeBytesUseOnlyTheirLowSevenBits) {
     // 0x80 0x80 0x81 0xFF decodes to (1 << 7) | 0x7F = 255, not to a huge size.
     std::string tag = std::string("ID3\x03\x00\x00", 6) + "\x80\x80\x81\xFF";
     tag += std::string(255, 'T');
@@ -94,8 +94,7 @@ TEST_F(EngineTest, SizeBytesUseOnlyTheirLowSevenBits)
     EXPECT_EQ(readFile(dir / "a.mp3"), audio);
 }
 
-TEST_F(EngineTest, FileOfExactly128BytesWithTagBecomesEmpty)
-{
+TEST_F(EngineTest, FileOfExactly128BytesWithTagBecomesEmpty) {
     writeFile(dir / "t.mp3", id3v1Tag());
     ASSERT_TRUE(check(dir / "t.mp3"));
     EXPECT_EQ(readFile(dir / "t.mp3"), "");
@@ -105,8 +104,7 @@ TEST_F(EngineTest, FileOfExactly128BytesWithTagBecomesEmpty)
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(EngineTest, FileUnder128BytesHasNoId3v1Tag)
-{
+TEST_F(EngineTest, FileUnder128BytesHasNoId3v1Tag) {
     // Would otherwise be truncated to a negative size.
     const std::string bytes = "TAG" + audioBytes(90);
     writeFile(dir / "s.mp3", bytes);
@@ -128,10 +126,10 @@ struct DamagedCase {
 
 class DamagedTag : public EngineTest, public testing::WithParamInterface<DamagedCase> {};
 
-TEST_P(DamagedTag, LeavesTheWholeFileAndReportsIt)
-{
+TEST_P(DamagedTag, LeavesTheWholeFileAndReportsIt) {
     const DamagedCase& c = GetParam();
-    std::string bytes = id3v2Tag(100).substr(0, 10) + audioBytes(200) + (c.withV1 ? id3v1Tag() : std::string());
+    std::string bytes =
+        id3v2Tag(100).substr(0, 10) + audioBytes(200) + (c.withV1 ? id3v1Tag() : std::string());
     bytes.replace(6, 4, test::syncsafe(c.claimed));
     writeFile(dir / "d.mp3", bytes);
     engine.options = {c.remove1, true, false};
@@ -141,24 +139,24 @@ TEST_P(DamagedTag, LeavesTheWholeFileAndReportsIt)
     EXPECT_EQ(engine.ID3v1State, c.withV1 ? tsFound : tsAbsent);
     EXPECT_FALSE(engine.FileModified);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "ID3v2 Tag of " + (dir / "d.mp3") + c.says + " - ID3v2 Tag not removed!");
+    EXPECT_EQ(messages.shown[0].text,
+              "ID3v2 Tag of " + (dir / "d.mp3") + c.says + " - ID3v2 Tag not removed!");
     EXPECT_EQ(messages.shown[0].title, u"Error");
     EXPECT_EQ(engine.failures, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, DamagedTag,
-    testing::Values(
-        DamagedCase {"PastTheEnd", false, true, 100000, " reaches past the end of the file"},
-        DamagedCase {"PastTheEndKeepsV1", true, true, 100000, " reaches past the end of the file"},
-        DamagedCase {"PastTheEndV1Kept", true, false, 100000, " reaches past the end of the file"},
-        // Once the ID3v1 tag went, the ID3v2 tag would claim the rest.
-        DamagedCase {"OverlapsTheV1Tag", true, true, 250, " reaches past the end of the file"},
-        // 10 bytes of header and 200 claimed: nothing would remain.
-        DamagedCase {"FillsTheFile", false, true, 200, " fills the whole file"}),
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DamagedTag,
+    testing::Values(DamagedCase{"PastTheEnd", false, true, 100000, " reaches past the end of the file"},
+                    DamagedCase{"PastTheEndKeepsV1", true, true, 100000, " reaches past the end of the file"},
+                    DamagedCase{"PastTheEndV1Kept", true, false, 100000, " reaches past the end of the file"},
+                    // Once the ID3v1 tag went, the ID3v2 tag would claim the rest.
+                    DamagedCase{"OverlapsTheV1Tag", true, true, 250, " reaches past the end of the file"},
+                    // 10 bytes of header and 200 claimed: nothing would remain.
+                    DamagedCase{"FillsTheFile", false, true, 200, " fills the whole file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, TemporaryFileThatCannotBeCreatedKeepsId3v2AndStillRemovesId3v1)
-{
+TEST_F(EngineTest, TemporaryFileThatCannotBeCreatedKeepsId3v2AndStillRemovesId3v1) {
     const std::string v2 = id3v2Tag(200);
     const std::string audio = audioBytes(1000);
     writeFile(dir / "x.mp3", v2 + audio + id3v1Tag());
@@ -169,11 +167,11 @@ TEST_F(EngineTest, TemporaryFileThatCannotBeCreatedKeepsId3v2AndStillRemovesId3v
     EXPECT_EQ(readFile(dir / "x.mp3"), v2 + audio);
     EXPECT_TRUE(engine.FileModified);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Could not create " + dir.path() + "ID3_TEMP.$$$ - ID3v2 Tag not removed!");
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not create " + dir.path() + "ID3_TEMP.$$$ - ID3v2 Tag not removed!");
 }
 
-TEST_F(EngineTest, LinkPlantedUnderTheTemporaryNameIsReplacedNotWrittenThrough)
-{
+TEST_F(EngineTest, LinkPlantedUnderTheTemporaryNameIsReplacedNotWrittenThrough) {
     const std::string audio = audioBytes(1000);
     writeFile(dir / "x.mp3", id3v2Tag(200) + audio);
     writeFile(dir / "victim", "keep");
@@ -187,15 +185,15 @@ TEST_F(EngineTest, LinkPlantedUnderTheTemporaryNameIsReplacedNotWrittenThrough)
 
 class BatchTest : public EngineTest, public testing::WithParamInterface<bool> {};
 
-TEST_P(BatchTest, CommittedRemovalsAreComplete)
-{
+TEST_P(BatchTest, CommittedRemovalsAreComplete) {
     // Batched or not, the files come out the same, and a folder in the way
     // of the temporary name fails the removal at commit time.
     engine.batchCommits = GetParam();
     std::vector<std::string> audios;
     for (int i = 0; i < 70; ++i) {
         audios.push_back(audioBytes(2000 + i, static_cast<unsigned>(i)));
-        writeFile(dir / ("s" + std::to_string(i) + ".mp3"), id3v2Tag(30, 4, 0x10) + audios.back() + id3v1Tag(), 0600);
+        writeFile(dir / ("s" + std::to_string(i) + ".mp3"),
+                  id3v2Tag(30, 4, 0x10) + audios.back() + id3v1Tag(), 0600);
         ASSERT_TRUE(check(dir / ("s" + std::to_string(i) + ".mp3")));
         EXPECT_TRUE(engine.FileModified);
     }
@@ -206,20 +204,23 @@ TEST_P(BatchTest, CommittedRemovalsAreComplete)
     engine.commitPending();
 
     for (int i = 0; i < 70; ++i) {
-        EXPECT_EQ(readFile(dir / ("s" + std::to_string(i) + ".mp3")), audios[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(readFile(dir / ("s" + std::to_string(i) + ".mp3")), audios[static_cast<std::size_t>(i)])
+            << i;
         EXPECT_EQ(test::modeOf(dir / ("s" + std::to_string(i) + ".mp3")), 0600u);
     }
     EXPECT_EQ(readFile(dir / "blocked/b.mp3"), id3v2Tag(30) + blockedAudio);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Could not create " + dir.path() + "blocked/ID3_TEMP.$$$ - ID3v2 Tag not removed!");
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not create " + dir.path() + "blocked/ID3_TEMP.$$$ - ID3v2 Tag not removed!");
     EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commits, BatchTest, testing::Values(false, true),
-    [](const testing::TestParamInfo<bool>& info) { return info.param ? "Batched" : "OneByOne"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Batched" : "OneByOne";
+                         });
 
-TEST_F(EngineTest, ReadOnlyFileInABatchIsReadOnlyAgainAfterItsCommit)
-{
+TEST_F(EngineTest, ReadOnlyFileInABatchIsReadOnlyAgainAfterItsCommit) {
     engine.batchCommits = true;
     engine.options.ignoreAttributes = true;
     const std::string audio = audioBytes(3000);
@@ -229,8 +230,7 @@ TEST_F(EngineTest, ReadOnlyFileInABatchIsReadOnlyAgainAfterItsCommit)
     EXPECT_EQ(test::modeOf(dir / "r.mp3"), 0444u);
 }
 
-TEST_F(EngineTest, CopyThatComesOutShortLeavesTheOriginal)
-{
+TEST_F(EngineTest, CopyThatComesOutShortLeavesTheOriginal) {
     // A file size limit makes the copy fail like a full disk would; the
     // ID3v1 tag stays too, whether the copy is committed alone or in a batch.
     const std::string bytes = id3v2Tag(100) + audioBytes(200000) + test::id3v1Tag();
@@ -261,8 +261,7 @@ TEST_F(EngineTest, CopyThatComesOutShortLeavesTheOriginal)
     }
 }
 
-TEST_F(EngineTest, PlaylistRewrittenWhileABatchCommitsInItsFolder)
-{
+TEST_F(EngineTest, PlaylistRewrittenWhileABatchCommitsInItsFolder) {
     // A full batch commits in the background while the playlist of the same
     // folder is rewritten: the two must not share the temporary name.
     engine.batchCommits = true;
@@ -277,14 +276,14 @@ TEST_F(EngineTest, PlaylistRewrittenWhileABatchCommitsInItsFolder)
     engine.commitPending();
 
     for (int i = 0; i < 65; ++i)
-        EXPECT_EQ(readFile(dir / ("s" + std::to_string(i) + ".mp3")), audios[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(readFile(dir / ("s" + std::to_string(i) + ".mp3")), audios[static_cast<std::size_t>(i)])
+            << i;
     EXPECT_EQ(readFile(dir / "list.m3u"), "s0.mp3\r\n");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
 }
 
-TEST_F(EngineTest, LeftoverTemporaryFileIsReplacedAndGone)
-{
+TEST_F(EngineTest, LeftoverTemporaryFileIsReplacedAndGone) {
     writeFile(dir / "ID3_TEMP.$$$", "stale");
     const std::string audio = audioBytes(3000);
     writeFile(dir / "y.mp3", id3v2Tag(64) + audio);
@@ -293,8 +292,7 @@ TEST_F(EngineTest, LeftoverTemporaryFileIsReplacedAndGone)
     EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
 }
 
-TEST_F(EngineTest, RebuiltFileKeepsItsPermissionBits)
-{
+TEST_F(EngineTest, RebuiltFileKeepsItsPermissionBits) {
     const std::string audio = audioBytes(3000);
     writeFile(dir / "p.mp3", id3v2Tag(64) + audio, 0640);
     ASSERT_TRUE(check(dir / "p.mp3"));
@@ -302,8 +300,7 @@ TEST_F(EngineTest, RebuiltFileKeepsItsPermissionBits)
     EXPECT_EQ(test::modeOf(dir / "p.mp3"), 0640u);
 }
 
-TEST_F(EngineTest, ReadOnlyFileIsLeftAloneWithoutIgnoreAttributes)
-{
+TEST_F(EngineTest, ReadOnlyFileIsLeftAloneWithoutIgnoreAttributes) {
     const std::string bytes = id3v2Tag(64) + audioBytes(3000) + id3v1Tag();
     writeFile(dir / "r.mp3", bytes, 0444);
     EXPECT_FALSE(check(dir / "r.mp3"));
@@ -313,8 +310,7 @@ TEST_F(EngineTest, ReadOnlyFileIsLeftAloneWithoutIgnoreAttributes)
     EXPECT_EQ(engine.ID3v1Count, 0);
 }
 
-TEST_F(EngineTest, ReadOnlyFileIsStrippedWithIgnoreAttributesAndReadOnlyAgain)
-{
+TEST_F(EngineTest, ReadOnlyFileIsStrippedWithIgnoreAttributesAndReadOnlyAgain) {
     const std::string audio = audioBytes(3000);
     writeFile(dir / "r.mp3", id3v2Tag(64) + audio + id3v1Tag(), 0444);
     engine.options.ignoreAttributes = true;
@@ -323,8 +319,7 @@ TEST_F(EngineTest, ReadOnlyFileIsStrippedWithIgnoreAttributesAndReadOnlyAgain)
     EXPECT_EQ(test::modeOf(dir / "r.mp3"), 0444u);
 }
 
-TEST_F(EngineTest, ReadOnlyTruncatedFileIsReadOnlyAgain)
-{
+TEST_F(EngineTest, ReadOnlyTruncatedFileIsReadOnlyAgain) {
     const std::string audio = audioBytes(3000);
     writeFile(dir / "r1.mp3", audio + id3v1Tag(), 0444);
     engine.options.ignoreAttributes = true;
@@ -333,8 +328,7 @@ TEST_F(EngineTest, ReadOnlyTruncatedFileIsReadOnlyAgain)
     EXPECT_EQ(test::modeOf(dir / "r1.mp3"), 0444u);
 }
 
-TEST_F(EngineTest, MissingFileGivesTheOpenMessageAndStaysUnexamined)
-{
+TEST_F(EngineTest, MissingFileGivesTheOpenMessageAndStaysUnexamined) {
     engine.resetFile();
     ASSERT_TRUE(engine.checkID3(dir / "gone.mp3").has_value());
     EXPECT_EQ(engine.ID3v1State, tsNotExamined);
@@ -344,8 +338,7 @@ TEST_F(EngineTest, MissingFileGivesTheOpenMessageAndStaysUnexamined)
     EXPECT_EQ(messages.shown[0].icon, platform::MessageIcon::Error);
 }
 
-TEST_F(EngineTest, CountersGrowAcrossFilesAndAnnounceEachStep)
-{
+TEST_F(EngineTest, CountersGrowAcrossFilesAndAnnounceEachStep) {
     int announcements = 0;
     engine.countsChanged = [&] { ++announcements; };
     for (const char* name : {"1.mp3", "2.mp3"})

@@ -1,4 +1,5 @@
 #include "strimmo/core/Readahead.h"
+
 #include "strimmo/tests/TestFiles.h"
 
 #include <filesystem>
@@ -8,8 +9,7 @@
 namespace strimmo {
 namespace {
 
-TEST(ReadaheadTest, PassesOverWhatItCannotReadAndChangesNothing)
-{
+TEST(ReadaheadTest, PassesOverWhatItCannotReadAndChangesNothing) {
     // A FIFO, a folder, a missing file and a link among tagged files: the
     // thread neither blocks nor stops on them, leaves every file as it was,
     // and ends when dropped half way.

@@ -1,4 +1,5 @@
 #include "strimmo/core/RunLogic.h"
+
 #include "strimmo/tests/TestFiles.h"
 
 #include <filesystem>
@@ -29,13 +30,12 @@ public:
     void showOptions(const Options& shown) override { options = shown; }
     void setFormLayout(FormLayout value) override { layouts.push_back(value); }
     void clearList() override { rows.clear(); }
-    void addRow(const std::string& name, const std::string& v1, const std::string& v2, const std::string& path) override
-    {
+    void addRow(const std::string& name, const std::string& v1, const std::string& v2,
+                const std::string& path) override {
         rows.push_back({name, v1, v2, path});
     }
     void setBusyCursor(bool value) override { busy = value; }
-    void processMessages() override
-    {
+    void processMessages() override {
         ++messagesProcessed;
         if (onMessages)
             onMessages();
@@ -45,8 +45,7 @@ public:
     void activateWindow() override {}
     void moveWindow(std::int32_t left, std::int32_t top) override { position = {left, top}; }
     std::pair<std::int32_t, std::int32_t> windowPosition() const override { return position; }
-    bool askYesCancel(const std::string& text) override
-    {
+    bool askYesCancel(const std::string& text) override {
         questions.push_back(text);
         return answerYes;
     }
@@ -61,15 +60,14 @@ public:
     bool busy = false;
     int messagesProcessed = 0, directoryFocused = 0, startFocused = 0, closed = 0, quit = 0;
     std::function<void()> onMessages;
-    std::pair<std::int32_t, std::int32_t> position {221, 128};
+    std::pair<std::int32_t, std::int32_t> position{221, 128};
     std::vector<std::string> questions;
     bool answerYes = false;
 };
 
 class RunLogicTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         logic.FormCreate({});
         logic.setDirectory(dir.path());
     }
@@ -77,8 +75,7 @@ protected:
     std::string tagged(unsigned seed = 1) { return id3v2Tag(50) + audioBytes(400, seed) + id3v1Tag(); }
     std::string plain(unsigned seed = 1) { return audioBytes(600, seed); }
 
-    std::vector<std::string> rowNames() const
-    {
+    std::vector<std::string> rowNames() const {
         std::vector<std::string> names;
         for (const Row& row : view.rows)
             names.push_back(row.path.substr(dir.path().size()));
@@ -89,11 +86,10 @@ protected:
     FakeView view;
     test::RecordingMessages messages;
     MemorySettingsStore settings;
-    RunLogic logic {view, messages, settings, {"/opt/strimmo/", "/home/user/"}};
+    RunLogic logic{view, messages, settings, {"/opt/strimmo/", "/home/user/"}};
 };
 
-TEST_F(RunLogicTest, WalksFilesThenPlaylistsThenSubFoldersDepthFirst)
-{
+TEST_F(RunLogicTest, WalksFilesThenPlaylistsThenSubFoldersDepthFirst) {
     std::filesystem::create_directories(dir / "b/deep");
     std::filesystem::create_directories(dir / "a");
     writeFile(dir / "z.mp3", tagged());
@@ -107,10 +103,10 @@ TEST_F(RunLogicTest, WalksFilesThenPlaylistsThenSubFoldersDepthFirst)
 
     logic.startClick();
 
-    EXPECT_EQ(rowNames(), (std::vector<std::string> {"Y.MP3", "z.mp3", "list.m3u", "list.pls", "a/a.mp3", "b/c.mp3",
-                                                     "b/deep/d.mp3"}));
-    EXPECT_EQ(view.rows[0], (Row {"Y.MP3", "X", "X", dir / "Y.MP3"}));
-    EXPECT_EQ(view.rows[2], (Row {"list.m3u", "-", "-", dir / "list.m3u"}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Y.MP3", "z.mp3", "list.m3u", "list.pls", "a/a.mp3",
+                                                    "b/c.mp3", "b/deep/d.mp3"}));
+    EXPECT_EQ(view.rows[0], (Row{"Y.MP3", "X", "X", dir / "Y.MP3"}));
+    EXPECT_EQ(view.rows[2], (Row{"list.m3u", "-", "-", dir / "list.m3u"}));
     EXPECT_EQ(logic.PathList().size(), 7u);
     EXPECT_EQ(logic.MP3Count, 5);
     EXPECT_EQ(view.counters[Counter::MP3], "5");
@@ -120,17 +116,16 @@ TEST_F(RunLogicTest, WalksFilesThenPlaylistsThenSubFoldersDepthFirst)
     EXPECT_EQ(view.counters[Counter::PLS], "1");
     EXPECT_EQ(test::readFile(dir / "b/deep/d.mp3"), audioBytes(400));
     EXPECT_EQ(view.caption, kContinueCaption);
-    EXPECT_EQ(view.layouts, (std::vector<FormLayout> {FormLayout::Compact, FormLayout::Compact, FormLayout::Running,
-                                                      FormLayout::Results}));
+    EXPECT_EQ(view.layouts, (std::vector<FormLayout>{FormLayout::Compact, FormLayout::Compact,
+                                                     FormLayout::Running, FormLayout::Results}));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text,
-              "已经移除 5 个 ID3v1 标签和 5 个 ID3v2 标签，共计 5 个 MP3 文件。\r\n已经检查和清除 1 个 M3U 文件和 1 个 PLS 文件。");
+    EXPECT_EQ(messages.shown[0].text, "已经移除 5 个 ID3v1 标签和 5 个 ID3v2 标签，共计 5 个 MP3 "
+                                      "文件。\r\n已经检查和清除 1 个 M3U 文件和 1 个 PLS 文件。");
     EXPECT_EQ(messages.shown[0].title, u"Information");
     EXPECT_EQ(logic.exitStatus(), 0);
 }
 
-TEST_F(RunLogicTest, FolderNamedLikeAnMp3IsWalkedOnce)
-{
+TEST_F(RunLogicTest, FolderNamedLikeAnMp3IsWalkedOnce) {
     std::filesystem::create_directories(dir / "album.mp3");
     writeFile(dir / "album.mp3/t.mp3", plain());
     writeFile(dir / "album.mp3/u.mp3", tagged());
@@ -141,11 +136,10 @@ TEST_F(RunLogicTest, FolderNamedLikeAnMp3IsWalkedOnce)
     logic.startClick();
 
     EXPECT_EQ(logic.MP3Count, 2);
-    EXPECT_EQ(rowNames(), (std::vector<std::string> {"album.mp3/t.mp3", "album.mp3/u.mp3"}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"album.mp3/t.mp3", "album.mp3/u.mp3"}));
 }
 
-TEST_F(RunLogicTest, SymlinkLoopsAndLinkedFilesAreNotFollowed)
-{
+TEST_F(RunLogicTest, SymlinkLoopsAndLinkedFilesAreNotFollowed) {
     std::filesystem::create_directories(dir / "sub");
     writeFile(dir / "sub/real.mp3", tagged());
     ASSERT_EQ(::symlink(dir.path().c_str(), (dir / "sub/loop").c_str()), 0);
@@ -156,12 +150,11 @@ TEST_F(RunLogicTest, SymlinkLoopsAndLinkedFilesAreNotFollowed)
     logic.startClick();
 
     EXPECT_EQ(logic.MP3Count, 1);
-    EXPECT_EQ(rowNames(), (std::vector<std::string> {"sub/real.mp3"}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"sub/real.mp3"}));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.mp3"));
 }
 
-TEST_F(RunLogicTest, WithoutSubdirectoriesOnlyTheStartFolderIsWalked)
-{
+TEST_F(RunLogicTest, WithoutSubdirectoriesOnlyTheStartFolderIsWalked) {
     std::filesystem::create_directories(dir / "sub");
     std::filesystem::create_directories(dir / "x.mp3");
     writeFile(dir / "sub/a.mp3", tagged());
@@ -173,12 +166,11 @@ TEST_F(RunLogicTest, WithoutSubdirectoriesOnlyTheStartFolderIsWalked)
 
     logic.startClick();
 
-    EXPECT_EQ(rowNames(), (std::vector<std::string> {"c.mp3"}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"c.mp3"}));
     EXPECT_EQ(test::readFile(dir / "sub/a.mp3"), tagged());
 }
 
-TEST_F(RunLogicTest, HiddenFoldersAreSkippedAndSmallFilesCountedOnly)
-{
+TEST_F(RunLogicTest, HiddenFoldersAreSkippedAndSmallFilesCountedOnly) {
     std::filesystem::create_directories(dir / ".hidden");
     writeFile(dir / ".hidden/a.mp3", tagged());
     writeFile(dir / "small.mp3", "TAG");
@@ -191,7 +183,7 @@ TEST_F(RunLogicTest, HiddenFoldersAreSkippedAndSmallFilesCountedOnly)
     logic.startClick();
 
     EXPECT_EQ(logic.MP3Count, 3);
-    EXPECT_EQ(rowNames(), (std::vector<std::string> {"big.mp3"}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"big.mp3"}));
 }
 
 struct ListingCase {
@@ -202,8 +194,7 @@ struct ListingCase {
 
 class ListingTest : public RunLogicTest, public testing::WithParamInterface<ListingCase> {};
 
-TEST_P(ListingTest, ListsByTheRule)
-{
+TEST_P(ListingTest, ListsByTheRule) {
     const ListingCase& c = GetParam();
     writeFile(dir / "a_plain.mp3", plain());
     writeFile(dir / "b_v1.mp3", audioBytes(300) + id3v1Tag());
@@ -229,27 +220,42 @@ TEST_P(ListingTest, ListsByTheRule)
     EXPECT_EQ(logic.M3UCount, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, ListingTest,
-    testing::Values(
-        ListingCase {"ModifiedOnly", true, true, true, false,
-                     {{"b_v1.mp3", "X", "-", "b_v1.mp3"}, {"c_v2.mp3", "-", "X", "c_v2.mp3"}}},
-        ListingCase {"ModifiedOnlyWithoutRemovalListsTaggedFiles", true, false, false, false,
-                     {{"b_v1.mp3", "X", "-", "b_v1.mp3"}, {"c_v2.mp3", "-", "X", "c_v2.mp3"}}},
-        ListingCase {"EverythingShowsUnexaminedReadOnlyFile", false, true, true, false,
-                     {{"a_plain.mp3", "-", "-", "a_plain.mp3"},
-                      {"b_v1.mp3", "X", "-", "b_v1.mp3"},
-                      {"c_v2.mp3", "-", "X", "c_v2.mp3"},
-                      {"d_readonly.mp3", "?", "?", "d_readonly.mp3"},
-                      {"f.m3u", "-", "-", "f.m3u"}}},
-        ListingCase {"IgnoreAttributesTakesReadOnlyFiles", true, true, true, true,
-                     {{"b_v1.mp3", "X", "-", "b_v1.mp3"},
-                      {"c_v2.mp3", "-", "X", "c_v2.mp3"},
-                      {"d_readonly.mp3", "X", "X", "d_readonly.mp3"},
-                      {"e.m3u", "-", "-", "e.m3u"}}}),
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ListingTest,
+    testing::Values(ListingCase{"ModifiedOnly",
+                                true,
+                                true,
+                                true,
+                                false,
+                                {{"b_v1.mp3", "X", "-", "b_v1.mp3"}, {"c_v2.mp3", "-", "X", "c_v2.mp3"}}},
+                    ListingCase{"ModifiedOnlyWithoutRemovalListsTaggedFiles",
+                                true,
+                                false,
+                                false,
+                                false,
+                                {{"b_v1.mp3", "X", "-", "b_v1.mp3"}, {"c_v2.mp3", "-", "X", "c_v2.mp3"}}},
+                    ListingCase{"EverythingShowsUnexaminedReadOnlyFile",
+                                false,
+                                true,
+                                true,
+                                false,
+                                {{"a_plain.mp3", "-", "-", "a_plain.mp3"},
+                                 {"b_v1.mp3", "X", "-", "b_v1.mp3"},
+                                 {"c_v2.mp3", "-", "X", "c_v2.mp3"},
+                                 {"d_readonly.mp3", "?", "?", "d_readonly.mp3"},
+                                 {"f.m3u", "-", "-", "f.m3u"}}},
+                    ListingCase{"IgnoreAttributesTakesReadOnlyFiles",
+                                true,
+                                true,
+                                true,
+                                true,
+                                {{"b_v1.mp3", "X", "-", "b_v1.mp3"},
+                                 {"c_v2.mp3", "-", "X", "c_v2.mp3"},
+                                 {"d_readonly.mp3", "X", "X", "d_readonly.mp3"},
+                                 {"e.m3u", "-", "-", "e.m3u"}}}),
     [](const testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
 
-TEST_F(RunLogicTest, EmptyFolderEndsAtOnceInTheRunningLayout)
-{
+TEST_F(RunLogicTest, EmptyFolderEndsAtOnceInTheRunningLayout) {
     Options options = logic.options();
     options.cleanM3U = options.cleanPLS = false;
     options.remove1 = false;
@@ -270,8 +276,7 @@ struct SummaryCase {
 
 class SummaryTest : public RunLogicTest, public testing::WithParamInterface<SummaryCase> {};
 
-TEST_P(SummaryTest, IsBuiltFromTheChosenPieces)
-{
+TEST_P(SummaryTest, IsBuiltFromTheChosenPieces) {
     const SummaryCase& c = GetParam();
     Options options = logic.options();
     options.remove1 = c.remove1;
@@ -282,17 +287,17 @@ TEST_P(SummaryTest, IsBuiltFromTheChosenPieces)
     EXPECT_EQ(logic.summaryText(), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pieces, SummaryTest,
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, SummaryTest,
     testing::Values(
-        SummaryCase {"Nothing", false, false, false, false, "已经移除 ，共计 0 个 MP3 文件。。"},
-        SummaryCase {"OnlyV1AndPls", true, false, false, true,
-                     "已经移除 0 个 ID3v1 标签，共计 0 个 MP3 文件。\r\n已经检查和清除 0 个 PLS 文件。"},
-        SummaryCase {"V2AndM3U", false, true, true, false,
-                     "已经移除 0 个 ID3v2 标签，共计 0 个 MP3 文件。\r\n已经检查和清除 0 个 M3U 文件。"}),
+        SummaryCase{"Nothing", false, false, false, false, "已经移除 ，共计 0 个 MP3 文件。。"},
+        SummaryCase{"OnlyV1AndPls", true, false, false, true,
+                    "已经移除 0 个 ID3v1 标签，共计 0 个 MP3 文件。\r\n已经检查和清除 0 个 PLS 文件。"},
+        SummaryCase{"V2AndM3U", false, true, true, false,
+                    "已经移除 0 个 ID3v2 标签，共计 0 个 MP3 文件。\r\n已经检查和清除 0 个 M3U 文件。"}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
-TEST_F(RunLogicTest, StartDuringARunStopsItAtTheNextFile)
-{
+TEST_F(RunLogicTest, StartDuringARunStopsItAtTheNextFile) {
     for (const char* name : {"1.mp3", "2.mp3", "3.mp3"})
         writeFile(dir / name, tagged());
     view.onMessages = [&] {
@@ -307,8 +312,7 @@ TEST_F(RunLogicTest, StartDuringARunStopsItAtTheNextFile)
     EXPECT_EQ(messages.shown.size(), 1u); // the summary of the counts so far
 }
 
-TEST_F(RunLogicTest, ClosingDuringARunStopsItWithoutSummary)
-{
+TEST_F(RunLogicTest, ClosingDuringARunStopsItWithoutSummary) {
     for (const char* name : {"1.mp3", "2.mp3"})
         writeFile(dir / name, tagged());
     view.onMessages = [&] { logic.FormCloseQuery(); };
@@ -317,8 +321,7 @@ TEST_F(RunLogicTest, ClosingDuringARunStopsItWithoutSummary)
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(RunLogicTest, MissingFolderGivesThePlainMessage)
-{
+TEST_F(RunLogicTest, MissingFolderGivesThePlainMessage) {
     logic.setDirectory(dir / "nothing");
     logic.startClick();
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -329,8 +332,7 @@ TEST_F(RunLogicTest, MissingFolderGivesThePlainMessage)
     EXPECT_EQ(view.caption, "");
 }
 
-TEST_F(RunLogicTest, FolderFieldEmptyOnLeavingBecomesHome)
-{
+TEST_F(RunLogicTest, FolderFieldEmptyOnLeavingBecomesHome) {
     logic.setDirectory("");
     logic.directoryExit();
     EXPECT_EQ(view.directory, "/home/user/");
@@ -339,8 +341,7 @@ TEST_F(RunLogicTest, FolderFieldEmptyOnLeavingBecomesHome)
     EXPECT_EQ(view.directory, "/tmp/");
 }
 
-TEST_F(RunLogicTest, EnteringTheFolderFieldAfterARunClearsIt)
-{
+TEST_F(RunLogicTest, EnteringTheFolderFieldAfterARunClearsIt) {
     writeFile(dir / "a.mp3", tagged());
     logic.startClick();
     ASSERT_FALSE(view.rows.empty());
@@ -352,8 +353,7 @@ TEST_F(RunLogicTest, EnteringTheFolderFieldAfterARunClearsIt)
     EXPECT_EQ(view.caption, kContinueCaption);
 }
 
-TEST(RunLogicSettings, OnlyDeparturesFromTheDefaultsAreStored)
-{
+TEST(RunLogicSettings, OnlyDeparturesFromTheDefaultsAreStored) {
     FakeView view;
     test::RecordingMessages messages;
     MemorySettingsStore settings;
@@ -384,8 +384,7 @@ TEST(RunLogicSettings, OnlyDeparturesFromTheDefaultsAreStored)
     EXPECT_EQ(settings.values.count("Ignore Attributes"), 0u);
 }
 
-TEST(RunLogicSettings, LoadsStoredValuesThenSwitchesTurnOptionsOn)
-{
+TEST(RunLogicSettings, LoadsStoredValuesThenSwitchesTurnOptionsOn) {
     test::TempDir dir;
     FakeView view;
     test::RecordingMessages messages;
@@ -405,15 +404,14 @@ TEST(RunLogicSettings, LoadsStoredValuesThenSwitchesTurnOptionsOn)
     logic.FormCreate(line);
 
     EXPECT_EQ(view.directory, "/music/");
-    EXPECT_EQ(view.position, (std::pair<std::int32_t, std::int32_t> {40, 50}));
+    EXPECT_EQ(view.position, (std::pair<std::int32_t, std::int32_t>{40, 50}));
     EXPECT_FALSE(view.options.remove1);
     EXPECT_TRUE(view.options.remove2);
     EXPECT_FALSE(view.options.popupWhenFinished);
     EXPECT_TRUE(view.options.cleanM3U);
 }
 
-TEST(RunLogicSettings, RunWithQuitStoresNothingAndEndsTheProgram)
-{
+TEST(RunLogicSettings, RunWithQuitStoresNothingAndEndsTheProgram) {
     test::TempDir dir;
     writeFile(dir / "a.mp3", id3v1Tag() + id3v1Tag());
     FakeView view;
@@ -433,8 +431,7 @@ TEST(RunLogicSettings, RunWithQuitStoresNothingAndEndsTheProgram)
     EXPECT_FALSE(settings.exists);
 }
 
-TEST(RunLogicSettings, UsageTurnsOffStoringUntilTheFolderFieldIsEntered)
-{
+TEST(RunLogicSettings, UsageTurnsOffStoringUntilTheFolderFieldIsEntered) {
     FakeView view;
     test::RecordingMessages messages;
     MemorySettingsStore settings;
@@ -451,8 +448,7 @@ TEST(RunLogicSettings, UsageTurnsOffStoringUntilTheFolderFieldIsEntered)
     EXPECT_TRUE(logic.saveSettings());
 }
 
-TEST(RunLogicSettings, CleanRegistryAsksThenDeletesResetsAndCloses)
-{
+TEST(RunLogicSettings, CleanRegistryAsksThenDeletesResetsAndCloses) {
     FakeView view;
     test::RecordingMessages messages;
     MemorySettingsStore settings;
@@ -469,8 +465,8 @@ TEST(RunLogicSettings, CleanRegistryAsksThenDeletesResetsAndCloses)
     EXPECT_EQ(view.startFocused, 1);
     ASSERT_EQ(view.questions.size(), 1u);
     EXPECT_EQ(view.questions[0],
-              "你将失去当前设置并使 STRIMMO 关闭，除非你决定要卸载此软件，否则不要执行此步骤。" + std::string(24, ' ')
-                  + "\r\r\n你确实要移除所有 STRIMMO 注册表项吗？");
+              "你将失去当前设置并使 STRIMMO 关闭，除非你决定要卸载此软件，否则不要执行此步骤。" +
+                  std::string(24, ' ') + "\r\r\n你确实要移除所有 STRIMMO 注册表项吗？");
 
     view.answerYes = true;
     logic.CleanRegistryClick();
@@ -484,10 +480,9 @@ TEST(RunLogicSettings, CleanRegistryAsksThenDeletesResetsAndCloses)
 
 // The help page of an installed program lives in the data folder; a copy
 // beside the program (a build tree) comes first.
-TEST(HelpFileTest, BesideTheProgramFirstThenTheDataFolder)
-{
+TEST(HelpFileTest, BesideTheProgramFirstThenTheDataFolder) {
     test::TempDir program, data;
-    const Environment environment {program.path(), "/home/user/", data.path()};
+    const Environment environment{program.path(), "/home/user/", data.path()};
     EXPECT_EQ(helpFile(environment), std::nullopt);
 
     std::filesystem::create_directory(program / "readme.html"); // a folder is no page

@@ -11,16 +11,14 @@
 
 namespace strimmo::test {
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "strimmo-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern + "/";
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ec;
     // Read-only folders made by a test must not block the clean-up.
     for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
@@ -32,16 +30,14 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-void writeFile(const std::string& path, const std::string& bytes, unsigned mode)
-{
+void writeFile(const std::string& path, const std::string& bytes, unsigned mode) {
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -51,21 +47,18 @@ void writeFile(const std::string& path, const std::string& bytes, unsigned mode)
     ::chmod(path.c_str(), mode);
 }
 
-bool exists(const std::string& path)
-{
+bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-unsigned modeOf(const std::string& path)
-{
+unsigned modeOf(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
 
-std::string audioBytes(std::size_t size, unsigned seed)
-{
+std::string audioBytes(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     std::uint32_t state = seed * 2654435761u + 1;
     for (char& c : bytes) {
@@ -76,8 +69,7 @@ std::string audioBytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
-std::string syncsafe(std::uint32_t value)
-{
+std::string syncsafe(std::uint32_t value) {
     std::string bytes(4, '\0');
     for (int i = 3; i >= 0; --i) {
         bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0x7F);
@@ -86,8 +78,7 @@ std::string syncsafe(std::uint32_t value)
     return bytes;
 }
 
-std::string id3v2Tag(std::uint32_t size, unsigned char version, unsigned char flags)
-{
+std::string id3v2Tag(std::uint32_t size, unsigned char version, unsigned char flags) {
     std::string tag = "ID3";
     tag += static_cast<char>(version);
     tag += '\0';
@@ -104,15 +95,13 @@ std::string id3v2Tag(std::uint32_t size, unsigned char version, unsigned char fl
     return tag;
 }
 
-std::string id3v1Tag(const std::string& title)
-{
+std::string id3v1Tag(const std::string& title) {
     std::string tag = "TAG" + title;
     tag.resize(128, '\0');
     return tag;
 }
 
-platform::MessageAnswer RecordingMessages::show(const platform::MessageRequest& request)
-{
+platform::MessageAnswer RecordingMessages::show(const platform::MessageRequest& request) {
     shown.push_back({request.title, platform::toUtf8(request.text), request.icon, request.buttons});
     return platform::MessageAnswer::Ok;
 }

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -25,8 +24,7 @@ using test::writeFile;
 
 class FakeDialogs : public vcl::Dialogs {
 public:
-    platform::MessageAnswer show(const platform::MessageRequest& request) override
-    {
+    platform::MessageAnswer show(const platform::MessageRequest& request) override {
         shown.push_back({request.title, platform::toUtf8(request.text), request.icon, request.buttons});
         return platform::MessageAnswer::Ok;
     }
@@ -48,8 +46,7 @@ public:
 
 class WindowTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "strimmo_gui_tests";
         static char* argv[] = {name, nullptr};
@@ -57,8 +54,7 @@ protected:
             new QApplication(argc, argv);
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         form.FormCreate({});
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -68,8 +64,7 @@ protected:
     }
 
     // A run over a folder of five files with different tags, all listed.
-    void runOverFiles()
-    {
+    void runOverFiles() {
         writeFile(dir / "c_both.mp3", id3v2Tag(40) + audioBytes(300) + id3v1Tag());
         writeFile(dir / "A_none.mp3", audioBytes(300));
         writeFile(dir / "b_v1.mp3", audioBytes(300) + id3v1Tag());
@@ -83,8 +78,7 @@ protected:
 
     std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-    void select(std::initializer_list<int> rows)
-    {
+    void select(std::initializer_list<int> rows) {
         form.FileList->clearSelection();
         for (int row : rows)
             form.FileList->selectionModel()->select(form.FileList->model()->index(row, 0),
@@ -97,11 +91,10 @@ protected:
     FakeDialogs dialogs;
     FakeShell shell;
     MemorySettingsStore settings;
-    TForm1 form {dialogs, shell, settings, {programDir.path(), "/home/someone/", dataDir.path()}};
+    TForm1 form{dialogs, shell, settings, {programDir.path(), "/home/someone/", dataDir.path()}};
 };
 
-TEST_F(WindowTest, StartsCompactWithTheDefaultTexts)
-{
+TEST_F(WindowTest, StartsCompactWithTheDefaultTexts) {
     EXPECT_EQ(form.size(), QSize(313, 220));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Tarvost Strimmo v1.4"));
@@ -115,8 +108,7 @@ TEST_F(WindowTest, StartsCompactWithTheDefaultTexts)
     EXPECT_FALSE(form.FileList->isVisible());
 }
 
-TEST_F(WindowTest, RunWithoutRowsKeepsTheRunningLayout)
-{
+TEST_F(WindowTest, RunWithoutRowsKeepsTheRunningLayout) {
     form.msgwhenfinished->setChecked(false);
     form.directory->setText(QString::fromStdString(dir.path()));
     form.startClick();
@@ -126,8 +118,7 @@ TEST_F(WindowTest, RunWithoutRowsKeepsTheRunningLayout)
     EXPECT_FALSE(form.FileList->isVisible());
 }
 
-TEST_F(WindowTest, FirstRowGrowsTheWindowToTheResultsLayout)
-{
+TEST_F(WindowTest, FirstRowGrowsTheWindowToTheResultsLayout) {
     runOverFiles();
     EXPECT_EQ(form.size(), QSize(313, 526));
     EXPECT_EQ(form.minimumSize(), QSize(313, 276));
@@ -142,8 +133,7 @@ TEST_F(WindowTest, FirstRowGrowsTheWindowToTheResultsLayout)
 
 class SortTest : public WindowTest, public testing::WithParamInterface<int> {};
 
-TEST_P(SortTest, EveryRowKeepsItsOwnPath)
-{
+TEST_P(SortTest, EveryRowKeepsItsOwnPath) {
     runOverFiles();
     form.FileListColumnClick(GetParam());
     EXPECT_EQ(form.SortColumn, GetParam());
@@ -164,15 +154,16 @@ TEST_P(SortTest, EveryRowKeepsItsOwnPath)
     QTest::keyClick(form.FileList, Qt::Key_Return);
     QTest::keyClick(form.FileList, Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(form.FileList, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_EQ(shell.opened, (std::vector<std::string> {path, dir.path()}));
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{path, dir.path()}));
     EXPECT_EQ(shell.clipboard, path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, SortTest, testing::Values(0, 1, 2),
-                         [](const testing::TestParamInfo<int>& info) { return "Column" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Column" + std::to_string(info.param);
+                         });
 
-TEST_F(WindowTest, SortingByNameIgnoresCaseAndKeepsSelection)
-{
+TEST_F(WindowTest, SortingByNameIgnoresCaseAndKeepsSelection) {
     runOverFiles();
     form.FileListColumnClick(1);
     select({0});
@@ -182,18 +173,18 @@ TEST_F(WindowTest, SortingByNameIgnoresCaseAndKeepsSelection)
     std::vector<std::string> names;
     for (int row = 0; row < form.FileList->rowCount(); ++row)
         names.push_back(vcl::toLocal(form.FileList->item(row, 0)->text()));
-    EXPECT_EQ(names, (std::vector<std::string> {"A_none.mp3", "b_v1.mp3", "c_both.mp3", "d_list.m3u", "e_v2.mp3"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"A_none.mp3", "b_v1.mp3", "c_both.mp3", "d_list.m3u", "e_v2.mp3"}));
     EXPECT_EQ(form.FileList->firstSelectedPath(), selected);
 }
 
-TEST_F(WindowTest, PopupActionsUseTheFirstSelectedRowOnly)
-{
+TEST_F(WindowTest, PopupActionsUseTheFirstSelectedRowOnly) {
     runOverFiles();
     select({4, 1, 2});
     form.openfile1->trigger();
     form.copyfilepathtoclipboard1->trigger();
     form.openpathinexplorer1->trigger();
-    EXPECT_EQ(shell.opened, (std::vector<std::string> {form.FileList->pathOf(1), dir.path()}));
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{form.FileList->pathOf(1), dir.path()}));
     EXPECT_EQ(shell.clipboard, form.FileList->pathOf(1));
     EXPECT_EQ(form.PopupMenu1->actions().size(), 3);
     EXPECT_EQ(form.copyfilepathtoclipboard1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -205,8 +196,7 @@ TEST_F(WindowTest, PopupActionsUseTheFirstSelectedRowOnly)
     EXPECT_TRUE(shell.opened.empty());
 }
 
-TEST_F(WindowTest, EnterInTheFolderFieldStartsARun)
-{
+TEST_F(WindowTest, EnterInTheFolderFieldStartsARun) {
     writeFile(dir / "a.mp3", audioBytes(300) + id3v1Tag());
     form.directory->setFocus();
     form.directory->setText(QString::fromStdString(dir.path().substr(0, dir.path().size() - 1)));
@@ -217,16 +207,14 @@ TEST_F(WindowTest, EnterInTheFolderFieldStartsARun)
     EXPECT_EQ(dialogs.shown[0].title, u"Information");
 }
 
-TEST_F(WindowTest, LeavingTheFolderFieldEmptyGivesTheHomeFolder)
-{
+TEST_F(WindowTest, LeavingTheFolderFieldEmptyGivesTheHomeFolder) {
     form.directory->setFocus(Qt::MouseFocusReason);
     form.directory->clear();
     form.start->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(form.directory->text(), QStringLiteral("/home/someone/"));
 }
 
-TEST_F(WindowTest, EnteringTheFolderFieldAfterARunShrinksTheWindow)
-{
+TEST_F(WindowTest, EnteringTheFolderFieldAfterARunShrinksTheWindow) {
     runOverFiles();
     form.start->setFocus(Qt::TabFocusReason);
     form.directory->setFocus(Qt::MouseFocusReason);
@@ -236,8 +224,7 @@ TEST_F(WindowTest, EnteringTheFolderFieldAfterARunShrinksTheWindow)
     EXPECT_EQ(form.start->text(), QString::fromUtf8("继续"));
 }
 
-TEST_F(WindowTest, HelpOpensTheReadmeBesideTheProgramOrInstalledOrSaysItIsMissing)
-{
+TEST_F(WindowTest, HelpOpensTheReadmeBesideTheProgramOrInstalledOrSaysItIsMissing) {
     form.help->click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "readme.html not found in STRIMMO directory.");
@@ -246,15 +233,14 @@ TEST_F(WindowTest, HelpOpensTheReadmeBesideTheProgramOrInstalledOrSaysItIsMissin
 
     writeFile(dataDir / "readme.html", "<html></html>");
     form.help->click();
-    EXPECT_EQ(shell.opened, (std::vector<std::string> {dataDir / "readme.html"}));
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{dataDir / "readme.html"}));
 
     writeFile(programDir / "readme.html", "<html></html>");
     form.help->click();
-    EXPECT_EQ(shell.opened, (std::vector<std::string> {dataDir / "readme.html", programDir / "readme.html"}));
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{dataDir / "readme.html", programDir / "readme.html"}));
 }
 
-TEST_F(WindowTest, BrowseAppendsTheSeparatorAndLinksOpenTheHelpPage)
-{
+TEST_F(WindowTest, BrowseAppendsTheSeparatorAndLinksOpenTheHelpPage) {
     dialogs.chosen = "/srv/music";
     form.BitBtn1->click();
     EXPECT_EQ(form.directory->text(), QStringLiteral("/srv/music/"));
@@ -266,12 +252,12 @@ TEST_F(WindowTest, BrowseAppendsTheSeparatorAndLinksOpenTheHelpPage)
     writeFile(programDir / "readme.html", "<html></html>");
     QTest::mouseClick(form.homepage, Qt::LeftButton);
     QTest::mouseClick(form.Label2, Qt::LeftButton);
-    EXPECT_EQ(shell.opened, (std::vector<std::string> {programDir / "readme.html", programDir / "readme.html"}));
+    EXPECT_EQ(shell.opened,
+              (std::vector<std::string>{programDir / "readme.html", programDir / "readme.html"}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(WindowTest, OptionsFollowTheCheckBoxesAndAreStoredOnClose)
-{
+TEST_F(WindowTest, OptionsFollowTheCheckBoxesAndAreStoredOnClose) {
     form.remove1->setChecked(false);
     form.ignoreattributes->setChecked(true);
     EXPECT_FALSE(form.logic().options().remove1);

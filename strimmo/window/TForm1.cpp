@@ -20,14 +20,12 @@ namespace strimmo {
 
 namespace {
 
-QString text(const char* utf8)
-{
+QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
 // The program's icon: a note on a disc with the tag struck out.
-QIcon programIcon()
-{
+QIcon programIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 64}) {
         QPixmap pixmap(size, size);
@@ -54,24 +52,21 @@ QIcon programIcon()
     return icon;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& caption, int left, int top)
-{
+QLabel* makeLabel(QWidget* parent, const QString& caption, int left, int top) {
     auto* label = new QLabel(caption, parent);
     label->move(left, top);
     label->adjustSize();
     return label;
 }
 
-QCheckBox* makeCheckBox(QWidget* parent, const char* caption, int left, int top, int width, int height)
-{
+QCheckBox* makeCheckBox(QWidget* parent, const char* caption, int left, int top, int width, int height) {
     auto* box = new QCheckBox(text(caption), parent);
     vcl::place(box, left, top, width, height);
     return box;
 }
 
 QPushButton* makeButton(QWidget* parent, const char* caption, const char* hint, int left, int top, int width,
-                        int height)
-{
+                        int height) {
     auto* button = new QPushButton(text(caption), parent);
     vcl::place(button, left, top, width, height);
     button->setToolTip(text(hint));
@@ -79,8 +74,7 @@ QPushButton* makeButton(QWidget* parent, const char* caption, const char* hint, 
     return button;
 }
 
-vcl::TGroupBox* makeGroupBox(QWidget* parent, const char* caption, int left, int top, int width, int height)
-{
+vcl::TGroupBox* makeGroupBox(QWidget* parent, const char* caption, int left, int top, int width, int height) {
     auto* box = new vcl::TGroupBox(text(caption), parent);
     vcl::place(box, left, top, width, height);
     return box;
@@ -90,12 +84,8 @@ vcl::TGroupBox* makeGroupBox(QWidget* parent, const char* caption, int left, int
 
 TForm1::TForm1(vcl::Dialogs& dialogs, vcl::Shell& shell, ISettingsStore& settings, Environment environment,
                QWidget* parent)
-    : QWidget(parent)
-    , m_dialogs(dialogs)
-    , m_shell(shell)
-    , m_environment(environment)
-    , m_logic(*this, dialogs, settings, std::move(environment))
-{
+    : QWidget(parent), m_dialogs(dialogs), m_shell(shell), m_environment(environment),
+      m_logic(*this, dialogs, settings, std::move(environment)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvost Strimmo v1.4"));
     setWindowIcon(programIcon());
@@ -105,16 +95,14 @@ TForm1::TForm1(vcl::Dialogs& dialogs, vcl::Shell& shell, ISettingsStore& setting
     resize(kPanelWidth, kTopHeight);
 }
 
-TForm1::~TForm1()
-{
+TForm1::~TForm1() {
     while (m_busy > 0) {
         QApplication::restoreOverrideCursor();
         --m_busy;
     }
 }
 
-void TForm1::createControls()
-{
+void TForm1::createControls() {
     Panel_Top = new QFrame(this);
     Panel_Main = new QFrame(Panel_Top);
     Panel_Main->setFrameShape(QFrame::Box);
@@ -155,8 +143,8 @@ void TForm1::createControls()
     msgwhenfinished = makeCheckBox(GroupBox2, "完成后弹出消息框(&P)", 12, 33, 173, 17);
     msgwhenfinished->setToolTip(text("完成后弹出消息框"));
 
-    for (QCheckBox* box : {subdirectories, remove1, remove2, cleanM3U, cleanPLS, ignoreattributes, modonly,
-                           msgwhenfinished})
+    for (QCheckBox* box :
+         {subdirectories, remove1, remove2, cleanM3U, cleanPLS, ignoreattributes, modonly, msgwhenfinished})
         connect(box, &QCheckBox::toggled, this, &TForm1::optionsChanged);
 
     start = makeButton(Panel_Main, kStartCaption, "开始移除", 8, 172, 65, 25);
@@ -203,10 +191,11 @@ void TForm1::createControls()
     PopupMenu1 = new QMenu(this);
     openfile1 = PopupMenu1->addAction(text("打开/运行 文件"), this, &TForm1::openfile1Click);
     openfile1->setShortcut(QKeySequence(Qt::Key_Return));
-    copyfilepathtoclipboard1 = PopupMenu1->addAction(text("将路径复制到剪贴板"), this,
-                                                     &TForm1::copyfilepathtoclipboard1Click);
+    copyfilepathtoclipboard1 =
+        PopupMenu1->addAction(text("将路径复制到剪贴板"), this, &TForm1::copyfilepathtoclipboard1Click);
     copyfilepathtoclipboard1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    openpathinexplorer1 = PopupMenu1->addAction(text("在浏览器中打开路径"), this, &TForm1::openpathinexplorer1Click);
+    openpathinexplorer1 =
+        PopupMenu1->addAction(text("在浏览器中打开路径"), this, &TForm1::openpathinexplorer1Click);
     openpathinexplorer1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     // The list handles the keys itself; the menu only shows them.
     for (QAction* action : {openfile1, copyfilepathtoclipboard1, openpathinexplorer1})
@@ -216,19 +205,18 @@ void TForm1::createControls()
 
     // Tab order: start, folder, browse, sub-folders, tags, clean registry,
     // exit, options, playlists, help; the list after the panels.
-    QWidget* order[] = {start, directory, BitBtn1, subdirectories, remove2, remove1, CleanRegistry, Button1,
-                        modonly, ignoreattributes, msgwhenfinished, cleanM3U, cleanPLS, help, FileList};
+    QWidget* order[] = {start,           directory,     BitBtn1,  subdirectories, remove2,
+                        remove1,         CleanRegistry, Button1,  modonly,        ignoreattributes,
+                        msgwhenfinished, cleanM3U,      cleanPLS, help,           FileList};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
 
-void TForm1::FormCreate(const CommandLine& commandLine)
-{
+void TForm1::FormCreate(const CommandLine& commandLine) {
     m_logic.FormCreate(commandLine);
 }
 
-void TForm1::optionsChanged()
-{
+void TForm1::optionsChanged() {
     Options options = m_logic.options();
     options.includeSubdirectories = subdirectories->isChecked();
     options.remove1 = remove1->isChecked();
@@ -241,30 +229,25 @@ void TForm1::optionsChanged()
     m_logic.setOptions(options);
 }
 
-void TForm1::startClick()
-{
+void TForm1::startClick() {
     m_logic.setDirectory(vcl::toLocal(directory->text()));
     m_logic.startClick();
 }
 
-void TForm1::directoryEnter()
-{
+void TForm1::directoryEnter() {
     m_logic.directoryEnter();
 }
 
-void TForm1::directoryExit()
-{
+void TForm1::directoryExit() {
     m_logic.setDirectory(vcl::toLocal(directory->text()));
     m_logic.directoryExit();
 }
 
-void TForm1::directoryKeyPress()
-{
+void TForm1::directoryKeyPress() {
     startClick();
 }
 
-void TForm1::BitBtn1Click()
-{
+void TForm1::BitBtn1Click() {
     if (auto chosen = m_dialogs.browseFolder()) {
         if (chosen->empty() || chosen->back() != '/')
             *chosen += '/';
@@ -273,65 +256,56 @@ void TForm1::BitBtn1Click()
     }
 }
 
-void TForm1::FileListColumnClick(int column)
-{
+void TForm1::FileListColumnClick(int column) {
     SortColumn = column;
     FileList->sortByColumn(column);
 }
 
-void TForm1::openfile1Click()
-{
+void TForm1::openfile1Click() {
     if (const auto path = FileList->firstSelectedPath())
         m_shell.open(vcl::fromLocal(*path));
 }
 
-void TForm1::copyfilepathtoclipboard1Click()
-{
+void TForm1::copyfilepathtoclipboard1Click() {
     if (const auto path = FileList->firstSelectedPath())
         m_shell.setClipboardText(vcl::fromLocal(*path));
 }
 
-void TForm1::openpathinexplorer1Click()
-{
+void TForm1::openpathinexplorer1Click() {
     if (const auto path = FileList->firstSelectedPath())
         m_shell.open(vcl::fromLocal(path->substr(0, path->rfind('/') + 1)));
 }
 
-void TForm1::helpClick()
-{
+void TForm1::helpClick() {
     if (const auto file = helpFile(m_environment))
         m_shell.open(vcl::fromLocal(*file));
     else
-        m_dialogs.show({u"Error", u"readme.html not found in STRIMMO directory.", platform::MessageIcon::Error,
-                        platform::MessageButtons::Ok});
+        m_dialogs.show({u"Error", u"readme.html not found in STRIMMO directory.",
+                        platform::MessageIcon::Error, platform::MessageButtons::Ok});
 }
 
-void TForm1::homepageClick()
-{
+void TForm1::homepageClick() {
     helpClick();
 }
 
-void TForm1::Button1Click()
-{
+void TForm1::Button1Click() {
     close();
 }
 
-void TForm1::CleanRegistryClick()
-{
+void TForm1::CleanRegistryClick() {
     m_logic.CleanRegistryClick();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == directory) {
         // Coming back from another window or a menu is no entering or
         // leaving of the field.
         const auto reason = [event] { return static_cast<QFocusEvent*>(event)->reason(); };
-        if (event->type() == QEvent::FocusIn && reason() != Qt::ActiveWindowFocusReason
-            && reason() != Qt::PopupFocusReason)
+        if (event->type() == QEvent::FocusIn && reason() != Qt::ActiveWindowFocusReason &&
+            reason() != Qt::PopupFocusReason)
             directoryEnter();
-        else if (event->type() == QEvent::FocusOut && reason() != Qt::ActiveWindowFocusReason
-                 && reason() != Qt::PopupFocusReason)
+        else if (event->type() == QEvent::FocusOut && reason() != Qt::ActiveWindowFocusReason &&
+                 reason() != Qt::PopupFocusReason)
             directoryExit();
         else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -347,8 +321,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event)
-{
+void TForm1::keyPressEvent(QKeyEvent* event) {
     // The start button is the window's default button; a focused button
     // answers Enter itself.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -361,8 +334,7 @@ void TForm1::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TForm1::resizeEvent(QResizeEvent* event)
-{
+void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = width();
     Panel_Top->setGeometry(0, 0, w, kTopHeight);
@@ -372,8 +344,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
     FileList->setVisible(listHeight > 0);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
-{
+void TForm1::closeEvent(QCloseEvent* event) {
     // Closing is never refused: a running walk stops at its next file.
     if (!m_closed) {
         m_closed = true;
@@ -383,8 +354,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TForm1::setCounterText(Counter counter, const std::string& value)
-{
+void TForm1::setCounterText(Counter counter, const std::string& value) {
     QLabel* label = nullptr;
     switch (counter) {
     case Counter::MP3:
@@ -407,30 +377,30 @@ void TForm1::setCounterText(Counter counter, const std::string& value)
     label->adjustSize();
 }
 
-void TForm1::setStartCaption(const std::string& caption)
-{
+void TForm1::setStartCaption(const std::string& caption) {
     start->setText(vcl::fromLocal(caption));
 }
 
-void TForm1::setDirectoryText(const std::string& value)
-{
+void TForm1::setDirectoryText(const std::string& value) {
     directory->setText(vcl::fromLocal(value));
 }
 
-void TForm1::showOptions(const Options& options)
-{
-    const std::pair<QCheckBox*, bool> boxes[] = {
-        {subdirectories, options.includeSubdirectories}, {remove1, options.remove1}, {remove2, options.remove2},
-        {cleanM3U, options.cleanM3U}, {cleanPLS, options.cleanPLS}, {ignoreattributes, options.ignoreAttributes},
-        {modonly, options.modifiedOnly}, {msgwhenfinished, options.popupWhenFinished}};
+void TForm1::showOptions(const Options& options) {
+    const std::pair<QCheckBox*, bool> boxes[] = {{subdirectories, options.includeSubdirectories},
+                                                 {remove1, options.remove1},
+                                                 {remove2, options.remove2},
+                                                 {cleanM3U, options.cleanM3U},
+                                                 {cleanPLS, options.cleanPLS},
+                                                 {ignoreattributes, options.ignoreAttributes},
+                                                 {modonly, options.modifiedOnly},
+                                                 {msgwhenfinished, options.popupWhenFinished}};
     for (const auto& [box, on] : boxes) {
         const QSignalBlocker block(box);
         box->setChecked(on);
     }
 }
 
-void TForm1::setFormLayout(FormLayout layout)
-{
+void TForm1::setFormLayout(FormLayout layout) {
     switch (layout) {
     // A window whose minimum and maximum sizes agree has a fixed border and
     // no maximise button; changing the window's flags instead would make a
@@ -450,19 +420,16 @@ void TForm1::setFormLayout(FormLayout layout)
     }
 }
 
-void TForm1::clearList()
-{
+void TForm1::clearList() {
     FileList->setRowCount(0);
 }
 
 void TForm1::addRow(const std::string& name, const std::string& id3v1, const std::string& id3v2,
-                    const std::string& path)
-{
+                    const std::string& path) {
     FileList->addRow(vcl::fromLocal(name), vcl::fromLocal(id3v1), vcl::fromLocal(id3v2), path);
 }
 
-void TForm1::setBusyCursor(bool busy)
-{
+void TForm1::setBusyCursor(bool busy) {
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ++m_busy;
@@ -472,51 +439,42 @@ void TForm1::setBusyCursor(bool busy)
     }
 }
 
-void TForm1::processMessages()
-{
+void TForm1::processMessages() {
     QCoreApplication::processEvents();
 }
 
-void TForm1::focusDirectory()
-{
+void TForm1::focusDirectory() {
     directory->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::focusStart()
-{
+void TForm1::focusStart() {
     start->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::activateWindow()
-{
+void TForm1::activateWindow() {
     if (isVisible()) {
         raise();
         QWidget::activateWindow();
     }
 }
 
-void TForm1::moveWindow(std::int32_t left, std::int32_t top)
-{
+void TForm1::moveWindow(std::int32_t left, std::int32_t top) {
     move(left, top);
 }
 
-std::pair<std::int32_t, std::int32_t> TForm1::windowPosition() const
-{
+std::pair<std::int32_t, std::int32_t> TForm1::windowPosition() const {
     return {pos().x(), pos().y()};
 }
 
-bool TForm1::askYesCancel(const std::string& question)
-{
+bool TForm1::askYesCancel(const std::string& question) {
     return m_dialogs.askYesCancel(question);
 }
 
-void TForm1::closeWindow()
-{
+void TForm1::closeWindow() {
     close();
 }
 
-void TForm1::quitProgram()
-{
+void TForm1::quitProgram() {
     m_quitRequested = true;
     if (isVisible()) {
         close();

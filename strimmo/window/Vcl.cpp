@@ -15,36 +15,27 @@
 #include <QPainter>
 #include <QToolTip>
 #include <QTranslator>
-
 #include <algorithm>
 
 namespace strimmo::vcl {
 
-QFont formFont()
-{
+QFont formFont() {
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(12);
     return font;
 }
 
-std::unique_ptr<QTranslator> installChineseQtTexts(const QString& folder)
-{
+std::unique_ptr<QTranslator> installChineseQtTexts(const QString& folder) {
     return platform::qt::installQtCatalog(QStringLiteral("zh_CN"), folder);
 }
 
-void place(QWidget* control, int left, int top, int width, int height)
-{
+void place(QWidget* control, int left, int top, int width, int height) {
     control->setGeometry(left, top, width, height);
 }
 
-TGroupBox::TGroupBox(const QString& caption, QWidget* parent)
-    : QWidget(parent)
-    , m_caption(caption)
-{
-}
+TGroupBox::TGroupBox(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption) {}
 
-void TGroupBox::paintEvent(QPaintEvent*)
-{
+void TGroupBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QFontMetrics metrics = fontMetrics();
     const int top = metrics.height() / 2;
@@ -59,20 +50,17 @@ void TGroupBox::paintEvent(QPaintEvent*)
     painter.drawText(captionArea, Qt::AlignLeft | Qt::AlignVCenter, m_caption);
 }
 
-QString fromLocal(const std::string& text)
-{
+QString fromLocal(const std::string& text) {
     return platform::qt::fromUtf8(text);
 }
 
-std::string toLocal(const QString& text)
-{
+std::string toLocal(const QString& text) {
     return platform::qt::toUtf8(text);
 }
 
 namespace {
 
-QString dialogText(const std::string& text)
-{
+QString dialogText(const std::string& text) {
     return fromLocal(withUnixLineBreaks(text));
 }
 
@@ -80,35 +68,29 @@ QString dialogText(const std::string& text)
 
 QtDialogs::QtDialogs(QWidget* owner)
     : m_owner(owner)
-    // Plain messages carry the application's title. It is not set as Qt's
-    // display name, which would be appended to every window caption.
-    , m_box(owner,
-            {QStringLiteral("Tarvost STRIMMO"),
-             {QString::fromUtf8("确定"), QString::fromUtf8("取消"), QString::fromUtf8("是(&Y)"), QString::fromUtf8("否(&N)")},
-             formFont()})
-{
-}
+      // Plain messages carry the application's title. It is not set as Qt's
+      // display name, which would be appended to every window caption.
+      ,
+      m_box(owner, {QStringLiteral("Tarvost STRIMMO"),
+                    {QString::fromUtf8("确定"), QString::fromUtf8("取消"), QString::fromUtf8("是(&Y)"),
+                     QString::fromUtf8("否(&N)")},
+                    formFont()}) {}
 
-void QtDialogs::setOwner(QWidget* owner)
-{
+void QtDialogs::setOwner(QWidget* owner) {
     m_owner = owner;
     m_box.setParent(owner);
 }
 
-platform::MessageAnswer QtDialogs::show(const platform::MessageRequest& request)
-{
+platform::MessageAnswer QtDialogs::show(const platform::MessageRequest& request) {
     return m_box.show(request);
 }
 
-bool QtDialogs::askYesCancel(const std::string& text)
-{
+bool QtDialogs::askYesCancel(const std::string& text) {
     return m_box.ask(platform::MessageIcon::Warning, QStringLiteral("Warning"), dialogText(text),
-                     QMessageBox::Yes | QMessageBox::Cancel)
-           == platform::MessageAnswer::Yes;
+                     QMessageBox::Yes | QMessageBox::Cancel) == platform::MessageAnswer::Yes;
 }
 
-std::optional<std::string> QtDialogs::browseFolder()
-{
+std::optional<std::string> QtDialogs::browseFolder() {
     TBrowseFolder dialog(m_owner, QString::fromUtf8("选择移除 ID3 的文件夹"));
     dialog.preselect(m_lastFolder);
     if (const QWidget* front = QApplication::activeWindow() ? QApplication::activeWindow() : m_owner) {
@@ -123,14 +105,12 @@ std::optional<std::string> QtDialogs::browseFolder()
     return toLocal(m_lastFolder);
 }
 
-void QtShell::open(const QString& pathOrUrl)
-{
+void QtShell::open(const QString& pathOrUrl) {
     // A type without a program or a folder that is gone: nothing to report.
     platform::qt::openPathOrUrl(pathOrUrl);
 }
 
-void QtShell::setClipboardText(const QString& text)
-{
+void QtShell::setClipboardText(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
 }
 
@@ -139,10 +119,9 @@ constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kNarrowColumn = 38;
 } // namespace
 
-TListView::TListView(QWidget* parent)
-    : QTableWidget(0, 3, parent)
-{
-    setHorizontalHeaderLabels({QString::fromUtf8("文件名"), QStringLiteral("ID3v1"), QStringLiteral("ID3v2")});
+TListView::TListView(QWidget* parent) : QTableWidget(0, 3, parent) {
+    setHorizontalHeaderLabels(
+        {QString::fromUtf8("文件名"), QStringLiteral("ID3v1"), QStringLiteral("ID3v2")});
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -163,20 +142,18 @@ TListView::TListView(QWidget* parent)
     horizontalHeader()->setStretchLastSection(false);
 }
 
-void TListView::fitFirstColumn()
-{
+void TListView::fitFirstColumn() {
     // The file-name column takes the width the two narrow ones leave.
     setColumnWidth(0, std::max(40, viewport()->width() - columnWidth(1) - columnWidth(2)));
 }
 
-void TListView::resizeEvent(QResizeEvent* event)
-{
+void TListView::resizeEvent(QResizeEvent* event) {
     QTableWidget::resizeEvent(event);
     fitFirstColumn();
 }
 
-void TListView::addRow(const QString& caption, const QString& id3v1, const QString& id3v2, const std::string& path)
-{
+void TListView::addRow(const QString& caption, const QString& id3v1, const QString& id3v2,
+                       const std::string& path) {
     const int row = rowCount();
     insertRow(row);
     auto* name = new QTableWidgetItem(caption);
@@ -191,8 +168,7 @@ void TListView::addRow(const QString& caption, const QString& id3v1, const QStri
     fitFirstColumn();
 }
 
-std::string TListView::pathOf(int row) const
-{
+std::string TListView::pathOf(int row) const {
     const QTableWidgetItem* name = item(row, 0);
     if (!name)
         return {};
@@ -200,23 +176,21 @@ std::string TListView::pathOf(int row) const
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::optional<std::string> TListView::firstSelectedPath() const
-{
+std::optional<std::string> TListView::firstSelectedPath() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
-    const auto first = std::min_element(rows.begin(), rows.end(),
-                                        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const auto first =
+        std::min_element(rows.begin(), rows.end(),
+                         [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     return pathOf(first->row());
 }
 
-QString TListView::infoTip(int row) const
-{
+QString TListView::infoTip(int row) const {
     return fromLocal(pathOf(row));
 }
 
-void TListView::sortByColumn(int column)
-{
+void TListView::sortByColumn(int column) {
     struct Row {
         std::string key;
         QList<QTableWidgetItem*> items;
@@ -225,7 +199,9 @@ void TListView::sortByColumn(int column)
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(rowCount()));
     for (int r = 0; r < rowCount(); ++r) {
-        Row row {toLocal(item(r, column) ? item(r, column)->text() : QString()), {}, selectionModel()->isRowSelected(r)};
+        Row row{toLocal(item(r, column) ? item(r, column)->text() : QString()),
+                {},
+                selectionModel()->isRowSelected(r)};
         for (int c = 0; c < columnCount(); ++c)
             row.items.append(takeItem(r, c));
         rows.push_back(std::move(row));
@@ -237,12 +213,12 @@ void TListView::sortByColumn(int column)
         for (int c = 0; c < columnCount(); ++c)
             setItem(r, c, rows[static_cast<std::size_t>(r)].items[c]);
         if (rows[static_cast<std::size_t>(r)].selected)
-            selectionModel()->select(model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selectionModel()->select(model()->index(r, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
-bool TListView::viewportEvent(QEvent* event)
-{
+bool TListView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos().y());
@@ -255,8 +231,7 @@ bool TListView::viewportEvent(QEvent* event)
     return QTableWidget::viewportEvent(event);
 }
 
-void TListView::keyPressEvent(QKeyEvent* event)
-{
+void TListView::keyPressEvent(QKeyEvent* event) {
     const bool control = event->modifiers() & Qt::ControlModifier;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !control) {
         emit openRequested();

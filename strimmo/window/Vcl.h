@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QString>
 #include <QTableWidget>
-
 #include <memory>
 #include <optional>
 #include <string>

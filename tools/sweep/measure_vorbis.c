@@ -10,8 +10,7 @@
 #include <stdio.h>
 #include <vorbis/vorbisenc.h>
 
-static int accepts(int channels, long rate, long nominal)
-{
+static int accepts(int channels, long rate, long nominal) {
     vorbis_info info;
     vorbis_info_init(&info);
     const int result = vorbis_encode_setup_managed(&info, channels, rate, -1, nominal, -1);
@@ -19,8 +18,7 @@ static int accepts(int channels, long rate, long nominal)
     return result == 0;
 }
 
-int main(void)
-{
+int main(void) {
     static const long rates[] = {48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
     for (int channels = 1; channels <= 2; ++channels) {
         for (unsigned r = 0; r < sizeof rates / sizeof rates[0]; ++r) {

@@ -79,12 +79,15 @@ std::vector<std::string> droppedPaths(const QMimeData* mime) {
 
 } // namespace
 
-VocafyWindow::VocafyWindow(FileChooser& chooser, UrlOpener& urlOpener, const std::filesystem::path& contactPage,
-                           QWidget* parent, std::chrono::milliseconds pause)
+VocafyWindow::VocafyWindow(FileChooser& chooser, UrlOpener& urlOpener,
+                           const std::filesystem::path& contactPage, QWidget* parent,
+                           std::chrono::milliseconds pause)
     : QWidget(parent), m_chooser(chooser), m_urlOpener(urlOpener),
-      m_contactUrl(contactPage.empty() ? QUrl() : QUrl::fromLocalFile(QFile::decodeName(contactPage.c_str()))),
+      m_contactUrl(contactPage.empty() ? QUrl()
+                                       : QUrl::fromLocalFile(QFile::decodeName(contactPage.c_str()))),
       m_pool(std::make_unique<BatchPool>()) {
-    setWindowTitle(platform::qt::fromUtf8(kProgramName) + QStringLiteral("  ") + platform::qt::fromUtf8(kVersion));
+    setWindowTitle(platform::qt::fromUtf8(kProgramName) + QStringLiteral("  ") +
+                   platform::qt::fromUtf8(kVersion));
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(12);
     setFont(font);

@@ -1,4 +1,5 @@
 #include "vocafy/core/Contact.h"
+
 #include "vocafy/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,16 @@ TEST_P(ContactPage, IsBesideTheProgramElseUnderItsPrefix) {
               found.empty() ? std::filesystem::path() : prefix.path() / found);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, ContactPage, ::testing::Values(
-    PageCase{"BuildCopyBesideTheProgram", {"bin/doc/vocafy.html"}, "bin/doc/vocafy.html"},
-    PageCase{"Installed", {"share/doc/pelorin/vocafy.html"}, "share/doc/pelorin/vocafy.html"},
-    PageCase{"BuildCopyFirst", {"bin/doc/vocafy.html", "share/doc/pelorin/vocafy.html"}, "bin/doc/vocafy.html"},
-    PageCase{"OtherPagesAreNoContactPage", {"bin/doc/index.html", "share/doc/pelorin/index.html"}, ""},
-    PageCase{"NoneAnywhere", {}, ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Places, ContactPage,
+    ::testing::Values(
+        PageCase{"BuildCopyBesideTheProgram", {"bin/doc/vocafy.html"}, "bin/doc/vocafy.html"},
+        PageCase{"Installed", {"share/doc/pelorin/vocafy.html"}, "share/doc/pelorin/vocafy.html"},
+        PageCase{"BuildCopyFirst",
+                 {"bin/doc/vocafy.html", "share/doc/pelorin/vocafy.html"},
+                 "bin/doc/vocafy.html"},
+        PageCase{"OtherPagesAreNoContactPage", {"bin/doc/index.html", "share/doc/pelorin/index.html"}, ""},
+        PageCase{"NoneAnywhere", {}, ""}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 } // namespace

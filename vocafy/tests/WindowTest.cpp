@@ -320,7 +320,8 @@ TEST_F(WindowTest, ContactLinkOpensWhenTheButtonIsReleasedOverIt) {
 TEST_F(WindowTest, ContactLinkOpensNothingWithoutItsPage) {
     contactPage.clear();
     auto window = makeWindow();
-    QTest::mouseClick(window->findChild<QLabel*>(QStringLiteral("标签2")), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseClick(window->findChild<QLabel*>(QStringLiteral("标签2")), Qt::LeftButton, {},
+                      QPoint(20, 10));
     EXPECT_TRUE(opener.opened.empty());
 }
 

@@ -14,6 +14,8 @@
 //
 // New inputs are kept in the first folder; a crash leaves a "crash-..." file
 // to run again with `xml_node_fuzz crash-...`.
+#include "pelorin/app/XmlNode.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,20 +24,16 @@
 #include <string_view>
 #include <vector>
 
-#include "pelorin/app/XmlNode.h"
-
 namespace {
 
-void check(bool condition)
-{
+void check(bool condition) {
     if (!condition)
         std::abort();
 }
 
 // Reads everything a caller can read, without recursion, so that deeply
 // nested documents exercise the reader and not this walk.
-void walk(const s::xml::Node& root)
-{
+void walk(const s::xml::Node& root) {
     s::str::StrBuffer text;
     std::vector<const s::xml::Node*> pending{&root};
     while (!pending.empty()) {
@@ -67,8 +65,7 @@ void walk(const s::xml::Node& root)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     s::xml::Node* node = s::xml::Node::take();
 
     // As UTF-8, the way the language pack is read.

@@ -6,8 +6,7 @@
 
 namespace mp3conv {
 
-unsigned effectiveJobCount(unsigned jobs)
-{
+unsigned effectiveJobCount(unsigned jobs) {
     if (jobs > 0)
         return jobs;
     return std::max(1u, std::thread::hardware_concurrency());
@@ -16,8 +15,7 @@ unsigned effectiveJobCount(unsigned jobs)
 std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& paths, const Setting& setting,
                                           unsigned jobs, IStatusSink& sink,
                                           const std::atomic<std::uint8_t>& cancelRequested,
-                                          const TranscodeFunction& transcode, const ProbeFunction& probe)
-{
+                                          const TranscodeFunction& transcode, const ProbeFunction& probe) {
     const unsigned workers =
         std::max(1u, std::min<unsigned>(effectiveJobCount(jobs), static_cast<unsigned>(paths.size())));
     std::vector<std::optional<FileOutcome>> outcomes(paths.size());
@@ -29,8 +27,8 @@ std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& pat
         threads.reserve(workers);
         for (unsigned job = 0; job < workers; ++job) {
             threads.emplace_back([&, job] {
-                const ConversionContext context{setting, &sink, &cancelRequested, transcode, probe,
-                                                static_cast<int>(job)};
+                const ConversionContext context{setting,   &sink, &cancelRequested,
+                                                transcode, probe, static_cast<int>(job)};
                 s::str::StrBuffer reportText;
                 for (;;) {
                     if (cancelRequested.load(std::memory_order_relaxed) != 0)

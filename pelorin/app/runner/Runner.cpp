@@ -28,29 +28,25 @@ struct ProgressReceiver {
     std::u16string_view outputName;
 };
 
-int reportProgress(int positionSeconds, int totalSeconds, int, void* receiver)
-{
+int reportProgress(int positionSeconds, int totalSeconds, int, void* receiver) {
     const auto* progress = static_cast<const ProgressReceiver*>(receiver);
     if (progress && progress->sink)
         progress->sink->processStatusUpdate(std::max(totalSeconds, 1), positionSeconds, progress->outputName);
     return 0;
 }
 
-bool isCancelRequested(const ConversionContext& context)
-{
+bool isCancelRequested(const ConversionContext& context) {
     return context.cancelRequested && context.cancelRequested->load(std::memory_order_relaxed) != 0;
 }
 
-std::u16string nameOf(const PathWin& path)
-{
+std::u16string nameOf(const PathWin& path) {
     StrBuffer name;
     path.appendName(name);
     return std::u16string(name.view());
 }
 
 // The folder without its trailing slash; the root stays "/".
-std::u16string workingFolderOf(const PathWin& path)
-{
+std::u16string workingFolderOf(const PathWin& path) {
     std::u16string_view folder = path.folder();
     if (folder.empty())
         return std::u16string(u".");
@@ -61,8 +57,7 @@ std::u16string workingFolderOf(const PathWin& path)
 
 // A cancelled run may still hold its output open for a moment; keep trying
 // for five seconds.
-void deleteCancelledOutput(const PathWin& output)
-{
+void deleteCancelledOutput(const PathWin& output) {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + 5000ms;
     while (output.exists()) {
@@ -73,23 +68,21 @@ void deleteCancelledOutput(const PathWin& output)
     }
 }
 
-void finish(const ConversionContext& context, const FileOutcome& outcome)
-{
+void finish(const ConversionContext& context, const FileOutcome& outcome) {
     if (context.sink)
         context.sink->fileFinished(outcome);
 }
 
 } // namespace
 
-TranscodeFunction defaultTranscoder()
-{
+TranscodeFunction defaultTranscoder() {
     return &pelorin::ffmpeg::runTranscoder;
 }
 
-TranscodeFunction concurrentTranscoder()
-{
+TranscodeFunction concurrentTranscoder() {
     return [](std::u16string_view command, std::u16string_view, int pass, float firstPassShare,
-              std::int64_t inputDurationMs, void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
+              std::int64_t inputDurationMs, void* receiver, int jobIndex,
+              const std::atomic<std::uint8_t>* cancelFlag,
               pelorin::ffmpeg::TranscodeProgressFn progress) -> TranscodeOutcome {
         const pelorin::ffmpeg::TranscodeExpected<> done = pelorin::ffmpeg::runCommand(
             command, {pass, firstPassShare, inputDurationMs, receiver, jobIndex, cancelFlag, progress});
@@ -99,13 +92,12 @@ TranscodeFunction concurrentTranscoder()
     };
 }
 
-ProbeFunction defaultProber()
-{
+ProbeFunction defaultProber() {
     return [](std::u16string_view path) { return pelorin::ffmpeg::probeMedia(path); };
 }
 
-FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& context, StrBuffer& reportText)
-{
+FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& context,
+                        StrBuffer& reportText) {
     FileOutcome outcome;
     outcome.inputPath = std::u16string(inputPath);
     const PathWin input(inputPath);
@@ -145,7 +137,8 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
     if (!command) {
         // Nothing is run: the file fails as a run that cannot open that
         // path would have failed.
-        run = {command.error().file == CommandError::File::Input ? kInputError : pelorin::ffmpeg::TranscodeFailed,
+        run = {command.error().file == CommandError::File::Input ? kInputError
+                                                                 : pelorin::ffmpeg::TranscodeFailed,
                command.error().describe()};
         reportText.append(u"[Error]:\n").append(platform::toUtf16(run.reason)).append(u" \n \n");
     } else {
@@ -183,8 +176,7 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
     return outcome;
 }
 
-std::string failureReportBytes(std::u16string_view reportText)
-{
+std::string failureReportBytes(std::u16string_view reportText) {
     std::u16string joined;
     joined.reserve(reportText.size() + 64);
     std::size_t start = 0;
@@ -202,8 +194,7 @@ std::string failureReportBytes(std::u16string_view reportText)
     return platform::toUtf8(joined);
 }
 
-std::u16string writeFailureReport(std::u16string_view inputFolder, std::u16string_view reportText)
-{
+std::u16string writeFailureReport(std::u16string_view inputFolder, std::u16string_view reportText) {
     StrBuffer wanted;
     wanted.append(inputFolder).append(u"_error.txt");
     PathWin report(wanted.view());
@@ -224,8 +215,7 @@ std::u16string writeFailureReport(std::u16string_view inputFolder, std::u16strin
 
 std::u16string failureMessage(const ITextSource& texts, std::u16string_view inputName,
                               std::u16string_view outputName, ResultCode result,
-                              std::u16string_view reportPage)
-{
+                              std::u16string_view reportPage) {
     std::u16string message;
     message += texts.text(3001000, u"Conversion Failed!");
     message += u"\r\n\r\n";
@@ -261,8 +251,7 @@ std::u16string failureMessage(const ITextSource& texts, std::u16string_view inpu
     return message;
 }
 
-ProgressBarState progressBarFor(std::int32_t total, std::int32_t current)
-{
+ProgressBarState progressBarFor(std::int32_t total, std::int32_t current) {
     while (total > 32767) {
         total /= 2;
         current /= 2;
@@ -271,18 +260,15 @@ ProgressBarState progressBarFor(std::int32_t total, std::int32_t current)
 }
 
 ConversionRunner::ConversionRunner(IStatusSink& sink, TranscodeFunction transcode, ProbeFunction probe)
-    : m_sink(sink), m_transcode(std::move(transcode)), m_probe(std::move(probe))
-{
+    : m_sink(sink), m_transcode(std::move(transcode)), m_probe(std::move(probe)) {
     m_worker.setPriority(s::thread::ThreadPriority::BelowNormal);
 }
 
-ConversionRunner::~ConversionRunner()
-{
+ConversionRunner::~ConversionRunner() {
     cancelAndWait();
 }
 
-bool ConversionRunner::drop(const std::vector<std::u16string>& paths, const Setting& setting)
-{
+bool ConversionRunner::drop(const std::vector<std::u16string>& paths, const Setting& setting) {
     std::scoped_lock lock(m_queueLock);
     if (m_busy)
         return false;
@@ -298,26 +284,22 @@ bool ConversionRunner::drop(const std::vector<std::u16string>& paths, const Sett
     return true;
 }
 
-void ConversionRunner::cancelAndWait()
-{
+void ConversionRunner::cancelAndWait() {
     cancel();
     m_worker.waitIdle();
     m_cancelRequested.store(0, std::memory_order_relaxed);
 }
 
-void ConversionRunner::waitIdle()
-{
+void ConversionRunner::waitIdle() {
     m_worker.waitIdle();
 }
 
-bool ConversionRunner::busy() const
-{
+bool ConversionRunner::busy() const {
     std::scoped_lock lock(m_queueLock);
     return m_busy;
 }
 
-void ConversionRunner::run()
-{
+void ConversionRunner::run() {
     m_sink.processStatusStart();
     // drop() refuses new paths until the batch has ended, so a copy taken
     // now is the whole batch, and no file is converted under the lock.

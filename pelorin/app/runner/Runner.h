@@ -62,17 +62,18 @@ public:
     virtual void processStatusStart() = 0;
     // total and current in seconds (100 and 0 before a run starts); the
     // output's file name without folder.
-    virtual void processStatusUpdate(std::int32_t total, std::int32_t current, std::u16string_view outputName) = 0;
+    virtual void processStatusUpdate(std::int32_t total, std::int32_t current,
+                                     std::u16string_view outputName) = 0;
     // After a failed file (never after a cancelled one), once its report is
     // written and before its partial output is deleted.
-    virtual void reportError(std::u16string_view inputName, std::u16string_view outputName, ResultCode result) = 0;
+    virtual void reportError(std::u16string_view inputName, std::u16string_view outputName,
+                             ResultCode result) = 0;
     // What the runner sends for a failed file: reportError with why the file
     // failed (one line of UTF-8, empty when nothing is known). A sink that
     // shows the reason overrides this and shows the two together; the
     // default shows the message alone, as the window does.
-    virtual void reportFailure(std::u16string_view inputName, std::u16string_view outputName, ResultCode result,
-                               std::string_view /*reason*/)
-    {
+    virtual void reportFailure(std::u16string_view inputName, std::u16string_view outputName,
+                               ResultCode result, std::string_view /*reason*/) {
         reportError(inputName, outputName, result);
     }
     virtual void processStatusEnd() = 0;
@@ -86,9 +87,7 @@ public:
 // tell). A bare result code converts to it, with no reason.
 struct TranscodeOutcome {
     TranscodeOutcome(ResultCode result = pelorin::ffmpeg::TranscodeOk, std::string reason = {})
-        : result(result), reason(std::move(reason))
-    {
-    }
+        : result(result), reason(std::move(reason)) {}
     ResultCode result;
     std::string reason;
 };
@@ -148,7 +147,9 @@ public:
 };
 class EnglishTexts final : public ITextSource {
 public:
-    std::u16string text(std::int32_t, std::u16string_view english) const override { return std::u16string(english); }
+    std::u16string text(std::int32_t, std::u16string_view english) const override {
+        return std::u16string(english);
+    }
 };
 
 // The failure message shown for "ReportError", lines joined with CR LF.

@@ -1,16 +1,16 @@
-#include <gtest/gtest.h>
+#include "pelorin/app/AppBase.h"
 
+#include "pelorin/app/AppWindow.h"
+#include "pelorin/app/StoredConversion.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "platform/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "pelorin/app/AppBase.h"
-#include "pelorin/app/AppWindow.h"
-#include "pelorin/app/StoredConversion.h"
-#include "platform/tests/TestSupport.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ using s::app::AppWindow;
 using s::app::MiddleClickAction;
 using s::str::StrBuffer;
 
-std::string utf8(std::u16string_view text) { return platform::toUtf8(text); }
+std::string utf8(std::u16string_view text) {
+    return platform::toUtf8(text);
+}
 
 constexpr std::string_view kSettingsKey = "Software\\Zelk\\Zelk Pelorin\\SaveData";
 
@@ -46,26 +48,25 @@ constexpr std::string_view kPack = R"xml(<lang>
   </entries>
 </lang>)xml";
 
-AppBase::Options options(std::u16string_view systemLanguage)
-{
+AppBase::Options options(std::u16string_view systemLanguage) {
     AppBase::Options o;
     o.languagePack = bytesOf(kPack);
     o.systemLanguage = std::u16string(systemLanguage);
     return o;
 }
 
-registry::Key settingsKey() { return registry::Key(registry::Hive::CurrentUser, kSettingsKey); }
+registry::Key settingsKey() {
+    return registry::Key(registry::Hive::CurrentUser, kSettingsKey);
+}
 
-std::vector<std::string> valueNames(const registry::Key& key)
-{
+std::vector<std::string> valueNames(const registry::Key& key) {
     std::vector<std::string> names;
     for (const auto& value : key.values())
         names.push_back(value.name);
     return names;
 }
 
-TEST(AppBaseStart, EmptyStoreGetsExactlyIdentityAndLanguage)
-{
+TEST(AppBaseStart, EmptyStoreGetsExactlyIdentityAndLanguage) {
     RegistrySandbox sandbox;
     {
         AppBase app(options(u"Japanese"));
@@ -77,10 +78,12 @@ TEST(AppBaseStart, EmptyStoreGetsExactlyIdentityAndLanguage)
     EXPECT_EQ(root.subKeyNames(), std::vector<std::string>{"Software"});
     EXPECT_EQ(root.subKey("Software").subKeyNames(), std::vector<std::string>{"Zelk"});
     EXPECT_EQ(root.subKey("Software\\Zelk").subKeyNames(), std::vector<std::string>{"Zelk Pelorin"});
-    EXPECT_EQ(root.subKey("Software\\Zelk\\Zelk Pelorin").subKeyNames(), std::vector<std::string>{"SaveData"});
+    EXPECT_EQ(root.subKey("Software\\Zelk\\Zelk Pelorin").subKeyNames(),
+              std::vector<std::string>{"SaveData"});
     const registry::Key key = settingsKey();
     EXPECT_TRUE(key.subKeyNames().empty());
-    EXPECT_EQ(valueNames(key), (std::vector<std::string>{"SoftwareType", "SoftwareID", "Version", "Language"}));
+    EXPECT_EQ(valueNames(key),
+              (std::vector<std::string>{"SoftwareType", "SoftwareID", "Version", "Language"}));
     EXPECT_EQ(key.value("SoftwareType")->type, registry::ValueType::String);
     EXPECT_EQ(key.getStringUtf8("SoftwareType", ""), "Freeware");
     EXPECT_EQ(key.getStringUtf8("SoftwareID", ""), "Zelk Pelorin");
@@ -88,8 +91,7 @@ TEST(AppBaseStart, EmptyStoreGetsExactlyIdentityAndLanguage)
     EXPECT_EQ(key.getStringUtf8("Language", ""), "Japanese");
 }
 
-TEST(AppBaseStart, LaterStartRewritesIdentityAndKeepsTheUsersLanguage)
-{
+TEST(AppBaseStart, LaterStartRewritesIdentityAndKeepsTheUsersLanguage) {
     RegistrySandbox sandbox;
     ASSERT_TRUE(settingsKey().setString("Version", std::string_view("0.99")).has_value());
     ASSERT_TRUE(settingsKey().setString("Language", std::string_view("german")).has_value());
@@ -112,16 +114,13 @@ public:
         std::vector<std::string> events;
     };
     RecordingStore(std::u16string_view key, std::shared_ptr<Log> log)
-        : MappedData(s::reg::Root::CurrentUser, key), m_log(std::move(log))
-    {
-    }
-    bool setString(std::u16string_view path, std::u16string_view name, std::u16string_view text) override
-    {
-        m_log->events.push_back((getAutoSave() ? "auto " : "") + utf8(path) + ":" + utf8(name) + "=" + utf8(text));
+        : MappedData(s::reg::Root::CurrentUser, key), m_log(std::move(log)) {}
+    bool setString(std::u16string_view path, std::u16string_view name, std::u16string_view text) override {
+        m_log->events.push_back((getAutoSave() ? "auto " : "") + utf8(path) + ":" + utf8(name) + "=" +
+                                utf8(text));
         return MappedData::setString(path, name, text);
     }
-    void setAutoSave(bool on) override
-    {
+    void setAutoSave(bool on) override {
         m_log->events.push_back(on ? "auto-save on" : "auto-save off");
         MappedData::setAutoSave(on);
     }
@@ -131,8 +130,8 @@ private:
     std::shared_ptr<Log> m_log;
 };
 
-AppBase::Options recordingOptions(std::u16string_view systemLanguage, const std::shared_ptr<RecordingStore::Log>& log)
-{
+AppBase::Options recordingOptions(std::u16string_view systemLanguage,
+                                  const std::shared_ptr<RecordingStore::Log>& log) {
     AppBase::Options o = options(systemLanguage);
     o.makeStore = [log](std::u16string_view key) -> std::unique_ptr<s::map::IMappedData> {
         log->events.push_back("store " + utf8(key));
@@ -141,28 +140,22 @@ AppBase::Options recordingOptions(std::u16string_view systemLanguage, const std:
     return o;
 }
 
-TEST(AppBaseStart, SequenceAndSaveAtExit)
-{
+TEST(AppBaseStart, SequenceAndSaveAtExit) {
     RegistrySandbox sandbox;
     auto log = std::make_shared<RecordingStore::Log>();
     {
         AppBase app(recordingOptions(u"German", log));
         app.start();
     }
-    EXPECT_EQ(log->events, (std::vector<std::string>{
-                               "store Software\\Zelk\\Zelk Pelorin\\SaveData",
-                               "auto-save off",
-                               ":SoftwareType=Freeware",
-                               ":SoftwareID=Zelk Pelorin",
-                               ":Version=1.02",
-                               ":Language=German",
-                               "auto-save on",
-                               "save", // at exit
-                           }));
+    EXPECT_EQ(log->events,
+              (std::vector<std::string>{
+                  "store Software\\Zelk\\Zelk Pelorin\\SaveData", "auto-save off", ":SoftwareType=Freeware",
+                  ":SoftwareID=Zelk Pelorin", ":Version=1.02", ":Language=German", "auto-save on",
+                  "save", // at exit
+              }));
 }
 
-TEST(AppBaseStart, NoSecondSaveAtExitAfterAnExplicitOne)
-{
+TEST(AppBaseStart, NoSecondSaveAtExitAfterAnExplicitOne) {
     RegistrySandbox sandbox;
     auto log = std::make_shared<RecordingStore::Log>();
     {
@@ -174,10 +167,10 @@ TEST(AppBaseStart, NoSecondSaveAtExitAfterAnExplicitOne)
     EXPECT_EQ(log->events, std::vector<std::string>{"save"});
 }
 
-TEST(AppBaseStart, SettingsKeyComesFromThePack)
-{
+TEST(AppBaseStart, SettingsKeyComesFromThePack) {
     s::lang::Localizer localizer;
-    ASSERT_TRUE(localizer.load(bytesOf(R"xml(<lang><languages><entry tagName="eng" engName="English" trueName="English"/>
+    ASSERT_TRUE(localizer.load(
+        bytesOf(R"xml(<lang><languages><entry tagName="eng" engName="English" trueName="English"/>
         </languages><entries><entry id="300000"><eng>Other Name</eng></entry></entries></lang>)xml")));
     EXPECT_EQ(utf8(s::app::settingsKeyPath(localizer).view()), "Software\\Zelk\\Other Name\\SaveData");
     // A pack without the name still finds the program's settings.
@@ -193,8 +186,7 @@ protected:
     registry::Key viewKey() const { return settingsKey().subKey("MainWindow\\View"); }
 };
 
-TEST_F(AppWindowTest, FirstStartDefaults)
-{
+TEST_F(AppWindowTest, FirstStartDefaults) {
     EXPECT_EQ(utf8(m_window.sectionPath(u"View").view()), "MainWindow\\View");
     EXPECT_FALSE(m_window.hasX());
     EXPECT_FALSE(m_window.hasY());
@@ -219,8 +211,7 @@ TEST_F(AppWindowTest, FirstStartDefaults)
     EXPECT_FALSE(settingsKey().exists()) << "reading must create nothing";
 }
 
-TEST_F(AppWindowTest, ValuesGoToTheViewSectionWithTheirTypes)
-{
+TEST_F(AppWindowTest, ValuesGoToTheViewSectionWithTheirTypes) {
     m_window.setX(-20);
     m_window.setY(40);
     m_window.setWidth(300);
@@ -262,8 +253,7 @@ TEST_F(AppWindowTest, ValuesGoToTheViewSectionWithTheirTypes)
     EXPECT_EQ(utf8(again.convertTo(text).view()), ".WAV  [Audio CD Burning]");
 }
 
-TEST_F(AppWindowTest, PositionOfTheWrongSizeIsAbsent)
-{
+TEST_F(AppWindowTest, PositionOfTheWrongSizeIsAbsent) {
     const std::uint8_t eight[8] = {1};
     m_store.setBytes(u"MainWindow\\View", u"X", eight);
     EXPECT_TRUE(m_window.hasX());
@@ -281,8 +271,7 @@ struct MiddleClickCase {
 
 class MiddleClickTest : public AppWindowTest, public ::testing::WithParamInterface<MiddleClickCase> {};
 
-TEST_P(MiddleClickTest, Reads)
-{
+TEST_P(MiddleClickTest, Reads) {
     const MiddleClickCase& c = GetParam();
     if (c.stored)
         m_store.setString(u"MainWindow\\View", u"OnMClick", *c.stored);
@@ -304,8 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                         MiddleClickAction::Iconize}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AppWindowTest, FormatOptionsAndSkinHaveSectionsOfTheirOwn)
-{
+TEST_F(AppWindowTest, FormatOptionsAndSkinHaveSectionsOfTheirOwn) {
     m_window.setFormatOption(u"Mp3", u"Quality", 192000);
     EXPECT_EQ(settingsKey().subKey("MainWindow\\ConvertTo2\\Mp3").value("Quality")->data,
               (registry::Bytes{0x00, 0xEE, 0x02, 0x00}));
@@ -324,8 +312,7 @@ TEST_F(AppWindowTest, FormatOptionsAndSkinHaveSectionsOfTheirOwn)
 
 class StoredConversionTest : public AppWindowTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_localizer.load(bytesOf(kPack)));
         ASSERT_TRUE(m_localizer.chooseByName(u"English"));
     }
@@ -334,14 +321,13 @@ protected:
     s::lang::Localizer m_localizer;
 };
 
-mp3conv::Setting setting(std::int32_t formatId, std::int32_t sampleRate, std::int32_t channels, std::int32_t bitRate,
-                         std::int32_t bitsPerSample, std::int32_t qualityLevel, std::int32_t volume)
-{
+mp3conv::Setting setting(std::int32_t formatId, std::int32_t sampleRate, std::int32_t channels,
+                         std::int32_t bitRate, std::int32_t bitsPerSample, std::int32_t qualityLevel,
+                         std::int32_t volume) {
     return mp3conv::Setting{formatId, sampleRate, channels, bitRate, bitsPerSample, qualityLevel, volume};
 }
 
-TEST_F(StoredConversionTest, NothingStoredGivesMp3WithTheListsDefaults)
-{
+TEST_F(StoredConversionTest, NothingStoredGivesMp3WithTheListsDefaults) {
     const auto conversion = read();
     EXPECT_EQ(conversion.formatId, 18);
     EXPECT_FALSE(conversion.formatStored);
@@ -352,8 +338,7 @@ TEST_F(StoredConversionTest, NothingStoredGivesMp3WithTheListsDefaults)
     EXPECT_FALSE(settingsKey().exists()) << "reading must create nothing";
 }
 
-TEST_F(StoredConversionTest, StoredFormatAndOptions)
-{
+TEST_F(StoredConversionTest, StoredFormatAndOptions) {
     m_window.setConvertTo(u".mp3");
     m_window.setFormatOption(u"Mp3", u"Quality", 192000);
     m_window.setFormatOption(u"Mp3", u"SampleRate", 44100);
@@ -365,8 +350,7 @@ TEST_F(StoredConversionTest, StoredFormatAndOptions)
     EXPECT_EQ(conversion.setting(), setting(18, 44100, 0, 192000, 0, 0, 100));
 }
 
-TEST_F(StoredConversionTest, ValueNoItemHasSelectsTheFirstItem)
-{
+TEST_F(StoredConversionTest, ValueNoItemHasSelectsTheFirstItem) {
     m_window.setConvertTo(u".MP3");
     m_window.setFormatOption(u"Mp3", u"Volume", 105);
     const auto conversion = read();
@@ -376,8 +360,7 @@ TEST_F(StoredConversionTest, ValueNoItemHasSelectsTheFirstItem)
     EXPECT_FALSE(conversion.options[3].stored);
 }
 
-TEST_F(StoredConversionTest, FixedValuesOfTheFormat)
-{
+TEST_F(StoredConversionTest, FixedValuesOfTheFormat) {
     m_window.setConvertTo(u".WAV  [Audio CD Burning]");
     m_window.setFormatOption(u"Wav_AudioCd", u"Volume", 50);
     EXPECT_EQ(read().setting(), setting(29, 44100, 2, 0, 16, 0, 50));
@@ -389,8 +372,7 @@ TEST_F(StoredConversionTest, FixedValuesOfTheFormat)
     EXPECT_EQ(read().setting(), setting(22, 0, 2, 0, 16, 0, 100));
 }
 
-TEST_F(StoredConversionTest, TextsAreMatchedInTheCurrentLanguage)
-{
+TEST_F(StoredConversionTest, TextsAreMatchedInTheCurrentLanguage) {
     m_window.setConvertTo(u".WAV  [Audio CD Burning]");
     ASSERT_TRUE(m_localizer.chooseByName(u"Japanese"));
     EXPECT_EQ(read().formatId, 18);
@@ -398,8 +380,7 @@ TEST_F(StoredConversionTest, TextsAreMatchedInTheCurrentLanguage)
     EXPECT_EQ(read().formatId, 29);
 }
 
-TEST_F(StoredConversionTest, UnmatchedOrHeaderTextGivesTheDefault)
-{
+TEST_F(StoredConversionTest, UnmatchedOrHeaderTextGivesTheDefault) {
     m_window.setConvertTo(u".MP3 ");
     EXPECT_EQ(read().formatId, 18);
     EXPECT_FALSE(read().formatStored);
@@ -410,8 +391,7 @@ TEST_F(StoredConversionTest, UnmatchedOrHeaderTextGivesTheDefault)
 
 // The command line reads the program's own settings in the language the
 // window would start in, and writes nothing.
-TEST(LoadStoredConversion, ReadsTheProgramsSettings)
-{
+TEST(LoadStoredConversion, ReadsTheProgramsSettings) {
     RegistrySandbox sandbox;
     platform::test::ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
     EXPECT_EQ(s::app::loadStoredConversion().formatId, 18);

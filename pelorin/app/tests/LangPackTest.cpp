@@ -1,12 +1,21 @@
 // Checks of the language pack built into the program (lang/pack.xml): its
 // languages, that every text the programs use is there in every language,
 // and that the English texts are the ones the windows are built around.
-#include <gtest/gtest.h>
+#include "pelorin/app/BuiltInPack.h"
+#include "pelorin/app/LocalPages.h"
+#include "pelorin/app/Localizer.h"
+#include "pelorin/app/MappedData.h"
+#include "pelorin/app/TextIds.h"
+#include "pelorin/app/XmlNode.h"
+#include "pelorin/convert/FormatCatalogue.h"
+#include "platform/Text.h"
+#include "platform/tests/TestSupport.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -15,23 +24,15 @@
 #include <string_view>
 #include <vector>
 
-#include "pelorin/app/BuiltInPack.h"
-#include "pelorin/app/LocalPages.h"
-#include "pelorin/app/Localizer.h"
-#include "pelorin/app/MappedData.h"
-#include "pelorin/app/TextIds.h"
-#include "pelorin/app/XmlNode.h"
-#include "platform/tests/TestSupport.h"
-#include "pelorin/convert/FormatCatalogue.h"
-#include "platform/Text.h"
-
 namespace {
 
 using s::lang::Localizer;
 using s::str::StrBuffer;
 using s::xml::Node;
 
-std::string utf8(std::u16string_view text) { return platform::toUtf8(text); }
+std::string utf8(std::u16string_view text) {
+    return platform::toUtf8(text);
+}
 
 struct Language {
     std::string_view tag;
@@ -74,8 +75,7 @@ constexpr std::string_view kCompleteLanguages[] = {"eng", "ita", "jpn", "kor"};
 // The ids of every language-pack text the converter shows, with the English
 // wording where the code knows it (the catalogue's texts) or the windows are
 // built around it.
-std::map<std::int32_t, std::u16string> usedTexts()
-{
+std::map<std::int32_t, std::u16string> usedTexts() {
     std::map<std::int32_t, std::u16string> texts;
     for (const std::int32_t id : s::lang::text_id::programTextIds())
         texts[id];
@@ -109,9 +109,10 @@ std::map<std::int32_t, std::u16string> usedTexts()
     }
     for (const mp3conv::OptionList* list :
          {&mp3conv::QualityLevels, &mp3conv::AmrBitRates, &mp3conv::RatesFull, &mp3conv::RatesAac,
-          &mp3conv::RatesCommon, &mp3conv::RatesFlac, &mp3conv::RatesMp2, &mp3conv::RatesWma, &mp3conv::RatesYamaha,
-          &mp3conv::ChannelsMulti, &mp3conv::ChannelsStereo, &mp3conv::ChannelsRaw, &mp3conv::BitsBigEndian,
-          &mp3conv::BitsWav, &mp3conv::BitsRawLe, &mp3conv::BitsRawBe, &mp3conv::VolumeSteps})
+          &mp3conv::RatesCommon, &mp3conv::RatesFlac, &mp3conv::RatesMp2, &mp3conv::RatesWma,
+          &mp3conv::RatesYamaha, &mp3conv::ChannelsMulti, &mp3conv::ChannelsStereo, &mp3conv::ChannelsRaw,
+          &mp3conv::BitsBigEndian, &mp3conv::BitsWav, &mp3conv::BitsRawLe, &mp3conv::BitsRawBe,
+          &mp3conv::VolumeSteps})
         noteList(*list);
 
     const std::pair<std::int32_t, std::u16string_view> windows[] = {
@@ -143,7 +144,8 @@ std::map<std::int32_t, std::u16string> usedTexts()
         {1000000, u"Keep on Top"},
         {1001000, u"Drop Box"},
         {1002000, u"Please drop video file(s) here!"},
-        {1003000, u"\n(.asf, .avi, .flv, .mkv, mov, .mp4, .mpg, .ogv, .rmvb, .tp, .ts, .vob, .wmv and more!)"},
+        {1003000,
+         u"\n(.asf, .avi, .flv, .mkv, mov, .mp4, .mpg, .ogv, .rmvb, .tp, .ts, .vob, .wmv and more!)"},
         {1004000, u"Convert to: "},
         {1005000, u"Advanced Options >>"},
         {1006000, u"<< Minimize"},
@@ -166,8 +168,7 @@ std::map<std::int32_t, std::u16string> usedTexts()
 
 class BuiltInPackTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         s_root = Node::take();
         s_root->parseUtf8(s::lang::builtInLanguagePack());
     }
@@ -176,8 +177,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_localizer.loadBuiltIn()) << "the built-in pack holds no language"; }
 
     // Each entry's id and the tags of its children, in order.
-    static std::vector<std::pair<std::int32_t, std::vector<std::string>>> entries()
-    {
+    static std::vector<std::pair<std::int32_t, std::vector<std::string>>> entries() {
         std::vector<std::pair<std::int32_t, std::vector<std::string>>> out;
         const Node* list = s_root->findChild(u"entries");
         if (!list)
@@ -198,8 +198,7 @@ protected:
 
 Node* BuiltInPackTest::s_root = nullptr;
 
-TEST_F(BuiltInPackTest, IsTheFileInTheSourceTree)
-{
+TEST_F(BuiltInPackTest, IsTheFileInTheSourceTree) {
     std::ifstream file(PELORIN_LANG_PACK_FILE, std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const auto embedded = s::lang::builtInLanguagePack();
@@ -208,8 +207,7 @@ TEST_F(BuiltInPackTest, IsTheFileInTheSourceTree)
                            [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
 }
 
-TEST_F(BuiltInPackTest, RootAndLanguagesInPackOrder)
-{
+TEST_F(BuiltInPackTest, RootAndLanguagesInPackOrder) {
     EXPECT_EQ(utf8(s_root->name()), "lang");
     ASSERT_EQ(m_localizer.languageCount(), std::size(kLanguages));
     for (std::size_t i = 0; i < std::size(kLanguages); ++i) {
@@ -224,13 +222,13 @@ TEST_F(BuiltInPackTest, RootAndLanguagesInPackOrder)
         // Persian: its name in Persian script, then the mark.
         const std::u16string_view name = language.trueName();
         EXPECT_TRUE(name.ends_with(u" (Partial)")) << utf8(name);
-        EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](char16_t c) { return c >= 0x0600 && c <= 0x06FF; }))
-            << utf8(name);
+        EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](char16_t c) {
+            return c >= 0x0600 && c <= 0x06FF;
+        })) << utf8(name);
     }
 }
 
-TEST_F(BuiltInPackTest, EveryEntryStartsWithEnglishAndHasItsOwnId)
-{
+TEST_F(BuiltInPackTest, EveryEntryStartsWithEnglishAndHasItsOwnId) {
     std::set<std::int32_t> ids;
     for (const auto& [id, tags] : entries()) {
         EXPECT_GT(id, 0);
@@ -247,8 +245,7 @@ TEST_F(BuiltInPackTest, EveryEntryStartsWithEnglishAndHasItsOwnId)
     }
 }
 
-TEST_F(BuiltInPackTest, EveryLanguageHasEveryTextTheProgramsUse)
-{
+TEST_F(BuiltInPackTest, EveryLanguageHasEveryTextTheProgramsUse) {
     const auto texts = usedTexts();
     for (std::size_t l = 0; l < m_localizer.languageCount(); ++l) {
         ASSERT_TRUE(m_localizer.chooseByIndex(l));
@@ -258,8 +255,7 @@ TEST_F(BuiltInPackTest, EveryLanguageHasEveryTextTheProgramsUse)
     }
 }
 
-TEST_F(BuiltInPackTest, EnglishTextsAreTheOnesTheProgramsExpect)
-{
+TEST_F(BuiltInPackTest, EnglishTextsAreTheOnesTheProgramsExpect) {
     ASSERT_TRUE(m_localizer.chooseByName(u"English"));
     for (const auto& [id, english] : usedTexts()) {
         if (!english.empty()) {
@@ -268,8 +264,7 @@ TEST_F(BuiltInPackTest, EnglishTextsAreTheOnesTheProgramsExpect)
     }
 }
 
-TEST_F(BuiltInPackTest, ProgramIdentityIsTheSameInEveryLanguage)
-{
+TEST_F(BuiltInPackTest, ProgramIdentityIsTheSameInEveryLanguage) {
     for (std::size_t l = 0; l < m_localizer.languageCount(); ++l) {
         ASSERT_TRUE(m_localizer.chooseByIndex(l));
         EXPECT_EQ(utf8(m_localizer.text(s::lang::text_id::kProgramIdentity)), "Zelk Pelorin")
@@ -277,8 +272,7 @@ TEST_F(BuiltInPackTest, ProgramIdentityIsTheSameInEveryLanguage)
     }
 }
 
-TEST_F(BuiltInPackTest, CompleteLanguagesTranslateEveryEntry)
-{
+TEST_F(BuiltInPackTest, CompleteLanguagesTranslateEveryEntry) {
     for (const auto& [id, tags] : entries()) {
         for (const std::string_view language : kCompleteLanguages) {
             EXPECT_NE(std::find(tags.begin(), tags.end(), language), tags.end())
@@ -287,8 +281,7 @@ TEST_F(BuiltInPackTest, CompleteLanguagesTranslateEveryEntry)
     }
 }
 
-TEST_F(BuiltInPackTest, PartialLanguagesTranslateMenusMainWindowStatusAndFailureMessage)
-{
+TEST_F(BuiltInPackTest, PartialLanguagesTranslateMenusMainWindowStatusAndFailureMessage) {
     std::map<std::int32_t, std::vector<std::string>> tagsById;
     for (auto& [id, tags] : entries())
         tagsById.emplace(id, tags);
@@ -305,8 +298,7 @@ TEST_F(BuiltInPackTest, PartialLanguagesTranslateMenusMainWindowStatusAndFailure
     }
 }
 
-TEST_F(BuiltInPackTest, LinksNameAPageShippedWithTheProgramsInEveryLanguage)
-{
+TEST_F(BuiltInPackTest, LinksNameAPageShippedWithTheProgramsInEveryLanguage) {
     const std::filesystem::path program = platform::test::programInBuild("pelorin");
     const s::app::LocalPages pages = s::app::LocalPages::besideProgram(program);
     ASSERT_FALSE(pages.folder().empty()) << "no pages beside " << program;
@@ -316,14 +308,14 @@ TEST_F(BuiltInPackTest, LinksNameAPageShippedWithTheProgramsInEveryLanguage)
         for (const std::int32_t id : s::lang::text_id::pageTextIds()) {
             const std::u16string_view name = m_localizer.text(id);
             EXPECT_FALSE(pages.page(name).empty())
-                << "text " << id << " in " << utf8(m_localizer.current()->tag()) << ": '" << utf8(name) << "'";
+                << "text " << id << " in " << utf8(m_localizer.current()->tag()) << ": '" << utf8(name)
+                << "'";
         }
     }
 }
 
 // Made-up web and mail addresses once stood where the shipped pages are now.
-TEST_F(BuiltInPackTest, NoTextCarriesAWebOrMailAddress)
-{
+TEST_F(BuiltInPackTest, NoTextCarriesAWebOrMailAddress) {
     for (std::size_t l = 0; l < m_localizer.languageCount(); ++l) {
         ASSERT_TRUE(m_localizer.chooseByIndex(l));
         for (const auto& [id, tags] : entries()) {
@@ -336,8 +328,7 @@ TEST_F(BuiltInPackTest, NoTextCarriesAWebOrMailAddress)
     }
 }
 
-TEST_F(BuiltInPackTest, DanishShowsEnglishWhereItHasNoText)
-{
+TEST_F(BuiltInPackTest, DanishShowsEnglishWhereItHasNoText) {
     ASSERT_TRUE(m_localizer.chooseByName(u"Danish"));
     EXPECT_EQ(utf8(m_localizer.text(s::lang::text_id::kViewKeepOnTop)), "Keep on Top");
     EXPECT_NE(utf8(m_localizer.text(s::lang::text_id::kStatusReady)), "Ready");
@@ -356,8 +347,7 @@ protected:
     s::reg::MappedData m_store{s::reg::Root::CurrentUser, u"Software\\Zelk\\Zelk Pelorin\\SaveData"};
 };
 
-TEST_P(BuiltInPackStartTest, ChoosesTheLanguage)
-{
+TEST_P(BuiltInPackStartTest, ChoosesTheLanguage) {
     const PackStartCase& c = GetParam();
     if (c.stored)
         m_store.setString(u"", u"Language", *c.stored);
@@ -372,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pack, BuiltInPackStartTest,
     ::testing::Values(PackStartCase{"Japanese", "ja_JP.UTF-8", std::nullopt, "Japanese"},
                       PackStartCase{"ChineseHongKong", "zh_HK.UTF-8", std::nullopt, "Chinese_Traditional"},
-                      PackStartCase{"PortuguesePortugal", "pt_PT.UTF-8", std::nullopt, "Portuguese_Brazilian"},
+                      PackStartCase{"PortuguesePortugal", "pt_PT.UTF-8", std::nullopt,
+                                    "Portuguese_Brazilian"},
                       PackStartCase{"Greek", "el_GR.UTF-8", std::nullopt, "English"},
                       PackStartCase{"StoredLowerCaseGerman", "ja_JP.UTF-8", u"german", "German"},
                       PackStartCase{"Venetian", "C", u"Venetian", "Venetian"}),

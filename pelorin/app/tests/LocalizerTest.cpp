@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
+#include "pelorin/app/Localizer.h"
+
+#include "pelorin/app/MappedData.h"
+#include "platform/Text.h"
+#include "platform/tests/TestSupport.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "pelorin/app/Localizer.h"
-#include "pelorin/app/MappedData.h"
-#include "platform/tests/TestSupport.h"
-#include "platform/Text.h"
 
 namespace {
 
@@ -19,7 +19,9 @@ using platform::test::ScopedEnv;
 using s::lang::Localizer;
 using s::str::StrBuffer;
 
-std::string utf8(std::u16string_view text) { return platform::toUtf8(text); }
+std::string utf8(std::u16string_view text) {
+    return platform::toUtf8(text);
+}
 
 // A small pack in the layout of the real one.
 constexpr std::string_view kPack = R"xml(<lang>
@@ -47,8 +49,7 @@ class LocalizerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_localizer.load(bytesOf(kPack))); }
 
-    std::string textIn(std::u16string_view language, std::int32_t id)
-    {
+    std::string textIn(std::u16string_view language, std::int32_t id) {
         EXPECT_TRUE(m_localizer.chooseByName(language));
         return utf8(m_localizer.text(id));
     }
@@ -56,8 +57,7 @@ protected:
     Localizer m_localizer;
 };
 
-TEST_F(LocalizerTest, LanguagesInPackOrder)
-{
+TEST_F(LocalizerTest, LanguagesInPackOrder) {
     ASSERT_EQ(m_localizer.languageCount(), 7u);
     EXPECT_EQ(utf8(m_localizer.language(0).tag()), "eng");
     EXPECT_EQ(utf8(m_localizer.language(1).trueName()), "日本語");
@@ -65,8 +65,7 @@ TEST_F(LocalizerTest, LanguagesInPackOrder)
     EXPECT_FALSE(m_localizer.currentIndex().has_value());
 }
 
-TEST_F(LocalizerTest, TranslationsAndEnglishFallback)
-{
+TEST_F(LocalizerTest, TranslationsAndEnglishFallback) {
     EXPECT_EQ(textIn(u"Japanese", 609100), "常に手前に表示");
     EXPECT_EQ(textIn(u"German", 609100), "Immer im Vordergrund");
     // Danish has no text of its own: the English one shows.
@@ -78,8 +77,7 @@ TEST_F(LocalizerTest, TranslationsAndEnglishFallback)
     EXPECT_EQ(textIn(u"English", 12), "id read as a C number");
 }
 
-TEST_F(LocalizerTest, FirstOccurrenceOfAnIdWins)
-{
+TEST_F(LocalizerTest, FirstOccurrenceOfAnIdWins) {
     // The second entry 609450 adds Danish "Klar" after Danish already got
     // the English fallback, so the fallback stays in front.
     EXPECT_EQ(textIn(u"Danish", 609450), "Ready");
@@ -91,31 +89,28 @@ TEST_F(LocalizerTest, FirstOccurrenceOfAnIdWins)
     EXPECT_EQ(occurrences, 2u) << "the second entry's English text is kept, not a second fallback";
 }
 
-TEST_F(LocalizerTest, EntryWithoutEnglishFirstFallsBackToNothing)
-{
+TEST_F(LocalizerTest, EntryWithoutEnglishFirstFallsBackToNothing) {
     EXPECT_EQ(textIn(u"Japanese", 700), "日本語だけ");
     EXPECT_EQ(textIn(u"English", 700), "");
 }
 
-TEST_F(LocalizerTest, UnknownIdIsEmpty)
-{
+TEST_F(LocalizerTest, UnknownIdIsEmpty) {
     EXPECT_EQ(textIn(u"English", 424242), "");
 }
 
-TEST(LocalizerLoad, UnparsablePackLeavesNoLanguages)
-{
+TEST(LocalizerLoad, UnparsablePackLeavesNoLanguages) {
     Localizer localizer;
     EXPECT_FALSE(localizer.load(bytesOf("this is not a pack")));
     EXPECT_EQ(localizer.languageCount(), 0u);
     EXPECT_EQ(localizer.text(609450), u"");
     EXPECT_FALSE(localizer.chooseByIndex(0));
 
-    EXPECT_FALSE(localizer.load(bytesOf("<lang><entries><entry id=\"1\"><eng>x</eng></entry></entries></lang>")));
+    EXPECT_FALSE(
+        localizer.load(bytesOf("<lang><entries><entry id=\"1\"><eng>x</eng></entry></entries></lang>")));
     EXPECT_EQ(localizer.text(1), u"");
 }
 
-TEST(LocalizerLoad, LoadingAgainReplacesTheLanguages)
-{
+TEST(LocalizerLoad, LoadingAgainReplacesTheLanguages) {
     Localizer localizer;
     ASSERT_TRUE(localizer.load(bytesOf(kPack)));
     ASSERT_TRUE(localizer.chooseByName(u"German"));
@@ -136,8 +131,7 @@ struct FindCase {
 
 class FindByNameTest : public LocalizerTest, public ::testing::WithParamInterface<FindCase> {};
 
-TEST_P(FindByNameTest, Finds)
-{
+TEST_P(FindByNameTest, Finds) {
     const auto index = m_localizer.findByName(GetParam().wanted);
     ASSERT_EQ(index.has_value(), GetParam().found.has_value());
     if (index) {
@@ -157,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"Empty", u"", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LocalizerFind, ChineseFallsToTraditionalAndPortugueseToChineseResult)
-{
+TEST(LocalizerFind, ChineseFallsToTraditionalAndPortugueseToChineseResult) {
     Localizer localizer;
     ASSERT_TRUE(localizer.load(bytesOf(R"xml(<lang><languages>
         <entry tagName="eng" engName="English" trueName="English"/>
@@ -178,41 +171,37 @@ struct LocaleCase {
 
 class LocaleTest : public ::testing::TestWithParam<LocaleCase> {};
 
-TEST_P(LocaleTest, NamesTheLanguageAsWindowsDoes)
-{
+TEST_P(LocaleTest, NamesTheLanguageAsWindowsDoes) {
     EXPECT_EQ(utf8(s::lang::languageNameForLocale(GetParam().locale)), utf8(GetParam().language));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Localizer, LocaleTest,
-    ::testing::Values(LocaleCase{"Japanese", "ja_JP.UTF-8", u"Japanese"},
-                      LocaleCase{"ChineseChina", "zh_CN.UTF-8", u"Chinese_simplified"},
-                      LocaleCase{"ChineseSingapore", "zh_SG", u"Chinese_simplified"},
-                      LocaleCase{"ChineseAlone", "zh", u"Chinese_simplified"},
-                      LocaleCase{"ChineseTaiwan", "zh_TW.UTF-8", u"Chinese_traditional"},
-                      LocaleCase{"ChineseHongKong", "zh_HK.UTF-8", u"Chinese_traditional"},
-                      LocaleCase{"ChineseMacao", "zh_MO", u"Chinese_traditional"},
-                      LocaleCase{"PortugueseBrazil", "pt_BR.UTF-8", u"Portuguese_brazilian"},
-                      LocaleCase{"PortuguesePortugal", "pt_PT.UTF-8@euro", u"Portuguese_portugal"},
-                      LocaleCase{"PortugueseAngola", "pt_AO", u"Portuguese"},
-                      LocaleCase{"Greek", "el_GR.UTF-8", u"Greek"},
-                      LocaleCase{"GermanAustria", "de_AT.ISO-8859-1", u"German"},
-                      LocaleCase{"Danish", "da_DK.UTF-8", u"Danish"},
-                      LocaleCase{"Persian", "fa_IR", u"Persian"},
-                      LocaleCase{"NorwegianBokmal", "nb_NO.UTF-8", u"Norwegian"},
-                      LocaleCase{"SerbianLatin", "sr_RS@latin", u"Serbian"},
-                      LocaleCase{"CroatianCroatia", "hr_HR.UTF-8", u"Croatian"},
-                      LocaleCase{"BosnianLatin", "bs_BA.UTF-8", u"Serbian"},
-                      LocaleCase{"BosnianCyrillic", "bs_BA@cyrillic", u"Bosnian"},
-                      LocaleCase{"UpperSorbian", "hsb_DE.UTF-8", u"Upper_sorbian"},
-                      LocaleCase{"LowerSorbian", "dsb_DE.UTF-8", u"Lower_sorbian"},
-                      LocaleCase{"CaseOfCodes", "JA_jp", u"Japanese"},
-                      LocaleCase{"CLocale", "C.UTF-8", u""}, LocaleCase{"Posix", "POSIX", u""},
-                      LocaleCase{"Unknown", "xx_YY", u""}, LocaleCase{"Empty", "", u""}),
+    ::testing::Values(
+        LocaleCase{"Japanese", "ja_JP.UTF-8", u"Japanese"},
+        LocaleCase{"ChineseChina", "zh_CN.UTF-8", u"Chinese_simplified"},
+        LocaleCase{"ChineseSingapore", "zh_SG", u"Chinese_simplified"},
+        LocaleCase{"ChineseAlone", "zh", u"Chinese_simplified"},
+        LocaleCase{"ChineseTaiwan", "zh_TW.UTF-8", u"Chinese_traditional"},
+        LocaleCase{"ChineseHongKong", "zh_HK.UTF-8", u"Chinese_traditional"},
+        LocaleCase{"ChineseMacao", "zh_MO", u"Chinese_traditional"},
+        LocaleCase{"PortugueseBrazil", "pt_BR.UTF-8", u"Portuguese_brazilian"},
+        LocaleCase{"PortuguesePortugal", "pt_PT.UTF-8@euro", u"Portuguese_portugal"},
+        LocaleCase{"PortugueseAngola", "pt_AO", u"Portuguese"}, LocaleCase{"Greek", "el_GR.UTF-8", u"Greek"},
+        LocaleCase{"GermanAustria", "de_AT.ISO-8859-1", u"German"},
+        LocaleCase{"Danish", "da_DK.UTF-8", u"Danish"}, LocaleCase{"Persian", "fa_IR", u"Persian"},
+        LocaleCase{"NorwegianBokmal", "nb_NO.UTF-8", u"Norwegian"},
+        LocaleCase{"SerbianLatin", "sr_RS@latin", u"Serbian"},
+        LocaleCase{"CroatianCroatia", "hr_HR.UTF-8", u"Croatian"},
+        LocaleCase{"BosnianLatin", "bs_BA.UTF-8", u"Serbian"},
+        LocaleCase{"BosnianCyrillic", "bs_BA@cyrillic", u"Bosnian"},
+        LocaleCase{"UpperSorbian", "hsb_DE.UTF-8", u"Upper_sorbian"},
+        LocaleCase{"LowerSorbian", "dsb_DE.UTF-8", u"Lower_sorbian"},
+        LocaleCase{"CaseOfCodes", "JA_jp", u"Japanese"}, LocaleCase{"CLocale", "C.UTF-8", u""},
+        LocaleCase{"Posix", "POSIX", u""}, LocaleCase{"Unknown", "xx_YY", u""}, LocaleCase{"Empty", "", u""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SystemLanguage, LcAllThenLcMessagesThenLang)
-{
+TEST(SystemLanguage, LcAllThenLcMessagesThenLang) {
     ScopedEnv all("LC_ALL", "ja_JP.UTF-8");
     ScopedEnv messages("LC_MESSAGES", "de_DE.UTF-8");
     ScopedEnv lang("LANG", "el_GR.UTF-8");
@@ -240,8 +229,7 @@ protected:
     s::reg::MappedData m_store{s::reg::Root::CurrentUser, u"Software\\Zelk\\Test\\SaveData"};
 };
 
-TEST_P(StartLanguageTest, ChoosesAndStores)
-{
+TEST_P(StartLanguageTest, ChoosesAndStores) {
     const StartCase& c = GetParam();
     if (c.stored)
         m_store.setString(u"", u"Language", *c.stored);
@@ -266,8 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"StoredEmptyGivesEnglish", "de_DE.UTF-8", u"", "English"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(StartLanguage, WithoutEnglishTheFirstLanguage)
-{
+TEST(StartLanguage, WithoutEnglishTheFirstLanguage) {
     RegistrySandbox sandbox;
     s::reg::MappedData store(s::reg::Root::CurrentUser, u"Software\\Zelk\\Test\\SaveData");
     store.setString(u"", u"Language", u"Klingon");
@@ -280,8 +267,7 @@ TEST(StartLanguage, WithoutEnglishTheFirstLanguage)
     EXPECT_EQ(localizer.currentIndex(), 0u);
 }
 
-TEST(StartLanguage, StartLanguageOnlyReads)
-{
+TEST(StartLanguage, StartLanguageOnlyReads) {
     RegistrySandbox sandbox;
     s::reg::MappedData store(s::reg::Root::CurrentUser, u"Software\\Zelk\\Test\\SaveData");
     Localizer localizer;
@@ -293,8 +279,7 @@ TEST(StartLanguage, StartLanguageOnlyReads)
 
 class RecordingListener : public s::lang::ILanguageListener {
 public:
-    void languageChanged(Localizer& localizer) override
-    {
+    void languageChanged(Localizer& localizer) override {
         seen.push_back(utf8(localizer.current()->engName()));
         if (onChange)
             onChange();
@@ -303,8 +288,7 @@ public:
     std::function<void()> onChange;
 };
 
-TEST_F(LocalizerTest, ListenersAreToldAfterEachChange)
-{
+TEST_F(LocalizerTest, ListenersAreToldAfterEachChange) {
     RecordingListener first, second;
     m_localizer.addListener(&first);
     m_localizer.addListener(&first); // once only
@@ -323,8 +307,7 @@ TEST_F(LocalizerTest, ListenersAreToldAfterEachChange)
     EXPECT_EQ(second.seen.size(), 2u);
 }
 
-TEST_F(LocalizerTest, ListenerMayRemoveAnotherWhileBeingTold)
-{
+TEST_F(LocalizerTest, ListenerMayRemoveAnotherWhileBeingTold) {
     RecordingListener first, second;
     first.onChange = [&] { m_localizer.removeListener(&second); };
     m_localizer.addListener(&first);
@@ -334,8 +317,7 @@ TEST_F(LocalizerTest, ListenerMayRemoveAnotherWhileBeingTold)
     EXPECT_TRUE(second.seen.empty());
 }
 
-TEST_F(LocalizerTest, FirstLookupChoosesTheSystemLanguage)
-{
+TEST_F(LocalizerTest, FirstLookupChoosesTheSystemLanguage) {
     RecordingListener listener;
     m_localizer.addListener(&listener);
     m_localizer.setSystemLanguage(u"Japanese");

@@ -1,17 +1,17 @@
-#include <gtest/gtest.h>
+#include "pelorin/app/MappedData.h"
+
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "platform/tests/TestSupport.h"
 
 #include <bit>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "pelorin/app/MappedData.h"
-#include "platform/tests/TestSupport.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
 
 namespace {
 
@@ -26,7 +26,9 @@ using s::str::StrBuffer;
 constexpr std::u16string_view kBase = u"Software\\Zelk\\Test Store\\SaveData";
 constexpr std::string_view kBaseUtf8 = "Software\\Zelk\\Test Store\\SaveData";
 
-registry::Key baseKey() { return registry::Key(registry::Hive::CurrentUser, kBaseUtf8); }
+registry::Key baseKey() {
+    return registry::Key(registry::Hive::CurrentUser, kBaseUtf8);
+}
 
 class MappedDataTest : public ::testing::Test {
 protected:
@@ -43,8 +45,7 @@ struct WriteCase {
 
 class MappedDataWriteTest : public MappedDataTest, public ::testing::WithParamInterface<WriteCase> {};
 
-TEST_P(MappedDataWriteTest, StoresTypeAndBytes)
-{
+TEST_P(MappedDataWriteTest, StoresTypeAndBytes) {
     const WriteCase& c = GetParam();
     EXPECT_FALSE(m_store.findSection(u"S"));
     ASSERT_TRUE(c.write(m_store));
@@ -54,8 +55,7 @@ TEST_P(MappedDataWriteTest, StoresTypeAndBytes)
     EXPECT_EQ(value->data, c.data);
 }
 
-Bytes le64(std::uint64_t v)
-{
+Bytes le64(std::uint64_t v) {
     Bytes out;
     for (int i = 0; i < 8; ++i)
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -64,39 +64,63 @@ Bytes le64(std::uint64_t v)
 
 INSTANTIATE_TEST_SUITE_P(
     Store, MappedDataWriteTest,
-    ::testing::Values(
-        WriteCase{"U8", [](MappedData& m) { return m.setU8(u"S", u"v", 200); }, ValueType::Dword, {200, 0, 0, 0}},
-        WriteCase{"U16", [](MappedData& m) { return m.setU16(u"S", u"v", 0xBEEF); }, ValueType::Dword,
-                  {0xEF, 0xBE, 0, 0}},
-        WriteCase{"U32", [](MappedData& m) { return m.setU32(u"S", u"v", 0xDEADBEEF); }, ValueType::Dword,
-                  {0xEF, 0xBE, 0xAD, 0xDE}},
-        WriteCase{"S8Widened", [](MappedData& m) { return m.setS8(u"S", u"v", -2); }, ValueType::Dword,
-                  {0xFE, 0xFF, 0xFF, 0xFF}},
-        WriteCase{"S16Widened", [](MappedData& m) { return m.setS16(u"S", u"v", -2); }, ValueType::Dword,
-                  {0xFE, 0xFF, 0xFF, 0xFF}},
-        WriteCase{"S32", [](MappedData& m) { return m.setS32(u"S", u"v", -2); }, ValueType::Dword,
-                  {0xFE, 0xFF, 0xFF, 0xFF}},
-        WriteCase{"BoolTrue", [](MappedData& m) { return m.setBool(u"S", u"v", true); }, ValueType::Dword,
-                  {1, 0, 0, 0}},
-        WriteCase{"BoolFalse", [](MappedData& m) { return m.setBool(u"S", u"v", false); }, ValueType::Dword,
-                  {0, 0, 0, 0}},
-        WriteCase{"U64", [](MappedData& m) { return m.setU64(u"S", u"v", 0x0102030405060708); },
-                  ValueType::Binary, le64(0x0102030405060708)},
-        WriteCase{"S64", [](MappedData& m) { return m.setS64(u"S", u"v", -2); }, ValueType::Binary,
-                  le64(0xFFFFFFFFFFFFFFFE)},
-        WriteCase{"Double", [](MappedData& m) { return m.setDouble(u"S", u"v", 1.5); }, ValueType::Binary,
-                  le64(std::bit_cast<std::uint64_t>(1.5))},
-        WriteCase{"Float", [](MappedData& m) { return m.setFloat(u"S", u"v", 1.5f); }, ValueType::Binary,
-                  {0x00, 0x00, 0xC0, 0x3F}},
-        WriteCase{"String", [](MappedData& m) { return m.setString(u"S", u"v", u"ab"); }, ValueType::String,
-                  {'a', 0, 'b', 0, 0, 0}},
-        WriteCase{"ExpandString", [](MappedData& m) { return m.setExpandString(u"S", u"v", u"%H%"); },
-                  ValueType::ExpandString, {'%', 0, 'H', 0, '%', 0, 0, 0}},
-        WriteCase{"Bytes", [](MappedData& m) {
-                      const std::uint8_t data[] = {1, 2, 3};
-                      return m.setBytes(u"S", u"v", data);
-                  },
-                  ValueType::Binary, {1, 2, 3}}),
+    ::testing::Values(WriteCase{"U8",
+                                [](MappedData& m) { return m.setU8(u"S", u"v", 200); },
+                                ValueType::Dword,
+                                {200, 0, 0, 0}},
+                      WriteCase{"U16",
+                                [](MappedData& m) { return m.setU16(u"S", u"v", 0xBEEF); },
+                                ValueType::Dword,
+                                {0xEF, 0xBE, 0, 0}},
+                      WriteCase{"U32",
+                                [](MappedData& m) { return m.setU32(u"S", u"v", 0xDEADBEEF); },
+                                ValueType::Dword,
+                                {0xEF, 0xBE, 0xAD, 0xDE}},
+                      WriteCase{"S8Widened",
+                                [](MappedData& m) { return m.setS8(u"S", u"v", -2); },
+                                ValueType::Dword,
+                                {0xFE, 0xFF, 0xFF, 0xFF}},
+                      WriteCase{"S16Widened",
+                                [](MappedData& m) { return m.setS16(u"S", u"v", -2); },
+                                ValueType::Dword,
+                                {0xFE, 0xFF, 0xFF, 0xFF}},
+                      WriteCase{"S32",
+                                [](MappedData& m) { return m.setS32(u"S", u"v", -2); },
+                                ValueType::Dword,
+                                {0xFE, 0xFF, 0xFF, 0xFF}},
+                      WriteCase{"BoolTrue",
+                                [](MappedData& m) { return m.setBool(u"S", u"v", true); },
+                                ValueType::Dword,
+                                {1, 0, 0, 0}},
+                      WriteCase{"BoolFalse",
+                                [](MappedData& m) { return m.setBool(u"S", u"v", false); },
+                                ValueType::Dword,
+                                {0, 0, 0, 0}},
+                      WriteCase{"U64", [](MappedData& m) { return m.setU64(u"S", u"v", 0x0102030405060708); },
+                                ValueType::Binary, le64(0x0102030405060708)},
+                      WriteCase{"S64", [](MappedData& m) { return m.setS64(u"S", u"v", -2); },
+                                ValueType::Binary, le64(0xFFFFFFFFFFFFFFFE)},
+                      WriteCase{"Double", [](MappedData& m) { return m.setDouble(u"S", u"v", 1.5); },
+                                ValueType::Binary, le64(std::bit_cast<std::uint64_t>(1.5))},
+                      WriteCase{"Float",
+                                [](MappedData& m) { return m.setFloat(u"S", u"v", 1.5f); },
+                                ValueType::Binary,
+                                {0x00, 0x00, 0xC0, 0x3F}},
+                      WriteCase{"String",
+                                [](MappedData& m) { return m.setString(u"S", u"v", u"ab"); },
+                                ValueType::String,
+                                {'a', 0, 'b', 0, 0, 0}},
+                      WriteCase{"ExpandString",
+                                [](MappedData& m) { return m.setExpandString(u"S", u"v", u"%H%"); },
+                                ValueType::ExpandString,
+                                {'%', 0, 'H', 0, '%', 0, 0, 0}},
+                      WriteCase{"Bytes",
+                                [](MappedData& m) {
+                                    const std::uint8_t data[] = {1, 2, 3};
+                                    return m.setBytes(u"S", u"v", data);
+                                },
+                                ValueType::Binary,
+                                {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReadCase {
@@ -118,8 +142,7 @@ struct ReadCase {
 
 class MappedDataReadTest : public MappedDataTest, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(MappedDataReadTest, ReadsOrFallsBack)
-{
+TEST_P(MappedDataReadTest, ReadsOrFallsBack) {
     const ReadCase& c = GetParam();
     if (c.stored) {
         ASSERT_TRUE(baseKey().subKey("S").setValue("v", c.stored->type, c.stored->data).has_value());
@@ -141,7 +164,9 @@ TEST_P(MappedDataReadTest, ReadsOrFallsBack)
               platform::toUtf8(c.text.value_or(u"fallback")));
 }
 
-registry::Value value(ValueType type, Bytes data) { return registry::Value{type, std::move(data)}; }
+registry::Value value(ValueType type, Bytes data) {
+    return registry::Value{type, std::move(data)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Store, MappedDataReadTest,
@@ -157,8 +182,16 @@ INSTANTIATE_TEST_SUITE_P(
                  .s32 = 0x3FC08001,
                  .f = std::bit_cast<float>(0x3FC08001u),
                  .b = true},
-        ReadCase{.name = "ZeroDwordIsFalse", .stored = value(ValueType::Dword, {0, 0, 0, 0}), .u8 = 0, .u16 = 0,
-                 .u32 = 0, .s8 = 0, .s16 = 0, .s32 = 0, .f = 0.0f, .b = false},
+        ReadCase{.name = "ZeroDwordIsFalse",
+                 .stored = value(ValueType::Dword, {0, 0, 0, 0}),
+                 .u8 = 0,
+                 .u16 = 0,
+                 .u32 = 0,
+                 .s8 = 0,
+                 .s16 = 0,
+                 .s32 = 0,
+                 .f = 0.0f,
+                 .b = false},
         ReadCase{.name = "FourBinaryBytesAreA32BitValue",
                  .stored = value(ValueType::Binary, {0xFE, 0xFF, 0x80, 0xBF}),
                  .u8 = 0xFE,
@@ -169,24 +202,37 @@ INSTANTIATE_TEST_SUITE_P(
                  .s32 = static_cast<std::int32_t>(0xBF80FFFE),
                  .f = std::bit_cast<float>(0xBF80FFFEu),
                  .b = true},
-        ReadCase{.name = "EightBytesOnlyFor64BitReads", .stored = value(ValueType::Binary, le64(0xC000000000000000)),
-                 .u64 = 0xC000000000000000, .s64 = static_cast<std::int64_t>(0xC000000000000000), .d = -2.0},
-        ReadCase{.name = "Qword", .stored = value(ValueType::Qword, le64(42)), .u64 = 42, .s64 = 42,
+        ReadCase{.name = "EightBytesOnlyFor64BitReads",
+                 .stored = value(ValueType::Binary, le64(0xC000000000000000)),
+                 .u64 = 0xC000000000000000,
+                 .s64 = static_cast<std::int64_t>(0xC000000000000000),
+                 .d = -2.0},
+        ReadCase{.name = "Qword",
+                 .stored = value(ValueType::Qword, le64(42)),
+                 .u64 = 42,
+                 .s64 = 42,
                  .d = std::bit_cast<double>(std::uint64_t{42})},
         ReadCase{.name = "WrongSizeGivesDefaults", .stored = value(ValueType::Dword, {1, 2})},
-        ReadCase{.name = "StringIsNoNumber", .stored = value(ValueType::String, {'1', 0, '2', 0, 0, 0}),
+        ReadCase{.name = "StringIsNoNumber",
+                 .stored = value(ValueType::String, {'1', 0, '2', 0, 0, 0}),
                  .text = u"12"},
         ReadCase{.name = "ExpandStringAsStored",
                  .stored = value(ValueType::ExpandString, {'%', 0, 'X', 0, 'Y', 0, '%', 0, 0, 0}),
                  .text = u"%XY%"},
         ReadCase{.name = "EmptyValueIsEmptyText", .stored = value(ValueType::Binary, {}), .text = u""},
-        ReadCase{.name = "BinaryIsNoText", .stored = value(ValueType::Binary, {'a', 0, 0, 0}), .u8 = 'a',
-                 .u16 = 'a', .u32 = 'a', .s8 = 'a', .s16 = 'a', .s32 = 'a',
-                 .f = std::bit_cast<float>(std::uint32_t{'a'}), .b = true}),
+        ReadCase{.name = "BinaryIsNoText",
+                 .stored = value(ValueType::Binary, {'a', 0, 0, 0}),
+                 .u8 = 'a',
+                 .u16 = 'a',
+                 .u32 = 'a',
+                 .s8 = 'a',
+                 .s16 = 'a',
+                 .s32 = 'a',
+                 .f = std::bit_cast<float>(std::uint32_t{'a'}),
+                 .b = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MappedDataTest, StringReadsTellAndExpandEnvironmentReferences)
-{
+TEST_F(MappedDataTest, StringReadsTellAndExpandEnvironmentReferences) {
     ScopedEnv env("PELORIN_TEST_FOLDER", "/music");
     ASSERT_TRUE(m_store.setExpandString(u"", u"Folder", u"%PELORIN_TEST_FOLDER%/out"));
     ASSERT_TRUE(m_store.setString(u"", u"Plain", u"%PELORIN_TEST_FOLDER%"));
@@ -217,16 +263,14 @@ TEST_F(MappedDataTest, StringReadsTellAndExpandEnvironmentReferences)
     EXPECT_FALSE(expandable);
 }
 
-TEST_F(MappedDataTest, BooleanOfAStoredInteger)
-{
+TEST_F(MappedDataTest, BooleanOfAStoredInteger) {
     m_store.setS32(u"MainWindow\\View", u"EasyDrag", -5);
     EXPECT_TRUE(m_store.getBool(u"MainWindow\\View", u"EasyDrag", false));
     m_store.setS32(u"MainWindow\\View", u"EasyDrag", 0);
     EXPECT_FALSE(m_store.getBool(u"MainWindow\\View", u"EasyDrag", true));
 }
 
-TEST_F(MappedDataTest, TopSectionIsTheBaseKey)
-{
+TEST_F(MappedDataTest, TopSectionIsTheBaseKey) {
     ASSERT_TRUE(baseKey().setString("Version", std::u16string_view(u"1.02")).has_value());
     StrBuffer text;
     EXPECT_EQ(m_store.getString(text, u"", u"Version", u"0.00").view(), u"1.02");
@@ -234,8 +278,7 @@ TEST_F(MappedDataTest, TopSectionIsTheBaseKey)
     EXPECT_TRUE(m_store.findSection(u""));
 }
 
-TEST_F(MappedDataTest, SectionsAreKeysBelowTheBase)
-{
+TEST_F(MappedDataTest, SectionsAreKeysBelowTheBase) {
     EXPECT_FALSE(m_store.findSection(u"MainWindow\\View"));
     EXPECT_FALSE(baseKey().exists()); // finding creates nothing
     EXPECT_TRUE(m_store.openSection(u"MainWindow\\View"));
@@ -252,8 +295,7 @@ TEST_F(MappedDataTest, SectionsAreKeysBelowTheBase)
     EXPECT_TRUE(m_store.findSection(u""));
 }
 
-TEST_F(MappedDataTest, ValuesAreRemovedAndBytesReadBack)
-{
+TEST_F(MappedDataTest, ValuesAreRemovedAndBytesReadBack) {
     const std::uint8_t data[] = {9, 8, 7};
     m_store.setBytes(u"S", u"Blob", data);
     EXPECT_EQ(m_store.getBytes(u"S", u"Blob"), (std::vector<std::uint8_t>{9, 8, 7}));
@@ -266,8 +308,7 @@ TEST_F(MappedDataTest, ValuesAreRemovedAndBytesReadBack)
 
 // The store keeps its last section; a change made by anyone else must still
 // be seen at once.
-TEST_F(MappedDataTest, SeesChangesOfOtherStores)
-{
+TEST_F(MappedDataTest, SeesChangesOfOtherStores) {
     MappedData other(s::reg::Root::CurrentUser, kBase);
     EXPECT_EQ(m_store.getS32(u"S", u"v", -1), -1);
     other.setS32(u"S", u"v", 3);
@@ -283,8 +324,7 @@ public:
     int saves = 0;
 };
 
-TEST(MappedDataAutoSave, SettersSaveOnlyWhileAutoSaveIsOn)
-{
+TEST(MappedDataAutoSave, SettersSaveOnlyWhileAutoSaveIsOn) {
     RegistrySandbox sandbox;
     CountingStore store(s::reg::Root::CurrentUser, kBase);
     EXPECT_FALSE(store.getAutoSave());
@@ -306,8 +346,7 @@ TEST(MappedDataAutoSave, SettersSaveOnlyWhileAutoSaveIsOn)
 
 // A hive that cannot be opened leaves every read at its default and every
 // write refused, without stopping the program.
-TEST(MappedDataUnavailable, ReadsDefaultsAndRefusesWrites)
-{
+TEST(MappedDataUnavailable, ReadsDefaultsAndRefusesWrites) {
     platform::test::TempFolder folder;
     const auto blocker = folder.path() / "not-a-folder";
     std::ofstream(blocker) << "x";

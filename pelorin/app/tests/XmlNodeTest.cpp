@@ -1,21 +1,23 @@
-#include <gtest/gtest.h>
+#include "pelorin/app/XmlNode.h"
+
+#include "platform/Text.h"
+#include "platform/tests/TestSupport.h"
 
 #include <cstdint>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <string_view>
-
-#include "pelorin/app/XmlNode.h"
-#include "platform/tests/TestSupport.h"
-#include "platform/Text.h"
 
 namespace {
 
 using s::str::StrBuffer;
 using s::xml::Node;
 
-std::string utf8(std::u16string_view text) { return platform::toUtf8(text); }
+std::string utf8(std::u16string_view text) {
+    return platform::toUtf8(text);
+}
 
 // A node from the pool, given back at the end of the test.
 struct PooledNode {
@@ -35,8 +37,7 @@ struct DecodeCase {
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeTest, DecodesAsAttributeAndAsText)
-{
+TEST_P(DecodeTest, DecodesAsAttributeAndAsText) {
     const DecodeCase& c = GetParam();
     StrBuffer out(u"left over");
     s::xml::decodeAttributeValue(c.raw, out);
@@ -47,30 +48,28 @@ TEST_P(DecodeTest, DecodesAsAttributeAndAsText)
 
 INSTANTIATE_TEST_SUITE_P(
     Xml, DecodeTest,
-    ::testing::Values(
-        DecodeCase{"Amp", u"a&amp;b", u"a&b", u"a&b"},
-        DecodeCase{"Lt", u"&lt;x", u"<x", u"<x"},
-        DecodeCase{"GtOnlyInText", u"x&gt;", u"x&gt;", u"x>"},
-        DecodeCase{"QuotOnlyInAttributes", u"&quot;q&quot;", u"\"q\"", u"&quot;q&quot;"},
-        DecodeCase{"CarriageReturn", u"a&#13;b", u"a\rb", u"a\rb"},
-        DecodeCase{"LineFeed", u"a&#10;b", u"a\nb", u"a\nb"},
-        DecodeCase{"NoBreakSpaceIsPlainSpaceInText", u"a&#160;b", u"a&#160;b", u"a b"},
-        DecodeCase{"OtherReferencesKept", u"&#32;&apos;&#xA;&nbsp;", u"&#32;&apos;&#xA;&nbsp;",
-                   u"&#32;&apos;&#xA;&nbsp;"},
-        DecodeCase{"OnePassOnly", u"&amp;lt;", u"&lt;", u"&lt;"},
-        DecodeCase{"UnterminatedReference", u"a&amp", u"a&amp", u"a&amp"},
-        DecodeCase{"LoneAmpersand", u"&", u"&", u"&"},
-        DecodeCase{"LeadingBlanksTrimmedInTextOnly", u"\t\n\r x", u"\t\n\r x", u"x"},
-        DecodeCase{"TrailingBlanksTrimmed", u"x \n\u3000\t\r", u"x \n\u3000\t\r", u"x"},
-        DecodeCase{"LeadingIdeographicSpaceKept", u"\u3000x", u"\u3000x", u"\u3000x"},
-        DecodeCase{"OtherControlsKept", u"x\v\f", u"x\v\f", u"x\v\f"},
-        DecodeCase{"SignificantTrailingSpace", u"Convert to:&#160;", u"Convert to:&#160;", u"Convert to: "},
-        DecodeCase{"RawTrailingSpaceDropped", u"Convert to: ", u"Convert to: ", u"Convert to:"},
-        DecodeCase{"SignificantLeadingSpace", u"&#160; x", u"&#160; x", u"  x"},
-        DecodeCase{"TrimStopsAtLineFeedReference", u"x&#10; \t", u"x\n \t", u"x\n"},
-        DecodeCase{"RawBlankBeforeReferenceKept", u"x &#13;", u"x \r", u"x \r"},
-        DecodeCase{"OnlyBlanks", u" \t ", u" \t ", u""},
-        DecodeCase{"Empty", u"", u"", u""}),
+    ::testing::Values(DecodeCase{"Amp", u"a&amp;b", u"a&b", u"a&b"}, DecodeCase{"Lt", u"&lt;x", u"<x", u"<x"},
+                      DecodeCase{"GtOnlyInText", u"x&gt;", u"x&gt;", u"x>"},
+                      DecodeCase{"QuotOnlyInAttributes", u"&quot;q&quot;", u"\"q\"", u"&quot;q&quot;"},
+                      DecodeCase{"CarriageReturn", u"a&#13;b", u"a\rb", u"a\rb"},
+                      DecodeCase{"LineFeed", u"a&#10;b", u"a\nb", u"a\nb"},
+                      DecodeCase{"NoBreakSpaceIsPlainSpaceInText", u"a&#160;b", u"a&#160;b", u"a b"},
+                      DecodeCase{"OtherReferencesKept", u"&#32;&apos;&#xA;&nbsp;", u"&#32;&apos;&#xA;&nbsp;",
+                                 u"&#32;&apos;&#xA;&nbsp;"},
+                      DecodeCase{"OnePassOnly", u"&amp;lt;", u"&lt;", u"&lt;"},
+                      DecodeCase{"UnterminatedReference", u"a&amp", u"a&amp", u"a&amp"},
+                      DecodeCase{"LoneAmpersand", u"&", u"&", u"&"},
+                      DecodeCase{"LeadingBlanksTrimmedInTextOnly", u"\t\n\r x", u"\t\n\r x", u"x"},
+                      DecodeCase{"TrailingBlanksTrimmed", u"x \n\u3000\t\r", u"x \n\u3000\t\r", u"x"},
+                      DecodeCase{"LeadingIdeographicSpaceKept", u"\u3000x", u"\u3000x", u"\u3000x"},
+                      DecodeCase{"OtherControlsKept", u"x\v\f", u"x\v\f", u"x\v\f"},
+                      DecodeCase{"SignificantTrailingSpace", u"Convert to:&#160;", u"Convert to:&#160;",
+                                 u"Convert to: "},
+                      DecodeCase{"RawTrailingSpaceDropped", u"Convert to: ", u"Convert to: ", u"Convert to:"},
+                      DecodeCase{"SignificantLeadingSpace", u"&#160; x", u"&#160; x", u"  x"},
+                      DecodeCase{"TrimStopsAtLineFeedReference", u"x&#10; \t", u"x\n \t", u"x\n"},
+                      DecodeCase{"RawBlankBeforeReferenceKept", u"x &#13;", u"x \r", u"x \r"},
+                      DecodeCase{"OnlyBlanks", u" \t ", u" \t ", u""}, DecodeCase{"Empty", u"", u"", u""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NumberCase {
@@ -83,8 +82,7 @@ struct NumberCase {
 
 class NumberTest : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(NumberTest, ConvertsLikeTheWideCLibrary)
-{
+TEST_P(NumberTest, ConvertsLikeTheWideCLibrary) {
     const NumberCase& c = GetParam();
     EXPECT_EQ(s::xml::toInt32(c.raw), c.asInt32);
     EXPECT_EQ(s::xml::toUInt32(c.raw), c.asUInt32);
@@ -103,10 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"LeadingBlanksAndSign", u" \t\n-7", -7, 4294967289u, -7},
                       NumberCase{"PlusSign", u"+5", 5, 5, 5},
                       NumberCase{"StopsAtFirstNonDigit", u"12x3", 12, 12, 12},
-                      NumberCase{"BlankInside", u"1 2", 1, 1, 1},
-                      NumberCase{"NoDigits", u"abc", 0, 0, 0},
-                      NumberCase{"Empty", u"", 0, 0, 0},
-                      NumberCase{"HexIsNotRead", u"0x10", 0, 0, 0},
+                      NumberCase{"BlankInside", u"1 2", 1, 1, 1}, NumberCase{"NoDigits", u"abc", 0, 0, 0},
+                      NumberCase{"Empty", u"", 0, 0, 0}, NumberCase{"HexIsNotRead", u"0x10", 0, 0, 0},
                       NumberCase{"SignOnly", u"-", 0, 0, 0},
                       NumberCase{"Int32Limit", u"2147483647", kIntMax, 2147483647u, 2147483647},
                       NumberCase{"AboveInt32", u"2147483648", kIntMax, 2147483648u, 2147483648},
@@ -126,22 +122,20 @@ struct BoolCase {
 
 class BoolTest : public ::testing::TestWithParam<BoolCase> {};
 
-TEST_P(BoolTest, TrueOnlyForOneOrLowerCaseTrue)
-{
+TEST_P(BoolTest, TrueOnlyForOneOrLowerCaseTrue) {
     EXPECT_EQ(s::xml::toBool(GetParam().text), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Xml, BoolTest,
-                         ::testing::Values(BoolCase{"One", u"1", true}, BoolCase{"OneAndMore", u"10", true},
-                                           BoolCase{"True", u"true", true}, BoolCase{"TruePrefix", u"trueish", true},
-                                           BoolCase{"Capitalised", u"True", false},
-                                           BoolCase{"UpperCase", u"TRUE", false}, BoolCase{"Zero", u"0", false},
-                                           BoolCase{"Yes", u"yes", false}, BoolCase{"LeadingBlank", u" 1", false},
-                                           BoolCase{"Empty", u"", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Xml, BoolTest,
+    ::testing::Values(BoolCase{"One", u"1", true}, BoolCase{"OneAndMore", u"10", true},
+                      BoolCase{"True", u"true", true}, BoolCase{"TruePrefix", u"trueish", true},
+                      BoolCase{"Capitalised", u"True", false}, BoolCase{"UpperCase", u"TRUE", false},
+                      BoolCase{"Zero", u"0", false}, BoolCase{"Yes", u"yes", false},
+                      BoolCase{"LeadingBlank", u" 1", false}, BoolCase{"Empty", u"", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(XmlNode, EmptyElementWithAttributeHasNoChildren)
-{
+TEST(XmlNode, EmptyElementWithAttributeHasNoChildren) {
     PooledNode node;
     const std::u16string_view text = u"<a x=\"1\"/>tail";
     EXPECT_EQ(node->parse(text), 10u);
@@ -151,8 +145,7 @@ TEST(XmlNode, EmptyElementWithAttributeHasNoChildren)
     EXPECT_EQ(node->childCount(), 0u);
 }
 
-TEST(XmlNode, TextChildAndFurtherTextAreKeptApart)
-{
+TEST(XmlNode, TextChildAndFurtherTextAreKeptApart) {
     PooledNode node;
     node->parse(u"<a>hi<b/>there</a>");
     StrBuffer text;
@@ -167,8 +160,7 @@ TEST(XmlNode, TextChildAndFurtherTextAreKeptApart)
     EXPECT_FALSE(node->attributes().find(u"").has_value());
 }
 
-TEST(XmlNode, CommentsLeaveNoChild)
-{
+TEST(XmlNode, CommentsLeaveNoChild) {
     PooledNode node;
     node->parse(u"<entries><entry id=\"1\"/>\n<!-- <entry id=\"9\"/> -->\n<entry id=\"2\"/></entries>");
     ASSERT_EQ(node->childCount(), 2u);
@@ -176,8 +168,7 @@ TEST(XmlNode, CommentsLeaveNoChild)
     EXPECT_EQ(node->child(1).getInt(u"id", 0), 2);
 }
 
-TEST(XmlNode, AttributeNamesIgnoreCase)
-{
+TEST(XmlNode, AttributeNamesIgnoreCase) {
     PooledNode node;
     node->parse(u"<entry tagName=\"eng\" engName=\"English\"/>");
     StrBuffer value;
@@ -186,8 +177,7 @@ TEST(XmlNode, AttributeNamesIgnoreCase)
     EXPECT_EQ(utf8(node->getString(value, u"trueName", u"none").view()), "none");
 }
 
-TEST(XmlNode, TypedReadsUseTheRawValueAndFallOnlyWhenMissing)
-{
+TEST(XmlNode, TypedReadsUseTheRawValueAndFallOnlyWhenMissing) {
     PooledNode node;
     node->parse(u"<a n=\" 42\" bad=\"abc\" big=\"-1\" on=\"true\" off=\"TRUE\" s=\"x&amp;y&gt;&quot;\"/>");
     EXPECT_EQ(node->getInt(u"n", 7), 42);
@@ -202,8 +192,7 @@ TEST(XmlNode, TypedReadsUseTheRawValueAndFallOnlyWhenMissing)
     EXPECT_EQ(utf8(node->getString(value, u"s", u"").view()), "x&y&gt;\"");
 }
 
-TEST(XmlNode, TextContentIsDecodedAndTrimmed)
-{
+TEST(XmlNode, TextContentIsDecodedAndTrimmed) {
     PooledNode node;
     node->parse(u"<eng>\n    Convert to:&#160;\n  </eng>");
     StrBuffer text;
@@ -222,8 +211,7 @@ struct StructureCase {
 
 // Writes a parsed tree in a compact form that shows names, attributes,
 // unnamed text records and children.
-std::string describe(const Node& node)
-{
+std::string describe(const Node& node) {
     std::string out = utf8(node.name());
     const auto& attributes = node.attributes();
     for (std::size_t i = 0; i < attributes.count(); ++i) {
@@ -244,8 +232,7 @@ std::string describe(const Node& node)
 
 class StructureTest : public ::testing::TestWithParam<StructureCase> {};
 
-TEST_P(StructureTest, ParsesTo)
-{
+TEST_P(StructureTest, ParsesTo) {
     const StructureCase& c = GetParam();
     PooledNode node;
     EXPECT_EQ(node->parse(c.text), c.end);
@@ -254,31 +241,32 @@ TEST_P(StructureTest, ParsesTo)
 
 INSTANTIATE_TEST_SUITE_P(
     Xml, StructureTest,
-    ::testing::Values(
-        StructureCase{"NoElement", u"no tags here", 12, ""},
-        StructureCase{"SkipsToFirstElement", u"junk <b>x</b> tail", 13, "b{x}"},
-        StructureCase{"BlanksAfterOpeningBracket", u"< \ta/>", 6, "a"},
-        StructureCase{"NameEndsAtTabOrLineFeed", u"<a\tx=\"1\"\ny=\"2\"/>", 16, "a[x=1][y=2]"},
-        StructureCase{"BlanksAroundEquals", u"<a x = \"1\" y= \"2\" >t</a>", 24, "a[x=1][y=2]{t}"},
-        StructureCase{"BlankBeforeSlash", u"<b />", 5, "b"},
-        StructureCase{"SingleQuotesNotRecognised", u"<a x='1' y=\"2\"/>", 16, "a[x=2]"},
-        StructureCase{"StrayEqualsHasNoName", u"<a =\"v\" x=\"1\"/>", 15, "a[x=1]"},
-        StructureCase{"ValueKeptEscaped", u"<a v=\"&lt;&amp;\"/>", 18, "a[v=&lt;&amp;]"},
-        StructureCase{"ClosingNamesNotCompared", u"<a><b>t</x></y>z", 15, "a(b{t})"},
-        StructureCase{"TextRunsBetweenChildren", u"<a>one<b/>two<c/> three </a>", 28, "a{one}{two}{three }(b,c)"},
-        StructureCase{"TopLevelComment", u"<!-- c --><a/>", 10, "!--"},
-        StructureCase{"DoctypeTakenAsComment", u"<!DOCTYPE a><a/>", 16, "!DO"},
-        StructureCase{"UnterminatedComment", u"<a><!-- open <b/></a>", 21, "a"},
-        StructureCase{"ShortCommentAtEnd", u"<!", 2, "!"},
-        StructureCase{"UnterminatedQuote", u"<a x=\"abc", 9, "a[x=abc]"},
-        StructureCase{"MissingClosingBracket", u"<a x=\"1\"", 8, "a[x=1]"},
-        StructureCase{"UnclosedElements", u"<a><b>text", 10, "a(b{text})"},
-        StructureCase{"NulEndsTheText", std::u16string_view(u"<a>x\0<b/></a>", 13), 4, "a{x}"},
-        StructureCase{"DeclarationIsNotSupported", u"<?xml version=\"1.0\"?><a/>", 25, "?xml[version=1.0][?><a/>=]"}),
+    ::testing::Values(StructureCase{"NoElement", u"no tags here", 12, ""},
+                      StructureCase{"SkipsToFirstElement", u"junk <b>x</b> tail", 13, "b{x}"},
+                      StructureCase{"BlanksAfterOpeningBracket", u"< \ta/>", 6, "a"},
+                      StructureCase{"NameEndsAtTabOrLineFeed", u"<a\tx=\"1\"\ny=\"2\"/>", 16, "a[x=1][y=2]"},
+                      StructureCase{"BlanksAroundEquals", u"<a x = \"1\" y= \"2\" >t</a>", 24,
+                                    "a[x=1][y=2]{t}"},
+                      StructureCase{"BlankBeforeSlash", u"<b />", 5, "b"},
+                      StructureCase{"SingleQuotesNotRecognised", u"<a x='1' y=\"2\"/>", 16, "a[x=2]"},
+                      StructureCase{"StrayEqualsHasNoName", u"<a =\"v\" x=\"1\"/>", 15, "a[x=1]"},
+                      StructureCase{"ValueKeptEscaped", u"<a v=\"&lt;&amp;\"/>", 18, "a[v=&lt;&amp;]"},
+                      StructureCase{"ClosingNamesNotCompared", u"<a><b>t</x></y>z", 15, "a(b{t})"},
+                      StructureCase{"TextRunsBetweenChildren", u"<a>one<b/>two<c/> three </a>", 28,
+                                    "a{one}{two}{three }(b,c)"},
+                      StructureCase{"TopLevelComment", u"<!-- c --><a/>", 10, "!--"},
+                      StructureCase{"DoctypeTakenAsComment", u"<!DOCTYPE a><a/>", 16, "!DO"},
+                      StructureCase{"UnterminatedComment", u"<a><!-- open <b/></a>", 21, "a"},
+                      StructureCase{"ShortCommentAtEnd", u"<!", 2, "!"},
+                      StructureCase{"UnterminatedQuote", u"<a x=\"abc", 9, "a[x=abc]"},
+                      StructureCase{"MissingClosingBracket", u"<a x=\"1\"", 8, "a[x=1]"},
+                      StructureCase{"UnclosedElements", u"<a><b>text", 10, "a(b{text})"},
+                      StructureCase{"NulEndsTheText", std::u16string_view(u"<a>x\0<b/></a>", 13), 4, "a{x}"},
+                      StructureCase{"DeclarationIsNotSupported", u"<?xml version=\"1.0\"?><a/>", 25,
+                                    "?xml[version=1.0][?><a/>=]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(XmlNode, ParsesOneElementAfterAnother)
-{
+TEST(XmlNode, ParsesOneElementAfterAnother) {
     const std::u16string text = u"<a/> <b>1</b>\n<c x=\"2\"/>";
     PooledNode node;
     std::size_t position = 0;
@@ -290,8 +278,7 @@ TEST(XmlNode, ParsesOneElementAfterAnother)
     EXPECT_EQ(names, "abc");
 }
 
-TEST(XmlNode, ParsingAgainReplacesEverything)
-{
+TEST(XmlNode, ParsingAgainReplacesEverything) {
     PooledNode node;
     node->parse(u"<a x=\"1\">t<b/><c/></a>");
     node->parse(u"<d/>");
@@ -300,8 +287,7 @@ TEST(XmlNode, ParsingAgainReplacesEverything)
 
 // Hostile nesting must neither overflow the stack while parsing nor while
 // the tree is freed.
-TEST(XmlNode, DeepNestingParsesAndFreesWithoutRecursion)
-{
+TEST(XmlNode, DeepNestingParsesAndFreesWithoutRecursion) {
     constexpr std::size_t kDepth = 200000;
     std::u16string text;
     for (std::size_t i = 0; i < kDepth; ++i)
@@ -322,8 +308,7 @@ TEST(XmlNode, DeepNestingParsesAndFreesWithoutRecursion)
     EXPECT_EQ(node->childCount(), 0u);
 }
 
-TEST(XmlNode, HugeAttributeValue)
-{
+TEST(XmlNode, HugeAttributeValue) {
     std::u16string text = u"<a v=\"";
     text.append(4 << 20, u'x');
     text += u"\"/>";
@@ -332,8 +317,7 @@ TEST(XmlNode, HugeAttributeValue)
     EXPECT_EQ(node->attributes().rawValue(u"v")->length(), std::size_t{4} << 20);
 }
 
-TEST(XmlNode, NameComparisons)
-{
+TEST(XmlNode, NameComparisons) {
     PooledNode node;
     node->parse(u"<Lang><Languages/><entries/></Lang>");
     EXPECT_TRUE(node->nameEquals(u"Lang"));
@@ -346,8 +330,7 @@ TEST(XmlNode, NameComparisons)
     EXPECT_EQ(node->findChild(u"missing"), nullptr);
 }
 
-TEST(XmlNode, Utf8InputIncludingMalformedBytes)
-{
+TEST(XmlNode, Utf8InputIncludingMalformedBytes) {
     PooledNode node;
     node->parseUtf8(std::string_view("\xEF\xBB\xBF<jpn n=\"\xE6\x97\xA5\xE6\x9C\xAC\">\xFF\xFEok</jpn>"));
     StrBuffer value;
@@ -355,8 +338,7 @@ TEST(XmlNode, Utf8InputIncludingMalformedBytes)
     EXPECT_EQ(node->textContent(value).view(), u"\uFFFD\uFFFDok");
 }
 
-TEST(XmlNode, LoadsAFileAndGivesAnEmptyNodeForAMissingOne)
-{
+TEST(XmlNode, LoadsAFileAndGivesAnEmptyNodeForAMissingOne) {
     platform::test::TempFolder folder;
     const auto path = folder.path() / "doc.xml";
     std::ofstream(path) << "<lang><entries><entry id=\"5\"/></entries></lang>";
@@ -369,8 +351,7 @@ TEST(XmlNode, LoadsAFileAndGivesAnEmptyNodeForAMissingOne)
     EXPECT_EQ(node->childCount(), 0u);
 }
 
-TEST(XmlNode, IsAPooledLibraryObject)
-{
+TEST(XmlNode, IsAPooledLibraryObject) {
     PooledNode node;
     EXPECT_EQ(std::u16string_view(node->className()), u"s_xml_Node");
     Node* other = node->newInstance();

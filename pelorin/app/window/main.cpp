@@ -49,8 +49,8 @@ QIcon programIcon() {
     painter.setBrush(background);
     painter.drawRoundedRect(QRectF(8, 8, 112, 112), 24, 24);
     painter.setBrush(QColor(0xdf, 0xe9, 0xff));
-    for (const QRectF& bar : {QRectF(20, 56, 6, 16), QRectF(30, 44, 6, 40), QRectF(40, 36, 6, 56),
-                              QRectF(50, 48, 6, 32)})
+    for (const QRectF& bar :
+         {QRectF(20, 56, 6, 16), QRectF(30, 44, 6, 40), QRectF(40, 36, 6, 56), QRectF(50, 48, 6, 32)})
         painter.drawRoundedRect(bar, 3, 3);
     painter.setPen(QPen(QColor(0xff, 0xd1, 0x66), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawLine(QPointF(62, 64), QPointF(76, 64));

@@ -1,12 +1,11 @@
 #include "pelorin/base/FileStreams.h"
 
+#include "platform/Text.h"
+
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <gtest/gtest.h>
-
-#include "platform/Text.h"
+#include <string>
 
 namespace {
 
@@ -18,8 +17,7 @@ using s::file::win::OpenMode;
 
 class FileStreams : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "streams-XXXXXX").string();
         m_dir = ::mkdtemp(pattern.data());
     }
@@ -28,8 +26,7 @@ protected:
     fs::path m_dir;
 };
 
-TEST_F(FileStreams, WriteSeekTruncateAndReadBack)
-{
+TEST_F(FileStreams, WriteSeekTruncateAndReadBack) {
     FileOutputStream out;
     ASSERT_TRUE(out.open(path("räw.bin")));
     EXPECT_EQ(out.write("hello world", 11), 11u);
@@ -50,8 +47,7 @@ TEST_F(FileStreams, WriteSeekTruncateAndReadBack)
     EXPECT_EQ(count, 0u);
 }
 
-TEST_F(FileStreams, CreateNewNeverTouchesAnExistingFile)
-{
+TEST_F(FileStreams, CreateNewNeverTouchesAnExistingFile) {
     std::ofstream(m_dir / "keep") << "precious";
     FileOutputStream out;
     EXPECT_FALSE(out.open(path("keep"), OpenMode::CreateNew));
@@ -62,8 +58,7 @@ TEST_F(FileStreams, CreateNewNeverTouchesAnExistingFile)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Precious");
 }
 
-TEST_F(FileStreams, MissingFilesAndClosedStreamsFailQuietly)
-{
+TEST_F(FileStreams, MissingFilesAndClosedStreamsFailQuietly) {
     FileInputStream in;
     EXPECT_FALSE(in.open(path("none")));
     std::size_t count = 7;

@@ -1,19 +1,17 @@
 #include "pelorin/base/PathWin.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Text.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "platform/Text.h"
 
 namespace {
 
@@ -23,31 +21,29 @@ using s::str::StrBuffer;
 
 class TempFolder {
 public:
-    TempFolder()
-    {
+    TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "pathwin-XXXXXX").string();
         m_path = ::mkdtemp(pattern.data());
     }
-    ~TempFolder()
-    {
+    ~TempFolder() {
         std::error_code ignored;
         fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(m_path, ignored);
     }
-    std::u16string operator/(std::string_view name) const { return platform::toUtf16((m_path / name).string()); }
+    std::u16string operator/(std::string_view name) const {
+        return platform::toUtf16((m_path / name).string());
+    }
     const fs::path& path() const { return m_path; }
 
 private:
     fs::path m_path;
 };
 
-void writeFile(const fs::path& path, std::string_view content)
-{
+void writeFile(const fs::path& path, std::string_view content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string readFile(const fs::path& path)
-{
+std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -60,8 +56,7 @@ struct SplitCase {
 
 class PathSplit : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(PathSplit, SplitsIntoFolderTitleAndExtension)
-{
+TEST_P(PathSplit, SplitsIntoFolderTitleAndExtension) {
     const auto& c = GetParam();
     const PathWin path(c.path);
     EXPECT_EQ(path.folder(), c.folder);
@@ -71,19 +66,18 @@ TEST_P(PathSplit, SplitsIntoFolderTitleAndExtension)
     EXPECT_EQ(path.appendName(name).view(), c.title + c.extension);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, PathSplit,
-    testing::Values(SplitCase{"Plain", u"/music/song.mp3", u"/music/", u"song", u".mp3"},
-                    SplitCase{"TwoDots", u"/v/a.b.aud", u"/v/", u"a.b", u".aud"},
-                    SplitCase{"NoExtension", u"/v/noteaud", u"/v/", u"noteaud", u""},
-                    SplitCase{"DotInFolderOnly", u"/v.d/name", u"/v.d/", u"name", u""},
-                    SplitCase{"Relative", u"song.flac", u"", u"song", u".flac"},
-                    SplitCase{"HiddenIsAllExtension", u"/h/.wav", u"/h/", u"", u".wav"},
-                    SplitCase{"NonAscii", u"/m/Größe Ä.ogg", u"/m/", u"Größe Ä", u".ogg"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, PathSplit,
+                         testing::Values(SplitCase{"Plain", u"/music/song.mp3", u"/music/", u"song", u".mp3"},
+                                         SplitCase{"TwoDots", u"/v/a.b.aud", u"/v/", u"a.b", u".aud"},
+                                         SplitCase{"NoExtension", u"/v/noteaud", u"/v/", u"noteaud", u""},
+                                         SplitCase{"DotInFolderOnly", u"/v.d/name", u"/v.d/", u"name", u""},
+                                         SplitCase{"Relative", u"song.flac", u"", u"song", u".flac"},
+                                         SplitCase{"HiddenIsAllExtension", u"/h/.wav", u"/h/", u"", u".wav"},
+                                         SplitCase{"NonAscii", u"/m/Größe Ä.ogg", u"/m/", u"Größe Ä",
+                                                   u".ogg"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PathWin, OverlongNameIsUnusableAndEveryOperationFails)
-{
+TEST(PathWin, OverlongNameIsUnusableAndEveryOperationFails) {
     TempFolder dir;
     PathWin path(dir / std::string(300, 'a'));
     EXPECT_FALSE(path.usable());
@@ -92,8 +86,7 @@ TEST(PathWin, OverlongNameIsUnusableAndEveryOperationFails)
     EXPECT_TRUE(PathWin(dir / std::string(255, 'a')).usable());
 }
 
-TEST(PathWin, UniquePathCountsPastExistingNames)
-{
+TEST(PathWin, UniquePathCountsPastExistingNames) {
     TempFolder dir;
     const PathWin song(dir / "song.mp3");
     EXPECT_EQ(song.uniquePath().fullPath().view(), dir / "song.mp3");
@@ -106,8 +99,7 @@ TEST(PathWin, UniquePathCountsPastExistingNames)
     EXPECT_EQ(PathWin(dir / "album.v1").uniquePath().fullPath().view(), dir / "album.v1 (1)");
 }
 
-TEST(PathWin, CreateEmptyFileMakesTheFolderChainAndNeverTruncates)
-{
+TEST(PathWin, CreateEmptyFileMakesTheFolderChainAndNeverTruncates) {
     TempFolder dir;
     const PathWin deep(dir / "a/b c/d/out.wav");
     ASSERT_TRUE(deep.createEmptyFile());
@@ -121,8 +113,7 @@ TEST(PathWin, CreateEmptyFileMakesTheFolderChainAndNeverTruncates)
     EXPECT_FALSE(PathWin(u"/ab").createEmptyFile()); // shorter than four characters
 }
 
-TEST(PathWin, ParallelUniqueCreationNeverSharesAName)
-{
+TEST(PathWin, ParallelUniqueCreationNeverSharesAName) {
     TempFolder dir;
     writeFile(dir.path() / "take.mp3", "original");
     constexpr int kJobs = 16;
@@ -143,8 +134,7 @@ TEST(PathWin, ParallelUniqueCreationNeverSharesAName)
     EXPECT_EQ(readFile(dir.path() / "take.mp3"), "original");
 }
 
-TEST(PathWin, CopyAndMoveRefuseToOverwriteUnlessAsked)
-{
+TEST(PathWin, CopyAndMoveRefuseToOverwriteUnlessAsked) {
     TempFolder dir;
     writeFile(dir.path() / "a.txt", "new");
     writeFile(dir.path() / "b.txt", "old");
@@ -167,8 +157,7 @@ TEST(PathWin, CopyAndMoveRefuseToOverwriteUnlessAsked)
     EXPECT_EQ(names, (std::set<std::string>{"b.txt", "c.txt", "d.txt"}));
 }
 
-TEST(PathWin, RemoveDeletesFilesAndOnlyEmptyFolders)
-{
+TEST(PathWin, RemoveDeletesFilesAndOnlyEmptyFolders) {
     TempFolder dir;
     writeFile(dir.path() / "f", "x");
     fs::create_directories(dir.path() / "full/inner");
@@ -178,8 +167,7 @@ TEST(PathWin, RemoveDeletesFilesAndOnlyEmptyFolders)
     EXPECT_FALSE(PathWin(dir / "missing").remove());
 }
 
-TEST(PathWin, RecycleMovesIntoTheTrashWithItsOrigin)
-{
+TEST(PathWin, RecycleMovesIntoTheTrashWithItsOrigin) {
     TempFolder dir;
     const fs::path trash = dir.path() / "data";
     ::setenv("XDG_DATA_HOME", trash.c_str(), 1);
@@ -197,8 +185,7 @@ TEST(PathWin, RecycleMovesIntoTheTrashWithItsOrigin)
     ::unsetenv("XDG_DATA_HOME");
 }
 
-TEST(PathWin, ListsFolderEntries)
-{
+TEST(PathWin, ListsFolderEntries) {
     TempFolder dir;
     writeFile(dir.path() / "x.mp3", "");
     fs::create_directory(dir.path() / "sub");
@@ -211,8 +198,7 @@ TEST(PathWin, ListsFolderEntries)
     EXPECT_FALSE(PathWin(dir / "none").list(names));
 }
 
-TEST(PathWin, TypeTestsIgnoreCase)
-{
+TEST(PathWin, TypeTestsIgnoreCase) {
     EXPECT_TRUE(PathWin(u"/a/setup.EXE").isExecutable());
     EXPECT_TRUE(PathWin(u"/a/x.Lnk").isShortcut());
     EXPECT_TRUE(PathWin(u"/a/x.url").isUrl());
@@ -220,11 +206,11 @@ TEST(PathWin, TypeTestsIgnoreCase)
     EXPECT_EQ(PathWin(u"/a/song.mp3").withSuffix(u"_error.txt").fullPath().view(), u"/a/song_error.txt");
 }
 
-TEST(PathWin, DumpNamesEveryPart)
-{
+TEST(PathWin, DumpNamesEveryPart) {
     StrBuffer text;
     PathWin(u"/m/a.b.wav").dump(text);
-    EXPECT_EQ(text.view(), u"Original String:/m/a.b.wav\nDrive:\nDir:/m/\nFileTitle:a.b\nExt:.wav\nFullPath:/m/a.b.wav\n");
+    EXPECT_EQ(text.view(),
+              u"Original String:/m/a.b.wav\nDrive:\nDir:/m/\nFileTitle:a.b\nExt:.wav\nFullPath:/m/a.b.wav\n");
 }
 
 struct SizeCase {
@@ -234,8 +220,7 @@ struct SizeCase {
 
 class SizeText : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(SizeText, ShowsThreeTruncatedDigits)
-{
+TEST_P(SizeText, ShowsThreeTruncatedDigits) {
     StrBuffer out;
     EXPECT_EQ(s::file::win::appendSizeText(out, GetParam().bytes).view(), GetParam().text);
 }

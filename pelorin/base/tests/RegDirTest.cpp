@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -15,16 +14,14 @@ using s::str::StrBuffer;
 
 class RegDirTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "regdir-XXXXXX").string();
         m_dir = ::mkdtemp(pattern.data());
         ::setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
         ::setenv("LXREG_MACHINE_DIR", (m_dir / "machine").c_str(), 1);
         platform::registry::closeHives();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         platform::registry::closeHives();
         fs::remove_all(m_dir);
     }
@@ -40,8 +37,7 @@ struct RootCase {
 
 class RegDirPath : public testing::TestWithParam<RootCase> {};
 
-TEST_P(RegDirPath, FirstComponentNamesTheRoot)
-{
+TEST_P(RegDirPath, FirstComponentNamesTheRoot) {
     RegDir dir;
     dir.setPath(GetParam().path);
     EXPECT_EQ(dir.root(), GetParam().root);
@@ -50,18 +46,19 @@ TEST_P(RegDirPath, FirstComponentNamesTheRoot)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, RegDirPath,
-    testing::Values(RootCase{"LocalMachine", u"HKEY_LOCAL_MACHINE\\Software\\Tarvost", Root::LocalMachine, u"Software\\Tarvost"},
+    testing::Values(RootCase{"LocalMachine", u"HKEY_LOCAL_MACHINE\\Software\\Tarvost", Root::LocalMachine,
+                             u"Software\\Tarvost"},
                     RootCase{"Users", u"HKEY_USERS\\x", Root::Users, u"x"},
                     RootCase{"CurrentConfig", u"HKEY_CURRENT_CONFIG\\y", Root::CurrentConfig, u"y"},
                     RootCase{"ClassesRoot", u"HKEY_CLASSES_ROOT\\.mp3", Root::ClassesRoot, u".mp3"},
                     RootCase{"CurrentUser", u"HKEY_CURRENT_USER\\Software", Root::CurrentUser, u"Software"},
                     RootCase{"UnknownRoot", u"HKEY_DYN_DATA\\x", Root::CurrentUser, u"InvalidKey"},
-                    RootCase{"RootNameWithoutSeparator", u"HKEY_LOCAL_MACHINESoftware", Root::CurrentUser, u"InvalidKey"},
+                    RootCase{"RootNameWithoutSeparator", u"HKEY_LOCAL_MACHINESoftware", Root::CurrentUser,
+                             u"InvalidKey"},
                     RootCase{"Empty", u"", Root::CurrentUser, u"InvalidKey"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RegDirTest, ValuesRoundTripAndReadRulesApply)
-{
+TEST_F(RegDirTest, ValuesRoundTripAndReadRulesApply) {
     RegDir dir;
     dir.setPath(u"HKEY_CURRENT_USER\\Software\\Zelk\\Zelk Pelorin\\SaveData");
     EXPECT_FALSE(dir.exists());
@@ -85,8 +82,7 @@ TEST_F(RegDirTest, ValuesRoundTripAndReadRulesApply)
     EXPECT_EQ(dir.readString(text, u"Volume", u"fallback").view(), u"fallback");
 }
 
-TEST_F(RegDirTest, ExpandableStringsExpandOnlyWhenAsked)
-{
+TEST_F(RegDirTest, ExpandableStringsExpandOnlyWhenAsked) {
     ::setenv("PELORIN_TEST_FOLDER", "/srv/music", 1);
     RegDir dir;
     dir.setPath(u"HKEY_CURRENT_USER\\Software\\Test");
@@ -99,8 +95,7 @@ TEST_F(RegDirTest, ExpandableStringsExpandOnlyWhenAsked)
     EXPECT_EQ(dir.readString(text, u"Where", u"", true).view(), u"/srv/music/in");
 }
 
-TEST_F(RegDirTest, RemovingAKeyTakesItsSubKeys)
-{
+TEST_F(RegDirTest, RemovingAKeyTakesItsSubKeys) {
     RegDir dir;
     dir.setPath(u"HKEY_LOCAL_MACHINE\\Software\\Tarvost\\STRIMMO");
     ASSERT_TRUE(dir.writeBool(u"Sub", true));

@@ -1,14 +1,13 @@
 #include "pelorin/cli/tests/CliRun.h"
 #include "platform/tests/TestSupport.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <set>
@@ -23,28 +22,26 @@ namespace pelorin::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RunResult;
+using platform::test::folderNames;
+using platform::test::readFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using testing::RunResult;
 using ::testing::StartsWith;
-using platform::test::folderNames;
-using platform::test::readFile;
 namespace fs = std::filesystem;
 
 class CliEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "pelorin-cli-e2e-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
         fs::create_directory(m_root / "media");
         fs::create_directory(m_root / "logs");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         if (!m_root.empty())
             fs::remove_all(m_root, ignored);
@@ -52,23 +49,21 @@ protected:
 
     std::string media(const std::string& name) const { return (m_root / "media" / name).string(); }
     fs::path folder() const { return m_root / "media"; }
-    RunResult run(const std::vector<std::string>& arguments) const
-    {
+    RunResult run(const std::vector<std::string>& arguments) const {
         return testing::runCli((m_root / "logs").string(), arguments);
     }
 
     // A sine tone made by the ffmpeg tool.
-    std::string tone(const std::string& name, double seconds, const std::string& options = "-ac 2")
-    {
+    std::string tone(const std::string& name, double seconds, const std::string& options = "-ac 2") {
         const std::string path = media(name);
-        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i sine=frequency=440:"
-                                    "sample_rate=44100:duration=" +
-                                    std::to_string(seconds) + " " + options + " -fflags +bitexact '" + path + "'";
+        const std::string command =
+            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i sine=frequency=440:"
+            "sample_rate=44100:duration=" +
+            std::to_string(seconds) + " " + options + " -fflags +bitexact '" + path + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
     }
-    std::string text(const std::string& name, const std::string& bytes = "just text, no media\n")
-    {
+    std::string text(const std::string& name, const std::string& bytes = "just text, no media\n") {
         std::ofstream(media(name), std::ios::binary) << bytes;
         return media(name);
     }
@@ -76,8 +71,7 @@ protected:
     fs::path m_root;
 };
 
-TEST_F(CliEndToEnd, BatchWithAFailureAFolderAndAVanishedPath)
-{
+TEST_F(CliEndToEnd, BatchWithAFailureAFolderAndAVanishedPath) {
     const std::string a = tone("a.wav", 1);
     const std::string b = tone("b.wav", 0.5, "-ac 1");
     const std::string bad = text("clip.avi");
@@ -87,7 +81,8 @@ TEST_F(CliEndToEnd, BatchWithAFailureAFolderAndAVanishedPath)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, a + " -> " + media("a.mp3") + "\n" + b + " -> " + media("b.mp3") + "\n");
     EXPECT_THAT(result.err, HasSubstr("pelorin-cli: Conversion Failed!\n"));
-    EXPECT_THAT(result.err, HasSubstr("pelorin-cli: Input File:  clip.avi\npelorin-cli: Output File:  clip.mp3\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("pelorin-cli: Input File:  clip.avi\npelorin-cli: Output File:  clip.mp3\n"));
     EXPECT_THAT(result.err, HasSubstr("report written to " + media("_error.txt")));
     EXPECT_THAT(result.err, HasSubstr("folder.wav: no such file, or a folder; skipped"));
     EXPECT_THAT(result.err, HasSubstr("gone.wav: no such file, or a folder; skipped"));
@@ -101,8 +96,7 @@ TEST_F(CliEndToEnd, BatchWithAFailureAFolderAndAVanishedPath)
     EXPECT_THAT(probe.out, HasSubstr("Channels: 2\n"));
 }
 
-TEST_F(CliEndToEnd, NamesWithBlanksAndNonAsciiLetters)
-{
+TEST_F(CliEndToEnd, NamesWithBlanksAndNonAsciiLetters) {
     const std::string song = tone("Grüße aus Köln.wav", 0.5);
     const std::string broken = text("它's broken.avi");
     const RunResult result = run({"-j", "2", song, broken});
@@ -118,8 +112,7 @@ TEST_F(CliEndToEnd, NamesWithBlanksAndNonAsciiLetters)
     EXPECT_THAT(probe.out, HasSubstr("Codec (Short Name): mp3"));
 }
 
-TEST_F(CliEndToEnd, NameClashesGetNumbers)
-{
+TEST_F(CliEndToEnd, NameClashesGetNumbers) {
     const std::string input = tone("a.mp3", 0.5);
     const std::string original = readFile(input);
     EXPECT_EQ(run({input}).exitCode, 0);
@@ -128,13 +121,13 @@ TEST_F(CliEndToEnd, NameClashesGetNumbers)
     EXPECT_THAT(folderNames(folder()), ElementsAre("a (1).mp3", "a (2).mp3", "a.mp3"));
 }
 
-TEST_F(CliEndToEnd, TwoFailuresLeaveTwoReportsWithTheCommandThatRan)
-{
+TEST_F(CliEndToEnd, TwoFailuresLeaveTwoReportsWithTheCommandThatRan) {
     const std::string first = text("x.avi");
     const std::string second = text("y.avi", "other text\n");
     const RunResult dry = run({"-n", first});
     ASSERT_EQ(dry.exitCode, 0);
-    const std::string command = dry.out.substr(dry.out.find('\n') + 1, dry.out.size() - dry.out.find('\n') - 2);
+    const std::string command =
+        dry.out.substr(dry.out.find('\n') + 1, dry.out.size() - dry.out.find('\n') - 2);
 
     const RunResult result = run({first, second});
     EXPECT_EQ(result.exitCode, 1);
@@ -142,10 +135,12 @@ TEST_F(CliEndToEnd, TwoFailuresLeaveTwoReportsWithTheCommandThatRan)
     EXPECT_THAT(folderNames(folder()), ElementsAre("_error (1).txt", "_error.txt", "x.avi", "y.avi"));
 
     const std::string report = readFile(media("_error.txt"));
-    EXPECT_THAT(report, StartsWith("[Input Path]: " + first + "\r\n[Output Path]: " + media("x.mp3") +
-                                   "\r\n \r\n[Video Info]:\r\nFile Name: x.avi\r\nFile Size (Bytes): 0\r\n \r\n"
-                                   "[Format]\r\n"));
-    EXPECT_THAT(report, HasSubstr("\r\nNumber of Streams: 0\r\n \r\n \r\n[FFmpeg Command]:\r\n" + command + " \r\n "));
+    EXPECT_THAT(report,
+                StartsWith("[Input Path]: " + first + "\r\n[Output Path]: " + media("x.mp3") +
+                           "\r\n \r\n[Video Info]:\r\nFile Name: x.avi\r\nFile Size (Bytes): 0\r\n \r\n"
+                           "[Format]\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nNumber of Streams: 0\r\n \r\n \r\n[FFmpeg Command]:\r\n" + command +
+                                  " \r\n "));
     EXPECT_EQ(report.substr(report.size() - 3), "\r\n ") << "no line break after the last line";
     EXPECT_THAT(report, Not(HasSubstr("\r\n\r\n")));
     EXPECT_THAT(readFile(media("_error (1).txt")), StartsWith("[Input Path]: " + second + "\r\n"));
@@ -153,8 +148,7 @@ TEST_F(CliEndToEnd, TwoFailuresLeaveTwoReportsWithTheCommandThatRan)
     EXPECT_THAT(result.err, HasSubstr("Error:  The input audio format is currently not supported."));
 }
 
-TEST_F(CliEndToEnd, InterruptDuringTheSecondOfThreeFiles)
-{
+TEST_F(CliEndToEnd, InterruptDuringTheSecondOfThreeFiles) {
     const std::string first = tone("1.wav", 0.5);
     // Long enough that the interrupt comes while it is converted.
     const std::string second = tone("2.wav", 300, "-ac 1");
@@ -181,8 +175,7 @@ TEST_F(CliEndToEnd, InterruptDuringTheSecondOfThreeFiles)
     EXPECT_THAT(folderNames(folder()), ElementsAre("1.mp3", "1.wav", "2.wav", "3.wav"));
 }
 
-TEST_F(CliEndToEnd, InterruptStopsEveryParallelJob)
-{
+TEST_F(CliEndToEnd, InterruptStopsEveryParallelJob) {
     const std::string first = tone("long1.wav", 300, "-ac 1");
     const std::string second = tone("long2.wav", 300, "-ac 1");
     const std::string third = tone("short.wav", 0.5);
@@ -205,8 +198,7 @@ TEST_F(CliEndToEnd, InterruptStopsEveryParallelJob)
     EXPECT_THAT(folderNames(folder()), ElementsAre("long1.wav", "long2.wav", "short.wav"));
 }
 
-TEST_F(CliEndToEnd, ParallelJobsWriteWhatOneJobWrites)
-{
+TEST_F(CliEndToEnd, ParallelJobsWriteWhatOneJobWrites) {
     std::vector<std::string> inputs;
     for (const char* name : {"p.wav", "q.flac", "r.wav", "s.wav"})
         inputs.push_back(tone(name, 1));
@@ -231,23 +223,21 @@ TEST_F(CliEndToEnd, ParallelJobsWriteWhatOneJobWrites)
     }
 }
 
-TEST_F(CliEndToEnd, ParallelJobsNeverShareAName)
-{
+TEST_F(CliEndToEnd, ParallelJobsNeverShareAName) {
     std::vector<std::string> arguments = {"-j", "0", "--quiet"};
     for (const char* name : {"t.wav", "t.flac", "t.aiff", "t.mp3"})
         arguments.push_back(tone(name, 0.5));
     const RunResult result = run(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(result.out, IsEmpty()) << "--quiet";
-    EXPECT_THAT(folderNames(folder()), ElementsAre("t (1).mp3", "t (2).mp3", "t (3).mp3", "t (4).mp3", "t.aiff",
-                                                   "t.flac", "t.mp3", "t.wav"));
+    EXPECT_THAT(folderNames(folder()), ElementsAre("t (1).mp3", "t (2).mp3", "t (3).mp3", "t (4).mp3",
+                                                   "t.aiff", "t.flac", "t.mp3", "t.wav"));
 }
 
 // The failure reasons of a run's stderr, in order: the line that follows
 // each failure message. A message followed by anything else gives an empty
 // reason, so a line of another job in between shows.
-std::vector<std::string> reasonsIn(const std::string& err)
-{
+std::vector<std::string> reasonsIn(const std::string& err) {
     static const std::string kMessageEnd = "pelorin-cli: We are sorry for the inconvenience.\n";
     static const std::string kReason = "pelorin-cli: Reason:  ";
     std::vector<std::string> reasons;
@@ -263,8 +253,7 @@ std::vector<std::string> reasonsIn(const std::string& err)
 class CliFailureReason : public CliEndToEnd {
 protected:
     // Bytes no demuxer takes for media, under a name that says otherwise.
-    std::string noise(const std::string& name)
-    {
+    std::string noise(const std::string& name) {
         std::mt19937 generator(7);
         std::string bytes(64 * 1024, '\0');
         for (char& byte : bytes)
@@ -273,8 +262,7 @@ protected:
     }
 };
 
-TEST_F(CliFailureReason, FollowsEachFailureMessageEvenWithParallelJobs)
-{
+TEST_F(CliFailureReason, FollowsEachFailureMessageEvenWithParallelJobs) {
     const std::string first = noise("noise.wav");
     const std::string second = noise("static.wav");
     const RunResult result = run({"-j", "2", first, second});
@@ -287,8 +275,7 @@ TEST_F(CliFailureReason, FollowsEachFailureMessageEvenWithParallelJobs)
 
 // Holds once the transcoder's run reports the stage that failed and
 // FFmpeg's own text for it; until then the reason is a generic word.
-TEST_F(CliFailureReason, UnreadableInputNamesTheInputAndFFmpegsText)
-{
+TEST_F(CliFailureReason, UnreadableInputNamesTheInputAndFFmpegsText) {
     const std::string input = noise("noise.wav");
     const RunResult result = run({input});
     EXPECT_EQ(result.exitCode, 1);
@@ -298,11 +285,11 @@ TEST_F(CliFailureReason, UnreadableInputNamesTheInputAndFFmpegsText)
     EXPECT_THAT(reasons[0], HasSubstr("Invalid data found when processing input"));
 }
 
-TEST_F(CliFailureReason, VideoWithoutSoundHasNoAudioStream)
-{
+TEST_F(CliFailureReason, VideoWithoutSoundHasNoAudioStream) {
     const std::string video = media("silent.mp4");
     const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                                "testsrc=duration=1:size=64x64:rate=5 -an '" + video + "'";
+                                "testsrc=duration=1:size=64x64:rate=5 -an '" +
+                                video + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const RunResult result = run({video});
     EXPECT_EQ(result.exitCode, 1);
@@ -313,14 +300,13 @@ TEST_F(CliFailureReason, VideoWithoutSoundHasNoAudioStream)
 
 // An output name one byte longer than a name may be: the file fails before
 // any run, with the system's reason, its report and nothing else left.
-TEST_F(CliFailureReason, OutputThatCannotBeCreatedFailsBeforeTheRun)
-{
+TEST_F(CliFailureReason, OutputThatCannotBeCreatedFailsBeforeTheRun) {
     const std::string title(252, 'n');
     const std::string input = text(title + ".au");
     const RunResult result = run({input});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(reasonsIn(result.err),
-                ElementsAre("cannot create the output file '" + media(title + ".mp3") + "': File name too long"));
+    EXPECT_THAT(reasonsIn(result.err), ElementsAre("cannot create the output file '" + media(title + ".mp3") +
+                                                   "': File name too long"));
     EXPECT_THAT(folderNames(folder()), ElementsAre("_error.txt", title + ".au"));
     const std::string report = readFile(media("_error.txt"));
     EXPECT_THAT(report, HasSubstr("\r\n[Error]:\r\ncannot create the output file '"));

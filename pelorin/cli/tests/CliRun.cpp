@@ -15,8 +15,7 @@ namespace pelorin::cli::testing {
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -24,8 +23,7 @@ std::string readFile(const std::string& path)
 } // namespace
 
 pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& arguments,
-               const std::string& workingFolder)
-{
+               const std::string& workingFolder) {
     std::vector<char*> argv;
     std::string program = PELORIN_CLI;
     argv.push_back(program.data());
@@ -49,8 +47,7 @@ pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& 
     return pid;
 }
 
-RunResult finishCli(const std::string& outputFolder, pid_t pid)
-{
+RunResult finishCli(const std::string& outputFolder, pid_t pid) {
     RunResult result;
     if (pid > 0) {
         int status = 0;
@@ -65,13 +62,11 @@ RunResult finishCli(const std::string& outputFolder, pid_t pid)
 }
 
 RunResult runCli(const std::string& outputFolder, const std::vector<std::string>& arguments,
-                 const std::string& workingFolder)
-{
+                 const std::string& workingFolder) {
     return finishCli(outputFolder, startCli(outputFolder, arguments, workingFolder));
 }
 
-std::string folderSnapshot(const std::string& folder)
-{
+std::string folderSnapshot(const std::string& folder) {
     std::set<std::string> lines;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         struct stat st {};

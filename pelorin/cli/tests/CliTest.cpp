@@ -6,12 +6,11 @@
 #include "pelorin/cli/tests/CliRun.h"
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -20,28 +19,30 @@ namespace {
 
 using ffmpeg::testing::MediaFixtures;
 using testing::folderSnapshot;
-using testing::RunResult;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using testing::RunResult;
 using ::testing::StartsWith;
 
 class PelorinCli : public ::testing::Test {
 protected:
-    RunResult run(const std::vector<std::string>& arguments) { return testing::runCli(fixtures.folder(), arguments); }
+    RunResult run(const std::vector<std::string>& arguments) {
+        return testing::runCli(fixtures.folder(), arguments);
+    }
 
     MediaFixtures fixtures;
 };
 
-TEST_F(PelorinCli, HelpAndVersion)
-{
+TEST_F(PelorinCli, HelpAndVersion) {
     const RunResult help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_THAT(help.out, StartsWith("Usage: pelorin-cli [OPTION]... FILE...\n"));
     EXPECT_THAT(help.out, HasSubstr("--dry-run"));
     EXPECT_THAT(help.err, IsEmpty());
     // Run from the build, it finds the pages copied beside it.
-    const std::filesystem::path index = std::filesystem::path(PELORIN_CLI).parent_path() / "doc" / "index.html";
+    const std::filesystem::path index =
+        std::filesystem::path(PELORIN_CLI).parent_path() / "doc" / "index.html";
     EXPECT_TRUE(std::filesystem::is_regular_file(index));
     EXPECT_THAT(help.out, HasSubstr("how to report a problem: " + index.string() + "\n"));
 
@@ -50,11 +51,18 @@ TEST_F(PelorinCli, HelpAndVersion)
     EXPECT_THAT(version.out, StartsWith("pelorin-cli "));
 }
 
-TEST_F(PelorinCli, UsageErrorsExitWithTwo)
-{
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {}, {"--probe"}, {"--frobnicate"}, {"--probe", "-x.wav"}, {"-j"}, {"-j", "many", "a.wav"},
-             {"--jobs=-1", "a.wav"}, {"-q", "loud", "a.wav"}, {"--list-formats", "a.wav"}, {"-n"}}) {
+TEST_F(PelorinCli, UsageErrorsExitWithTwo) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--probe"},
+                                               {"--frobnicate"},
+                                               {"--probe", "-x.wav"},
+                                               {"-j"},
+                                               {"-j", "many", "a.wav"},
+                                               {"--jobs=-1", "a.wav"},
+                                               {"-q", "loud", "a.wav"},
+                                               {"--list-formats", "a.wav"},
+                                               {"-n"}}) {
         const RunResult result = run(arguments);
         EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(arguments);
         EXPECT_THAT(result.err, HasSubstr("Try 'pelorin-cli --help'."));
@@ -71,8 +79,7 @@ using s::test::PrintTo;
 
 class RefusedChoice : public PelorinCli, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedChoice, ExitsWithTwoAndSaysWhatIsOffered)
-{
+TEST_P(RefusedChoice, ExitsWithTwoAndSaysWhatIsOffered) {
     const std::string input = fixtures.pcmWav();
     const std::string before = folderSnapshot(fixtures.folder());
     std::vector<std::string> arguments = GetParam().arguments;
@@ -84,20 +91,22 @@ TEST_P(RefusedChoice, ExitsWithTwoAndSaysWhatIsOffered)
     EXPECT_EQ(folderSnapshot(fixtures.folder()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RefusedChoice, ::testing::Values(
-    RefusedCase{"AmbiguousExtension", {"-f", ".wav"}, "'.wav' is written by several formats"},
-    RefusedCase{"UnknownId", {"--format=35"}, "no format has the id 35"},
-    RefusedCase{"UnknownName", {"-f", "mp5"}, "unknown format 'mp5'"},
-    RefusedCase{"RateNotInTheList", {"-f", "mp3", "-r", "12345"},
-                "--rate 12345 is not offered for .MP3; choose one of: same, 48000"},
-    RefusedCase{"SeparatorIsNoChoice", {"-f", "mp3", "-r", "100"}, "--rate 100 is not offered"},
-    RefusedCase{"FixedRate", {"-f", "amr", "-r", "44100"}, ".AMR always uses the sample rate 8,000 Hz"},
-    RefusedCase{"NoQualityRow", {"-f", "28", "-q", "6"}, "offers no choice of quality"},
-    RefusedCase{"DryRunToo", {"-n", "-f", "Mp3", "-v", "105"}, "--volume 105 is not offered"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedChoice,
+    ::testing::Values(
+        RefusedCase{"AmbiguousExtension", {"-f", ".wav"}, "'.wav' is written by several formats"},
+        RefusedCase{"UnknownId", {"--format=35"}, "no format has the id 35"},
+        RefusedCase{"UnknownName", {"-f", "mp5"}, "unknown format 'mp5'"},
+        RefusedCase{"RateNotInTheList",
+                    {"-f", "mp3", "-r", "12345"},
+                    "--rate 12345 is not offered for .MP3; choose one of: same, 48000"},
+        RefusedCase{"SeparatorIsNoChoice", {"-f", "mp3", "-r", "100"}, "--rate 100 is not offered"},
+        RefusedCase{"FixedRate", {"-f", "amr", "-r", "44100"}, ".AMR always uses the sample rate 8,000 Hz"},
+        RefusedCase{"NoQualityRow", {"-f", "28", "-q", "6"}, "offers no choice of quality"},
+        RefusedCase{"DryRunToo", {"-n", "-f", "Mp3", "-v", "105"}, "--volume 105 is not offered"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
-TEST_F(PelorinCli, ListFormatsPrintsTheCatalogue)
-{
+TEST_F(PelorinCli, ListFormatsPrintsTheCatalogue) {
     const RunResult result = run({"--list-formats"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_THAT(result.err, IsEmpty());
@@ -117,8 +126,7 @@ struct DryRunCase {
 
 class DryRun : public PelorinCli, public ::testing::WithParamInterface<DryRunCase> {};
 
-TEST_P(DryRun, PrintsOutputAndCommandAndChangesNothing)
-{
+TEST_P(DryRun, PrintsOutputAndCommandAndChangesNothing) {
     const std::string input = fixtures.pcmWav();
     // A name clash: the output would get " (1)"; the folder must stay as it is.
     std::filesystem::copy_file(input, fixtures.path("pcm.mp3"));
@@ -131,26 +139,42 @@ TEST_P(DryRun, PrintsOutputAndCommandAndChangesNothing)
     EXPECT_THAT(result.err, IsEmpty());
     const std::string output = fixtures.path(GetParam().output);
     const std::string quoted = output.find(' ') == std::string::npos ? output : "'" + output + "'";
-    EXPECT_EQ(result.out, output + "\nffmpeg -i " + input + " -y -vn " + GetParam().command + " " + quoted + "\n");
+    EXPECT_EQ(result.out,
+              output + "\nffmpeg -i " + input + " -y -vn " + GetParam().command + " " + quoted + "\n");
     EXPECT_EQ(folderSnapshot(fixtures.folder()), before);
 }
 
 // The input is 16-bit stereo PCM at 44.1 kHz.
-INSTANTIATE_TEST_SUITE_P(Cases, DryRun, ::testing::Values(
-    DryRunCase{"Mp3SimilarQualityOfLossless", {}, "pcm (1).mp3", "-acodec libmp3lame -ar 44100 -ac 2 -ab 192000"},
-    DryRunCase{"Mp3BitRateRateAndVolume", {"-q", "128k", "-r", "22050", "-c", "1", "-v", "150%"}, "pcm (1).mp3",
-               "-acodec libmp3lame -ar 22050 -ac 1 -ab 128000 -vol 384"},
-    DryRunCase{"AmrFixedRateAndChannels", {"-f", "amr", "-q", "7.95k"}, "pcm.amr",
-               "-acodec libopencore_amrnb -ar 8000 -ac 1 -ab 7950"},
-    DryRunCase{"ThreeGpAmrFixedValues", {"-f", "2"}, "pcm.3gp", "-acodec libopencore_amrnb -ar 8000 -ac 1 -ab 12200"},
-    DryRunCase{"WavForAudioCd", {"-f", "wav_audiocd"}, "pcm (1).wav",
-               "-acodec pcm_s16le -ar 44100 -ac 2 -ab 1411200"},
-    DryRunCase{"WavGsmFixedBitRate", {"-f", "30"}, "pcm (1).wav", "-acodec libgsm_ms -ar 8000 -ac 1 -ab 13000"},
-    DryRunCase{"FlacByKey", {"-f", "flac"}, "pcm.flac", "-acodec flac -ar 44100 -ac 2 -ab 1411200 -f flac"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DryRun,
+    ::testing::Values(
+        DryRunCase{"Mp3SimilarQualityOfLossless",
+                   {},
+                   "pcm (1).mp3",
+                   "-acodec libmp3lame -ar 44100 -ac 2 -ab 192000"},
+        DryRunCase{"Mp3BitRateRateAndVolume",
+                   {"-q", "128k", "-r", "22050", "-c", "1", "-v", "150%"},
+                   "pcm (1).mp3",
+                   "-acodec libmp3lame -ar 22050 -ac 1 -ab 128000 -vol 384"},
+        DryRunCase{"AmrFixedRateAndChannels",
+                   {"-f", "amr", "-q", "7.95k"},
+                   "pcm.amr",
+                   "-acodec libopencore_amrnb -ar 8000 -ac 1 -ab 7950"},
+        DryRunCase{"ThreeGpAmrFixedValues",
+                   {"-f", "2"},
+                   "pcm.3gp",
+                   "-acodec libopencore_amrnb -ar 8000 -ac 1 -ab 12200"},
+        DryRunCase{"WavForAudioCd",
+                   {"-f", "wav_audiocd"},
+                   "pcm (1).wav",
+                   "-acodec pcm_s16le -ar 44100 -ac 2 -ab 1411200"},
+        DryRunCase{
+            "WavGsmFixedBitRate", {"-f", "30"}, "pcm (1).wav", "-acodec libgsm_ms -ar 8000 -ac 1 -ab 13000"},
+        DryRunCase{
+            "FlacByKey", {"-f", "flac"}, "pcm.flac", "-acodec flac -ar 44100 -ac 2 -ab 1411200 -f flac"}),
     [](const ::testing::TestParamInfo<DryRunCase>& info) { return std::string(info.param.name); });
 
-TEST_F(PelorinCli, DryRunTakesDashedNamesAfterTheEndOfOptions)
-{
+TEST_F(PelorinCli, DryRunTakesDashedNamesAfterTheEndOfOptions) {
     const std::string dashed = fixtures.writeFile("-x.wav", MediaFixtures::readFile(fixtures.pcmWav()));
     const std::string folder = fixtures.folder();
     const RunResult result = run({"-n", "--", dashed, fixtures.path("missing.wav")});
@@ -159,8 +183,7 @@ TEST_F(PelorinCli, DryRunTakesDashedNamesAfterTheEndOfOptions)
     EXPECT_THAT(result.err, HasSubstr("missing.wav: no such file"));
 }
 
-TEST_F(PelorinCli, DryRunNamesOutputsAsARealRunWould)
-{
+TEST_F(PelorinCli, DryRunNamesOutputsAsARealRunWould) {
     const std::string wav = fixtures.pcmWav();
     const std::string flac = fixtures.writeFile("pcm.flac", MediaFixtures::readFile(wav));
     fixtures.writeFile("pcm (1).mp3", "taken");
@@ -178,8 +201,7 @@ TEST_F(PelorinCli, DryRunNamesOutputsAsARealRunWould)
                                                 fixtures.path("pcm (3).mp3")));
 }
 
-TEST_F(PelorinCli, DryRunNamesRelativeInputsByTheirFullPath)
-{
+TEST_F(PelorinCli, DryRunNamesRelativeInputsByTheirFullPath) {
     const std::string input = fixtures.pcmWav();
     const std::string logs = fixtures.path("logs");
     std::filesystem::create_directory(logs);
@@ -194,8 +216,7 @@ TEST_F(PelorinCli, DryRunNamesRelativeInputsByTheirFullPath)
 // The window keeps its chosen format and that format's options in the
 // user's settings; --settings starts from them, and options given on the
 // command line still win.
-TEST_F(PelorinCli, SettingsStartFromTheWindowsStoredChoices)
-{
+TEST_F(PelorinCli, SettingsStartFromTheWindowsStoredChoices) {
     const std::string config = fixtures.path("config");
     const char* previous = std::getenv("XDG_CONFIG_HOME");
     const std::string restore = previous ? previous : "";
@@ -225,7 +246,8 @@ TEST_F(PelorinCli, SettingsStartFromTheWindowsStoredChoices)
 
     // Another format named on the command line brings its own stored
     // options, here none: the lists' defaults, as without --settings.
-    EXPECT_EQ(run({"--settings", "-f", "18", "--dry-run", input}).out, run({"-f", "18", "--dry-run", input}).out);
+    EXPECT_EQ(run({"--settings", "-f", "18", "--dry-run", input}).out,
+              run({"-f", "18", "--dry-run", input}).out);
 
     if (previous)
         ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
@@ -234,19 +256,18 @@ TEST_F(PelorinCli, SettingsStartFromTheWindowsStoredChoices)
     platform::registry::closeHives();
 }
 
-TEST_F(PelorinCli, ProbePrintsTheReportOfEachFile)
-{
+TEST_F(PelorinCli, ProbePrintsTheReportOfEachFile) {
     const std::string wav = fixtures.pcmWav();
     const std::string dashed = fixtures.writeFile("-dashed name.wav", MediaFixtures::readFile(wav));
     const RunResult result = run({"--probe", wav, "--", dashed});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_THAT(result.err, IsEmpty()) << "FFmpeg's own log stays quiet";
     EXPECT_THAT(result.out, StartsWith("File Name: pcm.wav\nFile Size (Bytes): 176,444\n"));
-    EXPECT_THAT(result.out, HasSubstr("Sample Data Format: 16 bits (Integer) \n\nFile Name: -dashed name.wav\n"));
+    EXPECT_THAT(result.out,
+                HasSubstr("Sample Data Format: 16 bits (Integer) \n\nFile Name: -dashed name.wav\n"));
 }
 
-TEST_F(PelorinCli, ProbeOfUnreadableFilesExitsWithOne)
-{
+TEST_F(PelorinCli, ProbeOfUnreadableFilesExitsWithOne) {
     const std::string text = fixtures.writeFile("notes.avi", "just text\n");
     const RunResult result = run({"--probe", fixtures.path("missing.mp3"), text, fixtures.pcmWav()});
     EXPECT_EQ(result.exitCode, 1);
@@ -258,8 +279,7 @@ TEST_F(PelorinCli, ProbeOfUnreadableFilesExitsWithOne)
     EXPECT_THAT(result.out, HasSubstr("Number of Streams: 0\n\nFile Name: pcm.wav\n"));
 }
 
-TEST(PelorinCliBinary, LinksNoFFmpegLibrary)
-{
+TEST(PelorinCliBinary, LinksNoFFmpegLibrary) {
     // FFmpeg is only ever reached through the run-time binding.
     std::FILE* pipe = popen(("readelf -d '" + std::string(PELORIN_CLI) + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -1,9 +1,8 @@
 #include "pelorin/cli/TerminalSink.h"
 
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,8 +20,7 @@ using ::testing::Not;
 class Streams {
 public:
     Streams() : m_out(std::tmpfile()), m_err(std::tmpfile()) {}
-    ~Streams()
-    {
+    ~Streams() {
         std::fclose(m_out);
         std::fclose(m_err);
     }
@@ -32,8 +30,7 @@ public:
     std::string errText() const { return read(m_err); }
 
 private:
-    static std::string read(std::FILE* file)
-    {
+    static std::string read(std::FILE* file) {
         std::fflush(file);
         std::rewind(file);
         std::string text;
@@ -46,8 +43,7 @@ private:
 };
 
 mp3conv::FileOutcome outcome(mp3conv::FileStatus status, const char16_t* input, const char16_t* output,
-                             const char16_t* report = u"")
-{
+                             const char16_t* report = u"") {
     mp3conv::FileOutcome result;
     result.status = status;
     result.inputPath = input;
@@ -56,8 +52,7 @@ mp3conv::FileOutcome outcome(mp3conv::FileStatus status, const char16_t* input, 
     return result;
 }
 
-TEST(TerminalSink, PlainLinesNameEachConvertedFile)
-{
+TEST(TerminalSink, PlainLinesNameEachConvertedFile) {
     Streams streams;
     TerminalSink sink(ProgressDisplay::Lines, 3, u"/usr/share/doc/pelorin/report.html", streams.out(),
                       streams.err());
@@ -89,8 +84,7 @@ TEST(TerminalSink, PlainLinesNameEachConvertedFile)
     EXPECT_EQ(sink.unfinished(), 2u);
 }
 
-TEST(TerminalSink, QuietPrintsNoResultsButStillTheFailures)
-{
+TEST(TerminalSink, QuietPrintsNoResultsButStillTheFailures) {
     Streams streams;
     TerminalSink sink(ProgressDisplay::Quiet, 1, u"", streams.out(), streams.err());
     sink.processStatusUpdate(10, 5, u"a.mp3");
@@ -100,8 +94,7 @@ TEST(TerminalSink, QuietPrintsNoResultsButStillTheFailures)
     EXPECT_THAT(streams.errText(), HasSubstr("/in/b.avi: the failure report could not be written"));
 }
 
-TEST(TerminalSink, BarShowsOverallProgressAndTheRunningFile)
-{
+TEST(TerminalSink, BarShowsOverallProgressAndTheRunningFile) {
     Streams streams;
     TerminalSink sink(ProgressDisplay::Bar, 2, u"", streams.out(), streams.err());
     sink.processStatusUpdate(100, 0, u"a.mp3");
@@ -120,8 +113,7 @@ TEST(TerminalSink, BarShowsOverallProgressAndTheRunningFile)
 
 // Parallel jobs that fail at the same moment: each message keeps its own
 // reason on the line right below it, flattened to one line.
-TEST(TerminalSink, EachReasonFollowsItsOwnMessage)
-{
+TEST(TerminalSink, EachReasonFollowsItsOwnMessage) {
     Streams streams;
     TerminalSink sink(ProgressDisplay::Lines, 8, u"", streams.out(), streams.err());
     {
@@ -130,7 +122,8 @@ TEST(TerminalSink, EachReasonFollowsItsOwnMessage)
             jobs.emplace_back([&sink, job] {
                 const std::u16string name = u"f" + std::u16string(1, static_cast<char16_t>(job));
                 for (int i = 0; i < 20; ++i)
-                    sink.reportFailure(name + u".avi", name + u".mp3", 1, std::string("why ") + job + "\nand more");
+                    sink.reportFailure(name + u".avi", name + u".mp3", 1,
+                                       std::string("why ") + job + "\nand more");
             });
         }
     }

@@ -1,9 +1,9 @@
 #include "pelorin/convert/AudioFit.h"
+
 #include "pelorin/convert/CodecIds.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <random>
@@ -25,8 +25,7 @@ struct FitCase {
 
 class FitAudio : public testing::TestWithParam<FitCase> {};
 
-TEST_P(FitAudio, BendsTheChoiceToTheEncoder)
-{
+TEST_P(FitAudio, BendsTheChoiceToTheEncoder) {
     const auto& c = GetParam();
     EXPECT_EQ(fitAudioParameters(c.encoder, c.input, c.wanted), c.expected);
 }
@@ -43,39 +42,88 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FitCase{"Mp3WorkedExample", "libmp3lame", kAacStereo, {44100, 2, 128000, 100}, {44100, 2, 128000, 0}},
         // 448000 / 3 = 149333, raised to the next step.
-        FitCase{"Mp3FromSurroundDividesByThree", "libmp3lame", kAc351At48k, {48000, 6, 448000, 100},
+        FitCase{"Mp3FromSurroundDividesByThree",
+                "libmp3lame",
+                kAc351At48k,
+                {48000, 6, 448000, 100},
                 {48000, 2, 160000, 0}},
-        FitCase{"Mp3FromFourChannels", "libmp3lame", kAac4ChAt48k, {48000, 4, 256000, 100}, {48000, 2, 96000, 0}},
-        FitCase{"Ac3StereoTo51MultipliesByThreeOntoLadder", "ac3", kMp3Stereo, {44100, 6, 128000, 100},
+        FitCase{
+            "Mp3FromFourChannels", "libmp3lame", kAac4ChAt48k, {48000, 4, 256000, 100}, {48000, 2, 96000, 0}},
+        FitCase{"Ac3StereoTo51MultipliesByThreeOntoLadder",
+                "ac3",
+                kMp3Stereo,
+                {44100, 6, 128000, 100},
                 {44100, 6, 320000, 0}},
-        FitCase{"Ac3FromFourChannelsGetsSix", "ac3", kAac4ChAt48k, {48000, 4, 256000, 100}, {48000, 6, 256000, 0}},
-        FitCase{"Ac3Level1RaisedToClassZeroFloor", "ac3", kAacStereo, {44100, 2, 128000, 1}, {44100, 2, 64000, 1}},
+        FitCase{"Ac3FromFourChannelsGetsSix",
+                "ac3",
+                kAac4ChAt48k,
+                {48000, 4, 256000, 100},
+                {48000, 6, 256000, 0}},
+        FitCase{"Ac3Level1RaisedToClassZeroFloor",
+                "ac3",
+                kAacStereo,
+                {44100, 2, 128000, 1},
+                {44100, 2, 64000, 1}},
         FitCase{"Ac3Level1At51", "ac3", kAacStereo, {44100, 6, 128000, 1}, {44100, 6, 96000, 1}},
-        FitCase{"Ac3Level9At51CappedByLadderTop", "ac3", kAacStereo, {48000, 6, 128000, 9}, {48000, 6, 320000, 9}},
+        FitCase{"Ac3Level9At51CappedByLadderTop",
+                "ac3",
+                kAacStereo,
+                {48000, 6, 128000, 9},
+                {48000, 6, 320000, 9}},
         // FFmpeg's AC-3 encoder has no rate below 32000: lower rates are
         // raised to it, with the limits of the higher rates.
-        FitCase{"Ac3LowRateRaisedTo32kLevel9At51", "ac3", kAacStereo, {22050, 6, 128000, 9}, {32000, 6, 320000, 9}},
-        FitCase{"Ac3LowestRateRaisedTo32kWithItsFloor", "ac3", kAacStereo, {8000, 2, 128000, 2},
+        FitCase{"Ac3LowRateRaisedTo32kLevel9At51",
+                "ac3",
+                kAacStereo,
+                {22050, 6, 128000, 9},
+                {32000, 6, 320000, 9}},
+        FitCase{"Ac3LowestRateRaisedTo32kWithItsFloor",
+                "ac3",
+                kAacStereo,
+                {8000, 2, 128000, 2},
                 {32000, 2, 64000, 2}},
         FitCase{"Ac3At32kKeepsIt", "ac3", kAacStereo, {32000, 1, 32000, 0}, {32000, 1, 64000, 0}},
         // 128000 x 32000 / 44100 = 92879, raised to the next step.
-        FitCase{"Ac3SimilarAt24kScaledFor32k", "ac3", kAacStereo, {24000, 2, 128000, 100}, {32000, 2, 96000, 0}},
+        FitCase{
+            "Ac3SimilarAt24kScaledFor32k", "ac3", kAacStereo, {24000, 2, 128000, 100}, {32000, 2, 96000, 0}},
         FitCase{"AacLevel9CutToUpperLimit", "aac", kAacStereo, {44100, 2, 128000, 9}, {44100, 2, 423360, 9}},
         FitCase{"Aac32kRaisedToLowerLimit", "aac", kAacStereo, {44100, 2, 32000, 0}, {44100, 2, 52920, 0}},
         // 48000 / 44100 as a float times 64000, truncated.
         FitCase{"AacLevel1ScaledByRate", "aac", kAacStereo, {48000, 2, 128000, 1}, {48000, 2, 69659, 1}},
-        FitCase{"AacNeverMoreThanTwoChannels", "aac", kAc351At48k, {48000, 6, 448000, 100}, {48000, 2, 160000, 0}},
-        FitCase{"AacLadderKeepsExactStep", "aac", {codec::kAac, 44100, 2, 288000}, {44100, 2, 288000, 100},
+        FitCase{"AacNeverMoreThanTwoChannels",
+                "aac",
+                kAc351At48k,
+                {48000, 6, 448000, 100},
+                {48000, 2, 160000, 0}},
+        FitCase{"AacLadderKeepsExactStep",
+                "aac",
+                {codec::kAac, 44100, 2, 288000},
+                {44100, 2, 288000, 100},
                 {44100, 2, 288000, 0}},
-        FitCase{"AacLadderRaisesOneAboveStep", "aac", {codec::kAac, 44100, 2, 288001}, {44100, 2, 288001, 100},
+        FitCase{"AacLadderRaisesOneAboveStep",
+                "aac",
+                {codec::kAac, 44100, 2, 288001},
+                {44100, 2, 288001, 100},
                 {44100, 2, 320000, 0}},
         FitCase{"AacRateAbove48kBecomes64k", "aac", kAacStereo, {88200, 2, 128000, 0}, {64000, 2, 128000, 0}},
-        FitCase{"Mp3Class2Level1RaisedToFloor", "libmp3lame", kAacStereo, {8000, 2, 128000, 1}, {8000, 2, 32000, 1}},
-        FitCase{"Mp3Class2Level9CutTo64k", "libmp3lame", kAacStereo, {8000, 2, 128000, 9}, {8000, 2, 64000, 9}},
+        FitCase{"Mp3Class2Level1RaisedToFloor",
+                "libmp3lame",
+                kAacStereo,
+                {8000, 2, 128000, 1},
+                {8000, 2, 32000, 1}},
+        FitCase{
+            "Mp3Class2Level9CutTo64k", "libmp3lame", kAacStereo, {8000, 2, 128000, 9}, {8000, 2, 64000, 9}},
         FitCase{"Mp3NameTreatedAsLame", "mp3", kAacStereo, {8000, 2, 128000, 9}, {8000, 2, 64000, 9}},
         FitCase{"Mp3RateSnapsUp", "libmp3lame", kAacStereo, {44101, 2, 128000, 0}, {48000, 2, 128000, 0}},
-        FitCase{"Mp3HalfRateHalvesBitRate", "libmp3lame", kAacStereo, {22050, 2, 128000, 100}, {22050, 2, 64000, 0}},
-        FitCase{"WmaFrom48kBecomes44100", "wmav2", {codec::kAac, 48000, 2, 128000}, {48000, 2, 32000, 0},
+        FitCase{"Mp3HalfRateHalvesBitRate",
+                "libmp3lame",
+                kAacStereo,
+                {22050, 2, 128000, 100},
+                {22050, 2, 64000, 0}},
+        FitCase{"WmaFrom48kBecomes44100",
+                "wmav2",
+                {codec::kAac, 48000, 2, 128000},
+                {48000, 2, 32000, 0},
                 {44100, 2, 32000, 0}},
         FitCase{"WmaClass2Level8", "wmav2", kAacStereo, {11025, 2, 128000, 8}, {11025, 2, 64000, 8}},
         FitCase{"WmaClass2Level9Cut", "wmav2", kAacStereo, {11025, 2, 128000, 9}, {11025, 2, 64000, 9}},
@@ -84,56 +132,117 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"Mp2Class1Level9Halved", "mp2", kAacStereo, {24000, 2, 128000, 9}, {24000, 2, 160000, 9}},
         FitCase{"Mp2LowRatesBecome16k", "mp2", kAacStereo, {8000, 2, 16000, 0}, {16000, 2, 32000, 0}},
         FitCase{"VorbisClass0Floor", "libvorbis", kAacStereo, {44100, 2, 32000, 0}, {44100, 2, 48000, 0}},
-        FitCase{"VorbisClass0CeilingByChannels", "vorbis", kAacStereo, {44100, 1, 320000, 0}, {44100, 1, 160000, 0}},
-        FitCase{"VorbisClass0StereoCeiling", "libvorbis", kAacStereo, {48000, 2, 320000, 0}, {48000, 2, 320000, 0}},
+        FitCase{"VorbisClass0CeilingByChannels",
+                "vorbis",
+                kAacStereo,
+                {44100, 1, 320000, 0},
+                {44100, 1, 160000, 0}},
+        FitCase{"VorbisClass0StereoCeiling",
+                "libvorbis",
+                kAacStereo,
+                {48000, 2, 320000, 0},
+                {48000, 2, 320000, 0}},
         // Below the ceilings of the rate class: libvorbis's own ranges cut them.
-        FitCase{"VorbisStereo22050CutToLibvorbisRange", "libvorbis", kAacStereo, {22050, 2, 320000, 0},
+        FitCase{"VorbisStereo22050CutToLibvorbisRange",
+                "libvorbis",
+                kAacStereo,
+                {22050, 2, 320000, 0},
                 {22050, 2, 180000, 0}},
-        FitCase{"VorbisMono24kLevel9CutToLibvorbisRange", "libvorbis", kAacStereo, {24000, 1, 128000, 9},
+        FitCase{"VorbisMono24kLevel9CutToLibvorbisRange",
+                "libvorbis",
+                kAacStereo,
+                {24000, 1, 128000, 9},
                 {24000, 1, 90000, 9}},
-        FitCase{"VorbisMono11025Level9CutToLibvorbisRange", "libvorbis", kAacStereo, {11025, 1, 128000, 9},
+        FitCase{"VorbisMono11025Level9CutToLibvorbisRange",
+                "libvorbis",
+                kAacStereo,
+                {11025, 1, 128000, 9},
                 {11025, 1, 50000, 9}},
-        FitCase{"VorbisMono8kCutToLibvorbisRange", "libvorbis", kAacStereo, {8000, 1, 320000, 0}, {8000, 1, 42000, 0}},
-        FitCase{"VorbisStereo8kCutToLibvorbisRange", "libvorbis", kAacStereo, {8000, 2, 96000, 0},
+        FitCase{"VorbisMono8kCutToLibvorbisRange",
+                "libvorbis",
+                kAacStereo,
+                {8000, 1, 320000, 0},
+                {8000, 1, 42000, 0}},
+        FitCase{"VorbisStereo8kCutToLibvorbisRange",
+                "libvorbis",
+                kAacStereo,
+                {8000, 2, 96000, 0},
                 {8000, 2, 64000, 0}},
-        FitCase{"VorbisSimilarMonoAt8k", "libvorbis", {codec::kAac, 8000, 1, 64000}, {8000, 1, 64000, 100},
+        FitCase{"VorbisSimilarMonoAt8k",
+                "libvorbis",
+                {codec::kAac, 8000, 1, 64000},
+                {8000, 1, 64000, 100},
                 {8000, 1, 42000, 0}},
         FitCase{"VorbisClass2Floor", "libvorbis", kAacStereo, {8000, 1, 8000, 0}, {8000, 1, 16000, 0}},
-        FitCase{"LosslessInputUsesLevel6", "libmp3lame", kFlacStereo, {44100, 2, 900000, 100}, {44100, 2, 192000, 6}},
-        FitCase{"LosslessInputLevel6At32k", "libmp3lame", kFlacStereo, {32000, 2, 900000, 100}, {32000, 2, 192000, 6}},
-        FitCase{"LosslessInputLevel6Class1", "libmp3lame", kFlacStereo, {22050, 2, 900000, 100}, {22050, 2, 96000, 6}},
-        FitCase{"PcmInputUsesLevel6", "wmav2", {codec::kPcmS24le, 44100, 2, 2116800}, {44100, 2, 2116800, 100},
+        FitCase{"LosslessInputUsesLevel6",
+                "libmp3lame",
+                kFlacStereo,
+                {44100, 2, 900000, 100},
                 {44100, 2, 192000, 6}},
-        FitCase{"AlacInputUsesLevel6", "libvorbis", {codec::kAlac, 44100, 2, 0}, {44100, 2, 0, 100},
+        FitCase{"LosslessInputLevel6At32k",
+                "libmp3lame",
+                kFlacStereo,
+                {32000, 2, 900000, 100},
+                {32000, 2, 192000, 6}},
+        FitCase{"LosslessInputLevel6Class1",
+                "libmp3lame",
+                kFlacStereo,
+                {22050, 2, 900000, 100},
+                {22050, 2, 96000, 6}},
+        FitCase{"PcmInputUsesLevel6",
+                "wmav2",
+                {codec::kPcmS24le, 44100, 2, 2116800},
+                {44100, 2, 2116800, 100},
                 {44100, 2, 192000, 6}},
-        FitCase{"EightBitInputUsesLevel2", "libmp3lame", {codec::kPcmU8, 44100, 1, 352800}, {44100, 1, 352800, 100},
+        FitCase{"AlacInputUsesLevel6",
+                "libvorbis",
+                {codec::kAlac, 44100, 2, 0},
+                {44100, 2, 0, 100},
+                {44100, 2, 192000, 6}},
+        FitCase{"EightBitInputUsesLevel2",
+                "libmp3lame",
+                {codec::kPcmU8, 44100, 1, 352800},
+                {44100, 1, 352800, 100},
                 {44100, 1, 64000, 2}},
-        FitCase{"InputWithoutBitRateUsesLevel6", "mp2", {codec::kMp3, 44100, 2, 0}, {44100, 2, 0, 100},
+        FitCase{"InputWithoutBitRateUsesLevel6",
+                "mp2",
+                {codec::kMp3, 44100, 2, 0},
+                {44100, 2, 0, 100},
                 {44100, 2, 192000, 6}},
         FitCase{"FlacKeeps96k", "flac", kFlacStereo, {96000, 2, 900000, 0}, {96000, 2, 900000, 0}},
         FitCase{"Flac88200Becomes96k", "flac", kFlacStereo, {88200, 2, 900000, 0}, {96000, 2, 900000, 0}},
-        FitCase{"FlacFourChannelsGetSix", "flac", kAac4ChAt48k, {48000, 4, 256000, 100}, {48000, 6, 256000, 100}},
+        FitCase{
+            "FlacFourChannelsGetSix", "flac", kAac4ChAt48k, {48000, 4, 256000, 100}, {48000, 6, 256000, 100}},
         FitCase{"FlacLowRates", "flac", kFlacStereo, {11025, 1, 0, 0}, {16000, 1, 0, 0}},
         FitCase{"Alac96kBecomes64k", "alac", kFlacStereo, {96000, 2, 900000, 0}, {64000, 2, 900000, 0}},
-        FitCase{"YamahaSnapsAndStaysStereo", "adpcm_yamaha", kAc351At48k, {48000, 6, 448000, 100},
+        FitCase{"YamahaSnapsAndStaysStereo",
+                "adpcm_yamaha",
+                kAc351At48k,
+                {48000, 6, 448000, 100},
                 {44100, 2, 448000, 100}},
-        FitCase{"Pcm16AllowsSix", "pcm_s16le", kAac4ChAt48k, {48000, 3, 256000, 100}, {48000, 6, 256000, 100}},
+        FitCase{
+            "Pcm16AllowsSix", "pcm_s16le", kAac4ChAt48k, {48000, 3, 256000, 100}, {48000, 6, 256000, 100}},
         FitCase{"MulawAllowsSix", "pcm_mulaw", kAac4ChAt48k, {96000, 8, 256000, 0}, {96000, 6, 256000, 0}},
         FitCase{"Pcm24StaysStereo", "pcm_s24le", kAac4ChAt48k, {48000, 6, 256000, 0}, {48000, 2, 256000, 0}},
-        FitCase{"AmrStaysAsChosen", "libopencore_amrnb", kAacStereo, {8000, 1, 12200, 0}, {8000, 1, 12200, 0}},
+        FitCase{
+            "AmrStaysAsChosen", "libopencore_amrnb", kAacStereo, {8000, 1, 12200, 0}, {8000, 1, 12200, 0}},
         FitCase{"GsmStereoInput", "libgsm_ms", kAc351At48k, {8000, 6, 13000, 0}, {8000, 2, 13000, 0}},
-        FitCase{"UnknownEncoderOnlyLimitsChannels", "opus", kAac4ChAt48k, {12345, 4, 777, 5}, {12345, 2, 777, 5}}),
+        FitCase{"UnknownEncoderOnlyLimitsChannels",
+                "opus",
+                kAac4ChAt48k,
+                {12345, 4, 777, 5},
+                {12345, 2, 777, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Values far outside anything a probe reports must still give a sane result
 // and no arithmetic overflow (the sanitizer build checks the latter).
-TEST(FitAudio, ExtremeValuesStayInRange)
-{
+TEST(FitAudio, ExtremeValuesStayInRange) {
     constexpr auto kMax64 = std::numeric_limits<std::int64_t>::max();
     constexpr auto kMin64 = std::numeric_limits<std::int64_t>::min();
     constexpr auto kMax32 = std::numeric_limits<std::int32_t>::max();
     constexpr auto kMin32 = std::numeric_limits<std::int32_t>::min();
-    for (std::string_view encoder : {"aac", "ac3", "wmav2", "mp2", "libmp3lame", "libvorbis", "flac", "alac"}) {
+    for (std::string_view encoder :
+         {"aac", "ac3", "wmav2", "mp2", "libmp3lame", "libvorbis", "flac", "alac"}) {
         const bool lossy = encoder != "flac" && encoder != "alac";
         for (std::int64_t bitRate : {kMax64, kMin64, std::int64_t{-1}}) {
             for (std::int32_t rate : {kMax32, kMin32, 1}) {
@@ -161,19 +270,22 @@ struct EncoderFacts {
     bool lossy;
 };
 
-EncoderFacts factsFor(const std::string& encoder)
-{
+EncoderFacts factsFor(const std::string& encoder) {
     const std::vector<std::int32_t> mp3Rates = {48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
-    const std::vector<std::int32_t> aacRates = {64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};
-    const std::vector<std::int64_t> common = {32000, 64000, 96000, 128000, 160000, 192000, 224000, 256000, 320000};
+    const std::vector<std::int32_t> aacRates = {64000, 48000, 44100, 32000, 24000,
+                                                22050, 16000, 12000, 11025, 8000};
+    const std::vector<std::int64_t> common = {32000,  64000,  96000,  128000, 160000,
+                                              192000, 224000, 256000, 320000};
     if (encoder == "aac")
-        return {aacRates, 2,
+        return {aacRates,
+                2,
                 {64000, 96000, 128000, 160000, 192000, 224000, 256000, 288000, 320000, 384000, 512000},
                 true};
     if (encoder == "ac3")
-        return {{48000, 44100, 32000}, 6,
-                {8000, 10000, 12000, 14000, 16000, 20000, 24000, 28000, 32000, 64000, 96000, 128000, 160000, 192000,
-                 224000, 256000, 320000},
+        return {{48000, 44100, 32000},
+                6,
+                {8000, 10000, 12000, 14000, 16000, 20000, 24000, 28000, 32000, 64000, 96000, 128000, 160000,
+                 192000, 224000, 256000, 320000},
                 true};
     if (encoder == "wmav2")
         return {{44100, 22050, 16000, 11025, 8000}, 2, common, true};
@@ -194,8 +306,7 @@ EncoderFacts factsFor(const std::string& encoder)
 
 // Bit-rate limits of the lossy encoders for an output rate and channel count.
 std::pair<std::int64_t, std::optional<std::int64_t>> limitsFor(const std::string& encoder, std::int32_t rate,
-                                                               std::int32_t channels)
-{
+                                                               std::int32_t channels) {
     if (encoder == "aac") {
         const double perSecond = static_cast<double>(channels) * rate * 6;
         return {static_cast<std::int64_t>(0.1 * perSecond), static_cast<std::int64_t>(0.8 * perSecond)};
@@ -240,18 +351,21 @@ std::pair<std::int64_t, std::optional<std::int64_t>> limitsFor(const std::string
     return {32000, rateClass == 1 ? 160000 : 64000};
 }
 
-bool contains(const auto& values, auto value)
-{
+bool contains(const auto& values, auto value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-TEST(FitAudio, HoldsForAnyInput)
-{
+TEST(FitAudio, HoldsForAnyInput) {
     const std::vector<std::string> encoders = {
-        "aac",       "ac3",       "wmav2",     "mp2",       "libmp3lame", "mp3",       "libvorbis",
-        "vorbis",    "flac",      "alac",      "adpcm_yamaha", "pcm_s16le", "pcm_s16be", "pcm_alaw",
-        "pcm_mulaw", "pcm_s8",    "pcm_u8",    "pcm_s24le", "pcm_f64be",  "pcm_u32le", "libopencore_amrnb",
-        "libgsm_ms", "adpcm_ima_wav", "adpcm_ms", "wavpack",
+        "aac",       "ac3",           "wmav2",
+        "mp2",       "libmp3lame",    "mp3",
+        "libvorbis", "vorbis",        "flac",
+        "alac",      "adpcm_yamaha",  "pcm_s16le",
+        "pcm_s16be", "pcm_alaw",      "pcm_mulaw",
+        "pcm_s8",    "pcm_u8",        "pcm_s24le",
+        "pcm_f64be", "pcm_u32le",     "libopencore_amrnb",
+        "libgsm_ms", "adpcm_ima_wav", "adpcm_ms",
+        "wavpack",
     };
     const std::vector<std::int32_t> codecs = {codec::kNone,   codec::kAac,   codec::kMp3,    codec::kAc3,
                                               codec::kVorbis, codec::kFlac,  codec::kAlac,   codec::kPcmS16le,
@@ -275,18 +389,19 @@ TEST(FitAudio, HoldsForAnyInput)
         const InputAudio input{pick(codecs), static_cast<std::int32_t>(between(0, 200000)),
                                static_cast<std::int32_t>(between(0, 8)), between(0, 10'000'000)};
         const AudioParameters wanted{static_cast<std::int32_t>(between(0, 200000)),
-                                     static_cast<std::int32_t>(between(0, 8)), between(0, 10'000'000), pick(levels)};
+                                     static_cast<std::int32_t>(between(0, 8)), between(0, 10'000'000),
+                                     pick(levels)};
         const AudioParameters fitted = fitAudioParameters(encoder, input, wanted);
         // Only built when an assertion fails.
         auto where = [&] {
             return encoder + " case " + std::to_string(i) + ": input codec " + std::to_string(input.codecId) +
-                   " rate " + std::to_string(input.sampleRate) + " channels " + std::to_string(input.channels) +
-                   " bit rate " + std::to_string(input.bitRate) + "; wanted rate " +
-                   std::to_string(wanted.sampleRate) + " channels " + std::to_string(wanted.channels) +
-                   " bit rate " + std::to_string(wanted.bitRate) + " level " + std::to_string(wanted.level) +
-                   "; got rate " + std::to_string(fitted.sampleRate) + " channels " +
-                   std::to_string(fitted.channels) + " bit rate " + std::to_string(fitted.bitRate) + " level " +
-                   std::to_string(fitted.level);
+                   " rate " + std::to_string(input.sampleRate) + " channels " +
+                   std::to_string(input.channels) + " bit rate " + std::to_string(input.bitRate) +
+                   "; wanted rate " + std::to_string(wanted.sampleRate) + " channels " +
+                   std::to_string(wanted.channels) + " bit rate " + std::to_string(wanted.bitRate) +
+                   " level " + std::to_string(wanted.level) + "; got rate " +
+                   std::to_string(fitted.sampleRate) + " channels " + std::to_string(fitted.channels) +
+                   " bit rate " + std::to_string(fitted.bitRate) + " level " + std::to_string(fitted.level);
         };
 
         if (rules.rates.empty()) {

@@ -3,10 +3,8 @@
 #include "pelorin/convert/OptionModel.h"
 #include "pelorin/convert/Setting.h"
 
-#include <libavcodec/codec_id.h>
-
 #include <gtest/gtest.h>
-
+#include <libavcodec/codec_id.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,21 +13,18 @@ namespace {
 
 using namespace mp3conv;
 
-std::string ascii(std::u16string_view text)
-{
+std::string ascii(std::u16string_view text) {
     std::string out;
     for (char16_t c : text)
         out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;
 }
 
-std::u16string blanks(std::size_t count)
-{
+std::u16string blanks(std::size_t count) {
     return std::u16string(count, u' ');
 }
 
-TEST(CodecIds, MatchTheInstalledFFmpeg)
-{
+TEST(CodecIds, MatchTheInstalledFFmpeg) {
     EXPECT_EQ(codec::kNone, AV_CODEC_ID_NONE);
     EXPECT_EQ(codec::kPcmS16le, AV_CODEC_ID_PCM_S16LE);
     EXPECT_EQ(codec::kPcmS16be, AV_CODEC_ID_PCM_S16BE);
@@ -77,8 +72,7 @@ struct ListRow {
     std::u16string extension;
 };
 
-const std::vector<ListRow>& expectedRows()
-{
+const std::vector<ListRow>& expectedRows() {
     static const std::vector<ListRow> rows = {
         {0, 1190000, u"Audio Formats", false, u"", u""},
         {3, 0, u".3G2", false, u"3g2_Aac", u".3g2"},
@@ -120,8 +114,7 @@ const std::vector<ListRow>& expectedRows()
     return rows;
 }
 
-TEST(FormatCatalogue, ListsEveryRowInOrderWithExactTexts)
-{
+TEST(FormatCatalogue, ListsEveryRowInOrderWithExactTexts) {
     const auto rows = formatCatalogue();
     const auto& expected = expectedRows();
     ASSERT_EQ(rows.size(), expected.size());
@@ -142,8 +135,7 @@ TEST(FormatCatalogue, ListsEveryRowInOrderWithExactTexts)
     }
 }
 
-TEST(FormatCatalogue, IdsOutsideTheCatalogueHaveNoFormat)
-{
+TEST(FormatCatalogue, IdsOutsideTheCatalogueHaveNoFormat) {
     for (std::int32_t id : {0, -1, 35, 100, INT32_MIN, INT32_MAX}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(findFormat(id), nullptr);
@@ -163,8 +155,7 @@ struct EncoderCase {
 
 class EncoderLookup : public testing::TestWithParam<EncoderCase> {};
 
-TEST_P(EncoderLookup, GivesEncoderAndForcedMuxer)
-{
+TEST_P(EncoderLookup, GivesEncoderAndForcedMuxer) {
     const auto& c = GetParam();
     EXPECT_EQ(audioCodecFor(c.formatId, c.bitsPerSample), c.encoder);
     EXPECT_EQ(muxerFor(c.formatId, c.encoder), c.muxer);
@@ -172,21 +163,22 @@ TEST_P(EncoderLookup, GivesEncoderAndForcedMuxer)
 
 INSTANTIATE_TEST_SUITE_P(
     FixedEncoders, EncoderLookup,
-    testing::Values(EncoderCase{"Gp3Aac", 1, 0, "aac", ""}, EncoderCase{"Gp3Amr", 2, 0, "libopencore_amrnb", ""},
-                    EncoderCase{"G32Aac", 3, 0, "aac", ""}, EncoderCase{"G32Amr", 4, 0, "libopencore_amrnb", ""},
-                    EncoderCase{"Aac", 5, 0, "aac", ""}, EncoderCase{"Ac3", 6, 0, "ac3", ""},
-                    EncoderCase{"Amr", 8, 0, "libopencore_amrnb", ""}, EncoderCase{"AuAlaw", 10, 16, "pcm_alaw", ""},
-                    EncoderCase{"AuMulaw", 11, 16, "pcm_mulaw", ""}, EncoderCase{"Flac", 12, 0, "flac", "flac"},
-                    EncoderCase{"M4aAac", 13, 0, "aac", ""}, EncoderCase{"Alac", 14, 0, "alac", ""},
-                    EncoderCase{"Mmf", 15, 0, "adpcm_yamaha", ""}, EncoderCase{"Mov", 16, 0, "aac", ""},
-                    EncoderCase{"Mp2", 17, 0, "mp2", ""}, EncoderCase{"Mp3", 18, 24, "libmp3lame", ""},
-                    EncoderCase{"Mp4", 19, 0, "aac", ""}, EncoderCase{"OggFlacHasNoForcedMuxer", 20, 0, "flac", ""},
-                    EncoderCase{"OggVorbis", 21, 0, "libvorbis", ""}, EncoderCase{"RawAlaw", 24, 0, "pcm_alaw", "alaw"},
-                    EncoderCase{"RawMulaw", 25, 0, "pcm_mulaw", "mulaw"}, EncoderCase{"Ra", 26, 0, "ac3", ""},
-                    EncoderCase{"Rm", 27, 0, "ac3", ""}, EncoderCase{"AudioCd", 29, 0, "pcm_s16le", ""},
-                    EncoderCase{"Gsm", 30, 0, "libgsm_ms", ""}, EncoderCase{"Ima", 31, 0, "adpcm_ima_wav", ""},
-                    EncoderCase{"Ms", 32, 0, "adpcm_ms", ""}, EncoderCase{"WavYamaha", 33, 0, "adpcm_yamaha", ""},
-                    EncoderCase{"Wma", 34, 0, "wmav2", ""}),
+    testing::Values(
+        EncoderCase{"Gp3Aac", 1, 0, "aac", ""}, EncoderCase{"Gp3Amr", 2, 0, "libopencore_amrnb", ""},
+        EncoderCase{"G32Aac", 3, 0, "aac", ""}, EncoderCase{"G32Amr", 4, 0, "libopencore_amrnb", ""},
+        EncoderCase{"Aac", 5, 0, "aac", ""}, EncoderCase{"Ac3", 6, 0, "ac3", ""},
+        EncoderCase{"Amr", 8, 0, "libopencore_amrnb", ""}, EncoderCase{"AuAlaw", 10, 16, "pcm_alaw", ""},
+        EncoderCase{"AuMulaw", 11, 16, "pcm_mulaw", ""}, EncoderCase{"Flac", 12, 0, "flac", "flac"},
+        EncoderCase{"M4aAac", 13, 0, "aac", ""}, EncoderCase{"Alac", 14, 0, "alac", ""},
+        EncoderCase{"Mmf", 15, 0, "adpcm_yamaha", ""}, EncoderCase{"Mov", 16, 0, "aac", ""},
+        EncoderCase{"Mp2", 17, 0, "mp2", ""}, EncoderCase{"Mp3", 18, 24, "libmp3lame", ""},
+        EncoderCase{"Mp4", 19, 0, "aac", ""}, EncoderCase{"OggFlacHasNoForcedMuxer", 20, 0, "flac", ""},
+        EncoderCase{"OggVorbis", 21, 0, "libvorbis", ""}, EncoderCase{"RawAlaw", 24, 0, "pcm_alaw", "alaw"},
+        EncoderCase{"RawMulaw", 25, 0, "pcm_mulaw", "mulaw"}, EncoderCase{"Ra", 26, 0, "ac3", ""},
+        EncoderCase{"Rm", 27, 0, "ac3", ""}, EncoderCase{"AudioCd", 29, 0, "pcm_s16le", ""},
+        EncoderCase{"Gsm", 30, 0, "libgsm_ms", ""}, EncoderCase{"Ima", 31, 0, "adpcm_ima_wav", ""},
+        EncoderCase{"Ms", 32, 0, "adpcm_ms", ""}, EncoderCase{"WavYamaha", 33, 0, "adpcm_yamaha", ""},
+        EncoderCase{"Wma", 34, 0, "wmav2", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Columns of the sample-size table: AIFF/AU, WAV, raw little-endian, raw big-endian.
@@ -212,8 +204,7 @@ constexpr SizeRow kSizeRows[] = {
     {-8, {"pcm_s16be", "pcm_s16le", "pcm_s16le", "pcm_s16be"}, {"s16le", "s16be"}},
 };
 
-TEST(EncoderLookup, BySampleSizeForEveryPcmFormat)
-{
+TEST(EncoderLookup, BySampleSizeForEveryPcmFormat) {
     for (const auto& row : kSizeRows) {
         SCOPED_TRACE(row.code);
         EXPECT_EQ(audioCodecFor(7, row.code), row.encoders[0]);
@@ -228,8 +219,7 @@ TEST(EncoderLookup, BySampleSizeForEveryPcmFormat)
     }
 }
 
-TEST(EncoderLookup, RawFormatsAlwaysForceAMuxer)
-{
+TEST(EncoderLookup, RawFormatsAlwaysForceAMuxer) {
     for (std::int32_t id : {22, 23, 24, 25}) {
         for (const auto& row : kSizeRows)
             EXPECT_NE(muxerFor(id, audioCodecFor(id, row.code)), "") << id << " " << row.code;
@@ -237,8 +227,7 @@ TEST(EncoderLookup, RawFormatsAlwaysForceAMuxer)
 }
 
 // Option rows as "list:<caption id>" or "fixed:<caption id>:<text>=<value>".
-std::vector<std::string> describeRows(const FormatEntry& format)
-{
+std::vector<std::string> describeRows(const FormatEntry& format) {
     std::vector<std::string> out;
     for (const auto& row : format.optionRows) {
         if (row.isFixed()) {
@@ -275,8 +264,7 @@ struct PanelCase {
     std::vector<std::string> rows;
 };
 
-TEST(FormatCatalogue, CodecCaptionsAndOptionRows)
-{
+TEST(FormatCatalogue, CodecCaptionsAndOptionRows) {
     const std::string fixed8000 = "fixed:1300000:0:8,000 Hz=8000";
     const std::string fixedMono = "fixed:1400000:0:1ch (Monaural)=1";
     const std::vector<PanelCase> cases = {
@@ -320,15 +308,14 @@ TEST(FormatCatalogue, CodecCaptionsAndOptionRows)
     EXPECT_EQ(seen.size(), 34u);
 }
 
-TEST(FormatCatalogue, FixedRowsFillTheSettingAsTheFormatRequires)
-{
+TEST(FormatCatalogue, FixedRowsFillTheSettingAsTheFormatRequires) {
     struct Fixed {
         std::int32_t id;
         Setting expected;
     };
     const Fixed cases[] = {
-        {2, {0, 8000, 1, 0, 0, 0, 100}},  {4, {0, 8000, 1, 0, 0, 0, 100}},
-        {8, {0, 8000, 1, 0, 0, 0, 100}},  {29, {0, 44100, 2, 0, 16, 0, 100}},
+        {2, {0, 8000, 1, 0, 0, 0, 100}},      {4, {0, 8000, 1, 0, 0, 0, 100}},
+        {8, {0, 8000, 1, 0, 0, 0, 100}},      {29, {0, 44100, 2, 0, 16, 0, 100}},
         {30, {0, 8000, 1, 13000, 0, 0, 100}},
     };
     for (const auto& c : cases) {
@@ -341,15 +328,13 @@ TEST(FormatCatalogue, FixedRowsFillTheSettingAsTheFormatRequires)
     }
 }
 
-TEST(Setting, ResetClearsEverythingButVolume)
-{
+TEST(Setting, ResetClearsEverythingButVolume) {
     Setting setting{18, 44100, 2, 128000, 24, 6, 150};
     setting.reset();
     EXPECT_EQ(setting, (Setting{0, 0, 0, 0, 0, 0, 100}));
 }
 
-TEST(Setting, QualityValuesGoToLevelOrBitRateBySize)
-{
+TEST(Setting, QualityValuesGoToLevelOrBitRateBySize) {
     Setting setting;
     applyOptionValue(setting, OptionTarget::QualityOrBitRate, 100);
     applyOptionValue(setting, OptionTarget::QualityOrBitRate, 192000);
@@ -369,8 +354,7 @@ TEST(Setting, QualityValuesGoToLevelOrBitRateBySize)
 }
 
 // Items as "<language id>:<text>=<value> <list style>/<box style>".
-std::vector<std::string> describeItems(const OptionList& list)
-{
+std::vector<std::string> describeItems(const OptionList& list) {
     std::vector<std::string> out;
     for (const auto& item : list.items) {
         out.push_back(std::to_string(item.text.languageId) + ":" + ascii(item.text.text) + "=" +
@@ -395,8 +379,7 @@ struct ListCase {
 const std::string kSame = "1300100:Same  (Default)=0 1/4";
 const std::string kDash100 = "0:-=100 16/16";
 
-std::vector<ListCase> listCases()
-{
+std::vector<ListCase> listCases() {
     const std::u16string rateCaption = u"Frequency:  (Sample Rate)";
     const std::u16string channelCaption = u"Stereo / Monaural:  (Channels)";
     const std::u16string bitsCaption = u"Data Size Unit:  (Bits per Sample)";
@@ -409,14 +392,29 @@ std::vector<ListCase> listCases()
          100,
          0,
          OptionTarget::QualityOrBitRate,
-         {"1200100:Similar Quality  (Default)=100 1/0", "0:-=0 16/16", "1200002:By Quality Level=0 8/8",
-          "1208001:9  (Highest)=9 0/1", "1207001:8  (Studio)=8 0/1", "0:7=7 0/1",
-          "1205001:6  (Good Enough) (Recommended)=6 1/1", "0:5=5 0/1", "1203001:4  (Near Audio CD)=4 1/1",
-          "1202001:3  (FM radio)=3 0/1", "0:2=2 0/1", "1201001:1  (AM radio)=1 0/1", "0:-=0 32/32",
-          "1200003:By Bit Rate=0 8/8", "1208000:320 kbps=320000 0/1", "1207000:256 kbps=256000 0/1",
-          "1206000:224 kbps=224000 0/1", "1205000:192 kbps  (Common 1)=192000 1/1", "1204000:160 kbps=160000 0/1",
-          "1203000:128 kbps  (Common 2)=128000 1/1", "1202000:96 kbps=96000 0/1",
-          "1201500:64 kbps  (Common 3)=64000 0/1", "1201000:32 kbps=32000 0/1"}},
+         {"1200100:Similar Quality  (Default)=100 1/0",
+          "0:-=0 16/16",
+          "1200002:By Quality Level=0 8/8",
+          "1208001:9  (Highest)=9 0/1",
+          "1207001:8  (Studio)=8 0/1",
+          "0:7=7 0/1",
+          "1205001:6  (Good Enough) (Recommended)=6 1/1",
+          "0:5=5 0/1",
+          "1203001:4  (Near Audio CD)=4 1/1",
+          "1202001:3  (FM radio)=3 0/1",
+          "0:2=2 0/1",
+          "1201001:1  (AM radio)=1 0/1",
+          "0:-=0 32/32",
+          "1200003:By Bit Rate=0 8/8",
+          "1208000:320 kbps=320000 0/1",
+          "1207000:256 kbps=256000 0/1",
+          "1206000:224 kbps=224000 0/1",
+          "1205000:192 kbps  (Common 1)=192000 1/1",
+          "1204000:160 kbps=160000 0/1",
+          "1203000:128 kbps  (Common 2)=128000 1/1",
+          "1202000:96 kbps=96000 0/1",
+          "1201500:64 kbps  (Common 3)=64000 0/1",
+          "1201000:32 kbps=32000 0/1"}},
         {"AmrBitRates",
          &AmrBitRates,
          1200000,
@@ -438,8 +436,9 @@ std::vector<ListCase> listCases()
          OptionTarget::SampleRate,
          {kSame, kDash100, "1309000:96,000 Hz  (High Resolution)=96000 0/1", "0:88,200 Hz=88200 0/1",
           "0:64,000 Hz=64000 0/1", "0:48,000 Hz=48000 1/1", "1301000:44,100 Hz  (Standard)=44100 1/1",
-          "0:32,000 Hz=32000 0/1", "0:24,000 Hz=24000 0/1", "1300800:22,050 Hz=22050 0/1", "0:16,000 Hz=16000 0/1",
-          "0:12,000 Hz=12000 0/1", "0:11,025 Hz=11025 0/1", "1300400:8,000 Hz  (Low Resolution)=8000 0/1"}},
+          "0:32,000 Hz=32000 0/1", "0:24,000 Hz=24000 0/1", "1300800:22,050 Hz=22050 0/1",
+          "0:16,000 Hz=16000 0/1", "0:12,000 Hz=12000 0/1", "0:11,025 Hz=11025 0/1",
+          "1300400:8,000 Hz  (Low Resolution)=8000 0/1"}},
         {"RatesAac",
          &RatesAac,
          1300000,
@@ -450,8 +449,8 @@ std::vector<ListCase> listCases()
          OptionTarget::SampleRate,
          {kSame, kDash100, "1306000:64,000 Hz  (High Resolution)=64000 0/1", "0:48,000 Hz=48000 1/1",
           "1301000:44,100 Hz  (Standard)=44100 1/1", "0:32,000 Hz=32000 0/1", "0:24,000 Hz=24000 0/1",
-          "1300800:22,050 Hz=22050 0/1", "0:16,000 Hz=16000 0/1", "0:12,000 Hz=12000 0/1", "0:11,025 Hz=11025 0/1",
-          "1300400:8,000 Hz  (Low Resolution)=8000 0/1"}},
+          "1300800:22,050 Hz=22050 0/1", "0:16,000 Hz=16000 0/1", "0:12,000 Hz=12000 0/1",
+          "0:11,025 Hz=11025 0/1", "1300400:8,000 Hz  (Low Resolution)=8000 0/1"}},
         {"RatesCommon",
          &RatesCommon,
          1300000,
@@ -460,9 +459,10 @@ std::vector<ListCase> listCases()
          0,
          100,
          OptionTarget::SampleRate,
-         {kSame, kDash100, "1302001:48,000 Hz  (High Resolution)=48000 1/1", "1301000:44,100 Hz  (Standard)=44100 1/1",
-          "0:32,000 Hz=32000 0/1", "0:24,000 Hz=24000 0/1", "1300800:22,050 Hz=22050 0/1", "0:16,000 Hz=16000 0/1",
-          "0:12,000 Hz=12000 0/1", "0:11,025 Hz=11025 0/1", "1300400:8,000 Hz  (Low Resolution)=8000 0/1"}},
+         {kSame, kDash100, "1302001:48,000 Hz  (High Resolution)=48000 1/1",
+          "1301000:44,100 Hz  (Standard)=44100 1/1", "0:32,000 Hz=32000 0/1", "0:24,000 Hz=24000 0/1",
+          "1300800:22,050 Hz=22050 0/1", "0:16,000 Hz=16000 0/1", "0:12,000 Hz=12000 0/1",
+          "0:11,025 Hz=11025 0/1", "1300400:8,000 Hz  (Low Resolution)=8000 0/1"}},
         {"RatesFlac",
          &RatesFlac,
          1300000,
@@ -473,7 +473,8 @@ std::vector<ListCase> listCases()
          OptionTarget::SampleRate,
          {kSame, kDash100, "1309000:96,000 Hz  (High Resolution)=96000 0/1", "0:48,000 Hz=48000 1/1",
           "1301000:44,100 Hz  (Standard)=44100 1/1", "0:32,000 Hz=32000 0/1", "0:24,000 Hz=24000 0/1",
-          "1300800:22,050 Hz=22050 0/1", "0:16,000 Hz=16000 0/1", "1300400:8,000 Hz  (Low Resolution)=8000 0/1"}},
+          "1300800:22,050 Hz=22050 0/1", "0:16,000 Hz=16000 0/1",
+          "1300400:8,000 Hz  (Low Resolution)=8000 0/1"}},
         {"RatesMp2",
          &RatesMp2,
          1300000,
@@ -482,9 +483,9 @@ std::vector<ListCase> listCases()
          0,
          100,
          OptionTarget::SampleRate,
-         {kSame, kDash100, "1302001:48,000 Hz  (High Resolution)=48000 1/1", "1301000:44,100 Hz  (Standard)=44100 1/1",
-          "0:32,000 Hz=32000 0/1", "0:24,000 Hz=24000 0/1", "1300800:22,050 Hz=22050 0/1",
-          "1300600:16,000 Hz  (Low Resolution)=16000 0/1"}},
+         {kSame, kDash100, "1302001:48,000 Hz  (High Resolution)=48000 1/1",
+          "1301000:44,100 Hz  (Standard)=44100 1/1", "0:32,000 Hz=32000 0/1", "0:24,000 Hz=24000 0/1",
+          "1300800:22,050 Hz=22050 0/1", "1300600:16,000 Hz  (Low Resolution)=16000 0/1"}},
         {"RatesWma",
          &RatesWma,
          1300000,
@@ -532,7 +533,8 @@ std::vector<ListCase> listCases()
          2,
          100,
          OptionTarget::Channels,
-         {"1403000:5.1ch  (Not Recommended)=6 0/1", "1402000:2ch  (Stereo)=2 1/0", "1401000:1ch  (Monaural)=1 0/1"}},
+         {"1403000:5.1ch  (Not Recommended)=6 0/1", "1402000:2ch  (Stereo)=2 1/0",
+          "1401000:1ch  (Monaural)=1 0/1"}},
         {"BitsBigEndian",
          &BitsBigEndian,
          1500000,
@@ -589,17 +591,32 @@ std::vector<ListCase> listCases()
          100,
          std::nullopt,
          OptionTarget::Volume,
-         {"0:200%=200 0/1", "0:190%=190 0/1", "0:180%=180 0/1", "0:170%=170 0/1", "0:160%=160 0/1",
-          "0:150%=150 0/1", "0:140%=140 0/1", "0:130%=130 0/1", "0:120%=120 0/1", "0:110%=110 0/1",
-          "1380010:100%  (Default)=100 1/4", "0:90%=90 0/1", "0:80%=80 0/1", "0:70%=70 0/1", "0:60%=60 0/1",
-          "0:50%=50 0/1", "0:40%=40 0/1", "0:30%=30 0/1", "0:20%=20 0/1", "0:10%=10 0/1"}},
+         {"0:200%=200 0/1",
+          "0:190%=190 0/1",
+          "0:180%=180 0/1",
+          "0:170%=170 0/1",
+          "0:160%=160 0/1",
+          "0:150%=150 0/1",
+          "0:140%=140 0/1",
+          "0:130%=130 0/1",
+          "0:120%=120 0/1",
+          "0:110%=110 0/1",
+          "1380010:100%  (Default)=100 1/4",
+          "0:90%=90 0/1",
+          "0:80%=80 0/1",
+          "0:70%=70 0/1",
+          "0:60%=60 0/1",
+          "0:50%=50 0/1",
+          "0:40%=40 0/1",
+          "0:30%=30 0/1",
+          "0:20%=20 0/1",
+          "0:10%=10 0/1"}},
     };
 }
 
 class OptionLists : public testing::TestWithParam<ListCase> {};
 
-TEST_P(OptionLists, HaveExactRowsAndStorage)
-{
+TEST_P(OptionLists, HaveExactRowsAndStorage) {
     const auto& c = GetParam();
     EXPECT_EQ(c.list->caption.languageId, c.captionId);
     EXPECT_EQ(c.list->caption.text, c.caption);
@@ -613,14 +630,14 @@ TEST_P(OptionLists, HaveExactRowsAndStorage)
 // Separators and headers carry the no-choice value and nothing else does,
 // and the default is a real choice: otherwise a fresh panel would start on a
 // row that the panel refuses to store.
-TEST_P(OptionLists, OnlyNonChoiceRowsCarryTheNoChoiceValue)
-{
+TEST_P(OptionLists, OnlyNonChoiceRowsCarryTheNoChoiceValue) {
     const auto& list = *GetParam().list;
     constexpr std::uint32_t kNotAChoice = item_style::kHeader | item_style::kLine | item_style::kShortLine;
     bool defaultFound = false;
     for (const auto& item : list.items) {
         const bool notAChoice = (item.listStyle & kNotAChoice) != 0;
-        EXPECT_EQ(notAChoice, list.noChoiceValue && item.value == *list.noChoiceValue) << ascii(item.text.text);
+        EXPECT_EQ(notAChoice, list.noChoiceValue && item.value == *list.noChoiceValue)
+            << ascii(item.text.text);
         if (!notAChoice && item.value == list.defaultValue)
             defaultFound = true;
     }

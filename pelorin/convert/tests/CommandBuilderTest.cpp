@@ -1,20 +1,19 @@
-#include "pelorin/convert/CodecIds.h"
 #include "pelorin/convert/CommandBuilder.h"
-#include "platform/Text.h"
 
-#include <gtest/gtest.h>
+#include "pelorin/convert/CodecIds.h"
+#include "platform/Text.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <vector>
-
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,8 +27,7 @@ namespace fs = std::filesystem;
 constexpr char kInputPath[] = "/media/in/song.m4a";
 
 StreamInfo audioStream(std::int32_t codecId, std::int32_t rate, std::int32_t channels, std::int64_t bitRate,
-                       SampleFormatCode format = SampleFormatCode::Float32)
-{
+                       SampleFormatCode format = SampleFormatCode::Float32) {
     StreamInfo stream;
     stream.type = StreamType::Audio;
     stream.codecId = codecId;
@@ -40,8 +38,7 @@ StreamInfo audioStream(std::int32_t codecId, std::int32_t rate, std::int32_t cha
     return stream;
 }
 
-VideoInfo withAudio(StreamInfo stream)
-{
+VideoInfo withAudio(StreamInfo stream) {
     VideoInfo media;
     media.exists = true;
     media.hasAudio = true;
@@ -49,19 +46,16 @@ VideoInfo withAudio(StreamInfo stream)
     return media;
 }
 
-VideoInfo aac(std::int32_t rate, std::int32_t channels, std::int64_t bitRate)
-{
+VideoInfo aac(std::int32_t rate, std::int32_t channels, std::int64_t bitRate) {
     return withAudio(audioStream(codec::kAac, rate, channels, bitRate));
 }
 
 VideoInfo pcm(std::int32_t codecId, std::int32_t rate, std::int32_t channels, std::int64_t bitRate,
-              SampleFormatCode format)
-{
+              SampleFormatCode format) {
     return withAudio(audioStream(codecId, rate, channels, bitRate, format));
 }
 
-VideoInfo videoOnly()
-{
+VideoInfo videoOnly() {
     VideoInfo media;
     media.exists = true;
     media.hasVideo = true;
@@ -71,8 +65,7 @@ VideoInfo videoOnly()
     return media;
 }
 
-VideoInfo twoAudioStreams()
-{
+VideoInfo twoAudioStreams() {
     VideoInfo media = videoOnly();
     media.hasAudio = true;
     media.streams.push_back(audioStream(codec::kAac, 22050, 1, 64000));
@@ -80,23 +73,20 @@ VideoInfo twoAudioStreams()
     return media;
 }
 
-std::vector<std::string> tokens(const std::u16string& arguments)
-{
+std::vector<std::string> tokens(const std::u16string& arguments) {
     std::istringstream in(platform::toUtf8(arguments));
     return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
 }
 
 class TempFolder : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string pattern = (fs::path(testing::TempDir()) / "convert-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ignored;
         fs::remove_all(m_folder, ignored);
     }
@@ -107,8 +97,7 @@ protected:
 };
 
 // Every path is its own short form: the table below checks the options.
-std::string identity(std::string_view path)
-{
+std::string identity(std::string_view path) {
     return std::string(path);
 }
 
@@ -121,8 +110,7 @@ struct BuildCase {
 
 class BuildCommand : public TempFolder, public testing::WithParamInterface<BuildCase> {};
 
-TEST_P(BuildCommand, GivesTheWholeArgumentString)
-{
+TEST_P(BuildCommand, GivesTheWholeArgumentString) {
     const auto& c = GetParam();
     const std::u16string output = path("out.x");
     const auto built = buildCommand(output, c.setting, c.media, platform::toUtf16(kInputPath), identity);
@@ -133,131 +121,218 @@ TEST_P(BuildCommand, GivesTheWholeArgumentString)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, BuildCommand,
-    testing::Values(
-        BuildCase{"WorkedExample", {.formatId = 18, .qualityLevel = 100}, aac(44100, 2, 128000),
-                  " -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000"},
-        BuildCase{"Mp3FromSurround", {.formatId = 18, .qualityLevel = 100},
-                  withAudio(audioStream(codec::kAc3, 48000, 6, 448000)),
-                  " -vn -acodec libmp3lame -ar 48000 -ac 2 -ab 160000"},
-        BuildCase{"Mp3FromFourChannels", {.formatId = 18, .qualityLevel = 100}, aac(48000, 4, 256000),
-                  " -vn -acodec libmp3lame -ar 48000 -ac 2 -ab 96000"},
-        BuildCase{"Ac3StereoTo51", {.formatId = 6, .channels = 6, .qualityLevel = 100},
-                  withAudio(audioStream(codec::kMp3, 44100, 2, 128000)),
-                  " -vn -acodec ac3 -ar 44100 -ac 6 -ab 320000"},
-        BuildCase{"Ac3FourChannelsGetSix", {.formatId = 6, .qualityLevel = 100}, aac(48000, 4, 256000),
-                  " -vn -acodec ac3 -ar 48000 -ac 6 -ab 256000"},
-        BuildCase{"RaLevel1RaisedToFloor", {.formatId = 26, .qualityLevel = 1}, aac(44100, 2, 128000),
-                  " -vn -acodec ac3 -ar 44100 -ac 2 -ab 64000"},
-        BuildCase{"FlacFourChannelsGetSix", {.formatId = 12}, aac(48000, 4, 256000),
-                  " -vn -acodec flac -ar 48000 -ac 6 -ab 256000 -f flac"},
-        BuildCase{"AacAlwaysStereoAndStrict", {.formatId = 5, .qualityLevel = 100},
-                  withAudio(audioStream(codec::kAc3, 48000, 6, 448000)),
-                  " -vn -acodec aac -strict experimental -ar 48000 -ac 2 -ab 160000"},
-        BuildCase{"AacLevel9CutToLimit", {.formatId = 13, .qualityLevel = 9}, aac(44100, 2, 128000),
-                  " -vn -acodec aac -strict experimental -ar 44100 -ac 2 -ab 423360"},
-        BuildCase{"Aac32kRaisedToLimit", {.formatId = 19, .bitRate = 32000}, aac(44100, 2, 128000),
-                  " -vn -acodec aac -strict experimental -ar 44100 -ac 2 -ab 52920"},
-        BuildCase{"Mp3Class2Level1", {.formatId = 18, .sampleRate = 8000, .qualityLevel = 1}, aac(44100, 2, 128000),
-                  " -vn -acodec libmp3lame -ar 8000 -ac 2 -ab 32000"},
-        BuildCase{"Mp3Class2Level9", {.formatId = 18, .sampleRate = 8000, .qualityLevel = 9}, aac(44100, 2, 128000),
-                  " -vn -acodec libmp3lame -ar 8000 -ac 2 -ab 64000"},
-        BuildCase{"WmaFrom48k", {.formatId = 34, .bitRate = 32000}, aac(48000, 2, 128000),
-                  " -vn -acodec wmav2 -ar 44100 -ac 2 -ab 32000"},
-        BuildCase{"WmaClass2Level9", {.formatId = 34, .sampleRate = 11025, .qualityLevel = 9}, aac(44100, 2, 128000),
-                  " -vn -acodec wmav2 -ar 11025 -ac 2 -ab 64000"},
-        BuildCase{"WmaClass2Level1", {.formatId = 34, .sampleRate = 11025, .qualityLevel = 1}, aac(44100, 2, 128000),
-                  " -vn -acodec wmav2 -ar 11025 -ac 2 -ab 24000"},
-        BuildCase{"FlacKeeps96kAndOmitsUnknownBitRate", {.formatId = 12},
-                  withAudio(audioStream(codec::kFlac, 96000, 2, 0)), " -vn -acodec flac -ar 96000 -ac 2 -f flac"},
-        BuildCase{"OggFlacFrom88200", {.formatId = 20},
-                  pcm(codec::kPcmS16le, 88200, 2, 2822400, SampleFormatCode::Signed16),
-                  " -vn -acodec flac -ar 96000 -ac 2 -ab 2822400"},
-        BuildCase{"AlacFrom96k", {.formatId = 14}, withAudio(audioStream(codec::kFlac, 96000, 2, 0)),
-                  " -vn -acodec alac -ar 64000 -ac 2"},
-        BuildCase{"LosslessToMp3UsesLevel6", {.formatId = 18, .qualityLevel = 100},
-                  withAudio(audioStream(codec::kFlac, 44100, 2, 0)),
-                  " -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 192000"},
-        BuildCase{"LosslessToMp3At32k", {.formatId = 18, .sampleRate = 32000, .qualityLevel = 100},
-                  withAudio(audioStream(codec::kFlac, 44100, 2, 1411200)),
-                  " -vn -acodec libmp3lame -ar 32000 -ac 2 -ab 192000"},
-        BuildCase{"WavSameFrom24Bit", {.formatId = 28},
-                  pcm(codec::kPcmS24le, 44100, 2, 2116800, SampleFormatCode::Signed32),
-                  " -vn -acodec pcm_s24le -ar 44100 -ac 2 -ab 2116800"},
-        BuildCase{"WavSameFrom32Bit", {.formatId = 28},
-                  pcm(codec::kPcmS32le, 44100, 2, 2822400, SampleFormatCode::Signed32),
-                  " -vn -acodec pcm_s32le -ar 44100 -ac 2 -ab 2822400"},
-        BuildCase{"WavSameFromUnsigned24BitBigEndian", {.formatId = 28},
-                  pcm(codec::kPcmU24be, 44100, 2, 2116800, SampleFormatCode::Signed32),
-                  " -vn -acodec pcm_s32le -ar 44100 -ac 2 -ab 2116800"},
-        BuildCase{"AuSameFromDCinema", {.formatId = 9},
-                  pcm(codec::kPcmS24daud, 96000, 6, 13824000, SampleFormatCode::Signed32),
-                  " -vn -acodec pcm_s24be -ar 96000 -ac 2 -ab 13824000"},
-        BuildCase{"AiffSameFromUnsigned8Bit", {.formatId = 7},
-                  pcm(codec::kPcmU8, 22050, 1, 176400, SampleFormatCode::Unsigned8),
-                  " -vn -acodec pcm_s8 -ar 22050 -ac 1 -ab 176400"},
-        BuildCase{"WavSameFromUnsigned8Bit", {.formatId = 28},
-                  pcm(codec::kPcmU8, 22050, 1, 176400, SampleFormatCode::Unsigned8),
-                  " -vn -acodec pcm_u8 -ar 22050 -ac 1 -ab 176400"},
-        BuildCase{"AuSameFromFloat", {.formatId = 9}, aac(48000, 2, 128000),
-                  " -vn -acodec pcm_f32be -ar 48000 -ac 2 -ab 128000"},
-        BuildCase{"WavSameFromSurroundFloatIsStereo", {.formatId = 28}, aac(48000, 6, 384000),
-                  " -vn -acodec pcm_f32le -ar 48000 -ac 2 -ab 384000"},
-        BuildCase{"WavSameFromDouble", {.formatId = 28},
-                  pcm(codec::kPcmF64le, 8000, 1, 512000, SampleFormatCode::Float64),
-                  " -vn -acodec pcm_f64le -ar 8000 -ac 1 -ab 512000"},
-        BuildCase{"WavSameFromOtherLayoutKeeps16Bit", {.formatId = 28},
-                  pcm(codec::kPcmS16le, 44100, 6, 4233600, SampleFormatCode::Other),
-                  " -vn -acodec pcm_s16le -ar 44100 -ac 6 -ab 4233600"},
-        BuildCase{"WavChosen16BitIgnoresInputLayout", {.formatId = 28, .bitsPerSample = 16}, aac(48000, 2, 128000),
-                  " -vn -acodec pcm_s16le -ar 48000 -ac 2 -ab 128000"},
-        BuildCase{"Volume150", {.formatId = 18, .qualityLevel = 100, .volume = 150}, aac(44100, 2, 128000),
-                  " -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 -vol 384"},
-        BuildCase{"Volume10", {.formatId = 21, .qualityLevel = 100, .volume = 10}, aac(44100, 2, 128000),
-                  " -vn -acodec libvorbis -ar 44100 -ac 2 -ab 128000 -vol 25"},
-        BuildCase{"RawBigEndianUnsigned24", {.formatId = 23, .channels = 2, .bitsPerSample = 124},
-                  aac(44100, 2, 128000), " -vn -acodec pcm_u24be -ar 44100 -ac 2 -ab 128000 -f u24be"},
-        BuildCase{"RawLittleEndianDefault", {.formatId = 22, .channels = 2, .bitsPerSample = 16},
-                  aac(44100, 6, 384000), " -vn -acodec pcm_s16le -ar 44100 -ac 2 -ab 384000 -f s16le"},
-        BuildCase{"RawLittleEndian51", {.formatId = 22, .channels = 6, .bitsPerSample = 16}, aac(44100, 2, 128000),
-                  " -vn -acodec pcm_s16le -ar 44100 -ac 6 -ab 128000 -f s16le"},
-        BuildCase{"RawALaw", {.formatId = 24, .channels = 1}, aac(44100, 2, 128000),
-                  " -vn -acodec pcm_alaw -ar 44100 -ac 1 -ab 128000 -f alaw"},
-        BuildCase{"RawMuLaw", {.formatId = 25, .channels = 2, .volume = 200}, aac(44100, 2, 128000),
-                  " -vn -acodec pcm_mulaw -ar 44100 -ac 2 -ab 128000 -vol 512 -f mulaw"},
-        BuildCase{"NoAudioRawKeepsMuxer", {.formatId = 22, .channels = 2, .bitsPerSample = 16, .volume = 150},
-                  videoOnly(), " -vn -an -f s16le"},
-        BuildCase{"NoAudioMp3", {.formatId = 18, .qualityLevel = 100}, videoOnly(), " -vn -an"},
-        BuildCase{"IdOutsideCatalogueDropsAudio", {.formatId = 0, .volume = 150}, aac(44100, 2, 128000),
-                  " -vn -an -vol 384"},
-        BuildCase{"IdAboveCatalogue", {.formatId = 35, .qualityLevel = 100}, aac(44100, 2, 128000), " -vn -an"},
-        BuildCase{"AudioCdAlwaysStandard", {.formatId = 29, .sampleRate = 44100, .channels = 2, .bitsPerSample = 16},
-                  withAudio(audioStream(codec::kAc3, 48000, 6, 448000)),
-                  " -vn -acodec pcm_s16le -ar 44100 -ac 2 -ab 448000"},
-        BuildCase{"Amr", {.formatId = 8, .sampleRate = 8000, .channels = 1, .bitRate = 12200},
-                  aac(44100, 2, 128000), " -vn -acodec libopencore_amrnb -ar 8000 -ac 1 -ab 12200"},
-        BuildCase{"Gsm", {.formatId = 30, .sampleRate = 8000, .channels = 1, .bitRate = 13000},
-                  aac(44100, 2, 128000), " -vn -acodec libgsm_ms -ar 8000 -ac 1 -ab 13000"},
-        BuildCase{"MmfSnapsRateAndStaysStereo", {.formatId = 15},
-                  withAudio(audioStream(codec::kAc3, 48000, 6, 448000)),
-                  " -vn -acodec adpcm_yamaha -strict experimental -ar 44100 -ac 2 -ab 448000"},
-        BuildCase{"MmfMonoAlsoStrict", {.formatId = 15, .sampleRate = 8000, .channels = 1},
-                  aac(44100, 2, 128000), " -vn -acodec adpcm_yamaha -strict experimental -ar 8000 -ac 1 -ab 128000"},
-        BuildCase{"WavYamahaNeedsNoStrict", {.formatId = 33}, aac(44100, 2, 128000),
-                  " -vn -acodec adpcm_yamaha -ar 44100 -ac 2 -ab 128000"},
-        BuildCase{"Ac3From22050RaisedTo32k", {.formatId = 6, .qualityLevel = 100}, aac(22050, 1, 64000),
-                  " -vn -acodec ac3 -ar 32000 -ac 1 -ab 96000"},
-        BuildCase{"RmChosen8000RaisedTo32k", {.formatId = 27, .sampleRate = 8000, .qualityLevel = 1},
-                  aac(44100, 2, 128000), " -vn -acodec ac3 -ar 32000 -ac 2 -ab 64000"},
-        BuildCase{"OggMono8kLevel9WithinLibvorbisRange", {.formatId = 21, .sampleRate = 8000, .channels = 1,
-                  .qualityLevel = 9}, aac(44100, 2, 128000), " -vn -acodec libvorbis -ar 8000 -ac 1 -ab 42000"},
-        BuildCase{"ImaAdpcmStereoAtMost", {.formatId = 31, .sampleRate = 22050}, aac(48000, 6, 384000),
-                  " -vn -acodec adpcm_ima_wav -ar 22050 -ac 2 -ab 384000"},
-        BuildCase{"OnlyTheFirstAudioStreamCounts", {.formatId = 18, .qualityLevel = 100}, twoAudioStreams(),
-                  " -vn -acodec libmp3lame -ar 22050 -ac 1 -ab 64000"}),
+    testing::Values(BuildCase{"WorkedExample",
+                              {.formatId = 18, .qualityLevel = 100},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000"},
+                    BuildCase{"Mp3FromSurround",
+                              {.formatId = 18, .qualityLevel = 100},
+                              withAudio(audioStream(codec::kAc3, 48000, 6, 448000)),
+                              " -vn -acodec libmp3lame -ar 48000 -ac 2 -ab 160000"},
+                    BuildCase{"Mp3FromFourChannels",
+                              {.formatId = 18, .qualityLevel = 100},
+                              aac(48000, 4, 256000),
+                              " -vn -acodec libmp3lame -ar 48000 -ac 2 -ab 96000"},
+                    BuildCase{"Ac3StereoTo51",
+                              {.formatId = 6, .channels = 6, .qualityLevel = 100},
+                              withAudio(audioStream(codec::kMp3, 44100, 2, 128000)),
+                              " -vn -acodec ac3 -ar 44100 -ac 6 -ab 320000"},
+                    BuildCase{"Ac3FourChannelsGetSix",
+                              {.formatId = 6, .qualityLevel = 100},
+                              aac(48000, 4, 256000),
+                              " -vn -acodec ac3 -ar 48000 -ac 6 -ab 256000"},
+                    BuildCase{"RaLevel1RaisedToFloor",
+                              {.formatId = 26, .qualityLevel = 1},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec ac3 -ar 44100 -ac 2 -ab 64000"},
+                    BuildCase{"FlacFourChannelsGetSix",
+                              {.formatId = 12},
+                              aac(48000, 4, 256000),
+                              " -vn -acodec flac -ar 48000 -ac 6 -ab 256000 -f flac"},
+                    BuildCase{"AacAlwaysStereoAndStrict",
+                              {.formatId = 5, .qualityLevel = 100},
+                              withAudio(audioStream(codec::kAc3, 48000, 6, 448000)),
+                              " -vn -acodec aac -strict experimental -ar 48000 -ac 2 -ab 160000"},
+                    BuildCase{"AacLevel9CutToLimit",
+                              {.formatId = 13, .qualityLevel = 9},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec aac -strict experimental -ar 44100 -ac 2 -ab 423360"},
+                    BuildCase{"Aac32kRaisedToLimit",
+                              {.formatId = 19, .bitRate = 32000},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec aac -strict experimental -ar 44100 -ac 2 -ab 52920"},
+                    BuildCase{"Mp3Class2Level1",
+                              {.formatId = 18, .sampleRate = 8000, .qualityLevel = 1},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec libmp3lame -ar 8000 -ac 2 -ab 32000"},
+                    BuildCase{"Mp3Class2Level9",
+                              {.formatId = 18, .sampleRate = 8000, .qualityLevel = 9},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec libmp3lame -ar 8000 -ac 2 -ab 64000"},
+                    BuildCase{"WmaFrom48k",
+                              {.formatId = 34, .bitRate = 32000},
+                              aac(48000, 2, 128000),
+                              " -vn -acodec wmav2 -ar 44100 -ac 2 -ab 32000"},
+                    BuildCase{"WmaClass2Level9",
+                              {.formatId = 34, .sampleRate = 11025, .qualityLevel = 9},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec wmav2 -ar 11025 -ac 2 -ab 64000"},
+                    BuildCase{"WmaClass2Level1",
+                              {.formatId = 34, .sampleRate = 11025, .qualityLevel = 1},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec wmav2 -ar 11025 -ac 2 -ab 24000"},
+                    BuildCase{"FlacKeeps96kAndOmitsUnknownBitRate",
+                              {.formatId = 12},
+                              withAudio(audioStream(codec::kFlac, 96000, 2, 0)),
+                              " -vn -acodec flac -ar 96000 -ac 2 -f flac"},
+                    BuildCase{"OggFlacFrom88200",
+                              {.formatId = 20},
+                              pcm(codec::kPcmS16le, 88200, 2, 2822400, SampleFormatCode::Signed16),
+                              " -vn -acodec flac -ar 96000 -ac 2 -ab 2822400"},
+                    BuildCase{"AlacFrom96k",
+                              {.formatId = 14},
+                              withAudio(audioStream(codec::kFlac, 96000, 2, 0)),
+                              " -vn -acodec alac -ar 64000 -ac 2"},
+                    BuildCase{"LosslessToMp3UsesLevel6",
+                              {.formatId = 18, .qualityLevel = 100},
+                              withAudio(audioStream(codec::kFlac, 44100, 2, 0)),
+                              " -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 192000"},
+                    BuildCase{"LosslessToMp3At32k",
+                              {.formatId = 18, .sampleRate = 32000, .qualityLevel = 100},
+                              withAudio(audioStream(codec::kFlac, 44100, 2, 1411200)),
+                              " -vn -acodec libmp3lame -ar 32000 -ac 2 -ab 192000"},
+                    BuildCase{"WavSameFrom24Bit",
+                              {.formatId = 28},
+                              pcm(codec::kPcmS24le, 44100, 2, 2116800, SampleFormatCode::Signed32),
+                              " -vn -acodec pcm_s24le -ar 44100 -ac 2 -ab 2116800"},
+                    BuildCase{"WavSameFrom32Bit",
+                              {.formatId = 28},
+                              pcm(codec::kPcmS32le, 44100, 2, 2822400, SampleFormatCode::Signed32),
+                              " -vn -acodec pcm_s32le -ar 44100 -ac 2 -ab 2822400"},
+                    BuildCase{"WavSameFromUnsigned24BitBigEndian",
+                              {.formatId = 28},
+                              pcm(codec::kPcmU24be, 44100, 2, 2116800, SampleFormatCode::Signed32),
+                              " -vn -acodec pcm_s32le -ar 44100 -ac 2 -ab 2116800"},
+                    BuildCase{"AuSameFromDCinema",
+                              {.formatId = 9},
+                              pcm(codec::kPcmS24daud, 96000, 6, 13824000, SampleFormatCode::Signed32),
+                              " -vn -acodec pcm_s24be -ar 96000 -ac 2 -ab 13824000"},
+                    BuildCase{"AiffSameFromUnsigned8Bit",
+                              {.formatId = 7},
+                              pcm(codec::kPcmU8, 22050, 1, 176400, SampleFormatCode::Unsigned8),
+                              " -vn -acodec pcm_s8 -ar 22050 -ac 1 -ab 176400"},
+                    BuildCase{"WavSameFromUnsigned8Bit",
+                              {.formatId = 28},
+                              pcm(codec::kPcmU8, 22050, 1, 176400, SampleFormatCode::Unsigned8),
+                              " -vn -acodec pcm_u8 -ar 22050 -ac 1 -ab 176400"},
+                    BuildCase{"AuSameFromFloat",
+                              {.formatId = 9},
+                              aac(48000, 2, 128000),
+                              " -vn -acodec pcm_f32be -ar 48000 -ac 2 -ab 128000"},
+                    BuildCase{"WavSameFromSurroundFloatIsStereo",
+                              {.formatId = 28},
+                              aac(48000, 6, 384000),
+                              " -vn -acodec pcm_f32le -ar 48000 -ac 2 -ab 384000"},
+                    BuildCase{"WavSameFromDouble",
+                              {.formatId = 28},
+                              pcm(codec::kPcmF64le, 8000, 1, 512000, SampleFormatCode::Float64),
+                              " -vn -acodec pcm_f64le -ar 8000 -ac 1 -ab 512000"},
+                    BuildCase{"WavSameFromOtherLayoutKeeps16Bit",
+                              {.formatId = 28},
+                              pcm(codec::kPcmS16le, 44100, 6, 4233600, SampleFormatCode::Other),
+                              " -vn -acodec pcm_s16le -ar 44100 -ac 6 -ab 4233600"},
+                    BuildCase{"WavChosen16BitIgnoresInputLayout",
+                              {.formatId = 28, .bitsPerSample = 16},
+                              aac(48000, 2, 128000),
+                              " -vn -acodec pcm_s16le -ar 48000 -ac 2 -ab 128000"},
+                    BuildCase{"Volume150",
+                              {.formatId = 18, .qualityLevel = 100, .volume = 150},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 -vol 384"},
+                    BuildCase{"Volume10",
+                              {.formatId = 21, .qualityLevel = 100, .volume = 10},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec libvorbis -ar 44100 -ac 2 -ab 128000 -vol 25"},
+                    BuildCase{"RawBigEndianUnsigned24",
+                              {.formatId = 23, .channels = 2, .bitsPerSample = 124},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec pcm_u24be -ar 44100 -ac 2 -ab 128000 -f u24be"},
+                    BuildCase{"RawLittleEndianDefault",
+                              {.formatId = 22, .channels = 2, .bitsPerSample = 16},
+                              aac(44100, 6, 384000),
+                              " -vn -acodec pcm_s16le -ar 44100 -ac 2 -ab 384000 -f s16le"},
+                    BuildCase{"RawLittleEndian51",
+                              {.formatId = 22, .channels = 6, .bitsPerSample = 16},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec pcm_s16le -ar 44100 -ac 6 -ab 128000 -f s16le"},
+                    BuildCase{"RawALaw",
+                              {.formatId = 24, .channels = 1},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec pcm_alaw -ar 44100 -ac 1 -ab 128000 -f alaw"},
+                    BuildCase{"RawMuLaw",
+                              {.formatId = 25, .channels = 2, .volume = 200},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec pcm_mulaw -ar 44100 -ac 2 -ab 128000 -vol 512 -f mulaw"},
+                    BuildCase{"NoAudioRawKeepsMuxer",
+                              {.formatId = 22, .channels = 2, .bitsPerSample = 16, .volume = 150},
+                              videoOnly(),
+                              " -vn -an -f s16le"},
+                    BuildCase{"NoAudioMp3", {.formatId = 18, .qualityLevel = 100}, videoOnly(), " -vn -an"},
+                    BuildCase{"IdOutsideCatalogueDropsAudio",
+                              {.formatId = 0, .volume = 150},
+                              aac(44100, 2, 128000),
+                              " -vn -an -vol 384"},
+                    BuildCase{"IdAboveCatalogue",
+                              {.formatId = 35, .qualityLevel = 100},
+                              aac(44100, 2, 128000),
+                              " -vn -an"},
+                    BuildCase{"AudioCdAlwaysStandard",
+                              {.formatId = 29, .sampleRate = 44100, .channels = 2, .bitsPerSample = 16},
+                              withAudio(audioStream(codec::kAc3, 48000, 6, 448000)),
+                              " -vn -acodec pcm_s16le -ar 44100 -ac 2 -ab 448000"},
+                    BuildCase{"Amr",
+                              {.formatId = 8, .sampleRate = 8000, .channels = 1, .bitRate = 12200},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec libopencore_amrnb -ar 8000 -ac 1 -ab 12200"},
+                    BuildCase{"Gsm",
+                              {.formatId = 30, .sampleRate = 8000, .channels = 1, .bitRate = 13000},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec libgsm_ms -ar 8000 -ac 1 -ab 13000"},
+                    BuildCase{"MmfSnapsRateAndStaysStereo",
+                              {.formatId = 15},
+                              withAudio(audioStream(codec::kAc3, 48000, 6, 448000)),
+                              " -vn -acodec adpcm_yamaha -strict experimental -ar 44100 -ac 2 -ab 448000"},
+                    BuildCase{"MmfMonoAlsoStrict",
+                              {.formatId = 15, .sampleRate = 8000, .channels = 1},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec adpcm_yamaha -strict experimental -ar 8000 -ac 1 -ab 128000"},
+                    BuildCase{"WavYamahaNeedsNoStrict",
+                              {.formatId = 33},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec adpcm_yamaha -ar 44100 -ac 2 -ab 128000"},
+                    BuildCase{"Ac3From22050RaisedTo32k",
+                              {.formatId = 6, .qualityLevel = 100},
+                              aac(22050, 1, 64000),
+                              " -vn -acodec ac3 -ar 32000 -ac 1 -ab 96000"},
+                    BuildCase{"RmChosen8000RaisedTo32k",
+                              {.formatId = 27, .sampleRate = 8000, .qualityLevel = 1},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec ac3 -ar 32000 -ac 2 -ab 64000"},
+                    BuildCase{"OggMono8kLevel9WithinLibvorbisRange",
+                              {.formatId = 21, .sampleRate = 8000, .channels = 1, .qualityLevel = 9},
+                              aac(44100, 2, 128000),
+                              " -vn -acodec libvorbis -ar 8000 -ac 1 -ab 42000"},
+                    BuildCase{"ImaAdpcmStereoAtMost",
+                              {.formatId = 31, .sampleRate = 22050},
+                              aac(48000, 6, 384000),
+                              " -vn -acodec adpcm_ima_wav -ar 22050 -ac 2 -ab 384000"},
+                    BuildCase{"OnlyTheFirstAudioStreamCounts",
+                              {.formatId = 18, .qualityLevel = 100},
+                              twoAudioStreams(),
+                              " -vn -acodec libmp3lame -ar 22050 -ac 1 -ab 64000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TranscoderVolume, OfferedPercentagesOnTheScaleOf256)
-{
+TEST(TranscoderVolume, OfferedPercentagesOnTheScaleOf256) {
     const std::pair<std::int32_t, std::int64_t> cases[] = {
         {10, 25},   {20, 51},   {30, 76},   {40, 102},  {50, 128},  {60, 153},  {70, 179},
         {80, 204},  {90, 230},  {100, 256}, {110, 281}, {120, 307}, {130, 332}, {140, 358},
@@ -272,8 +347,7 @@ class BuildOutput : public TempFolder {};
 
 // Short forms the way the platform makes them: plain paths stand for
 // themselves, others get an alias; a missing file has none.
-std::string aliasing(std::string_view path)
-{
+std::string aliasing(std::string_view path) {
     struct stat info;
     if (::stat(std::string(path).c_str(), &info) != 0)
         return {};
@@ -284,9 +358,7 @@ std::string aliasing(std::string_view path)
     return std::string(path);
 }
 
-
-TEST_F(BuildOutput, GivesDurationInMillisecondsAndFirstPassShare)
-{
+TEST_F(BuildOutput, GivesDurationInMillisecondsAndFirstPassShare) {
     VideoInfo media = aac(44100, 2, 128000);
     media.duration = 123'456'789;
     const auto built = buildCommand(path("a.mp3"), {.formatId = 18}, media, path("in.m4a"), identity);
@@ -295,14 +367,16 @@ TEST_F(BuildOutput, GivesDurationInMillisecondsAndFirstPassShare)
     EXPECT_EQ(built->firstPassShare, 0.5);
 
     media.duration = -1; // unknown
-    EXPECT_EQ(buildCommand(path("b.mp3"), {.formatId = 18}, media, path("in.m4a"), identity)->expectedDurationMs, 0);
+    EXPECT_EQ(
+        buildCommand(path("b.mp3"), {.formatId = 18}, media, path("in.m4a"), identity)->expectedDurationMs,
+        0);
 }
 
-TEST_F(BuildOutput, CreatesTheEmptyOutputAndMissingFolders)
-{
+TEST_F(BuildOutput, CreatesTheEmptyOutputAndMissingFolders) {
     const std::u16string output = path("new folder/deeper/out.mp3");
     std::ofstream(m_folder / "in.m4a") << "x";
-    const auto built = buildCommand(output, {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), aliasing);
+    const auto built =
+        buildCommand(output, {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), aliasing);
     const fs::path created = m_folder / "new folder/deeper/out.mp3";
     ASSERT_TRUE(fs::is_regular_file(created));
     EXPECT_EQ(fs::file_size(created), 0u);
@@ -310,8 +384,7 @@ TEST_F(BuildOutput, CreatesTheEmptyOutputAndMissingFolders)
     EXPECT_EQ(tokens(built->arguments).back(), aliasing(created.string()));
 }
 
-TEST_F(BuildOutput, NeverTruncatesAnExistingFile)
-{
+TEST_F(BuildOutput, NeverTruncatesAnExistingFile) {
     const fs::path existing = m_folder / "kept.mp3";
     std::ofstream(existing) << "music";
     buildCommand(path("kept.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), identity);
@@ -319,8 +392,7 @@ TEST_F(BuildOutput, NeverTruncatesAnExistingFile)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "music");
 }
 
-TEST_F(BuildOutput, AsksForShortFormsOfAbsolutePaths)
-{
+TEST_F(BuildOutput, AsksForShortFormsOfAbsolutePaths) {
     std::vector<std::string> asked;
     auto recording = [&](std::string_view p) {
         asked.emplace_back(p);
@@ -339,8 +411,7 @@ TEST_F(BuildOutput, AsksForShortFormsOfAbsolutePaths)
               "ffmpeg -i /short/1 -y -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 /short/2");
 }
 
-TEST_F(BuildOutput, PathsWithBlanksOrNonAsciiLettersStandOnlyAsShortForms)
-{
+TEST_F(BuildOutput, PathsWithBlanksOrNonAsciiLettersStandOnlyAsShortForms) {
     std::ofstream(m_folder / "My Song é.m4a") << "x";
     const std::u16string input = path("My Song é.m4a");
     const std::u16string output = path("Ausgabe für dich.mp3");
@@ -356,15 +427,13 @@ TEST_F(BuildOutput, PathsWithBlanksOrNonAsciiLettersStandOnlyAsShortForms)
     EXPECT_EQ(parts.back(), aliasing(platform::toUtf8(output)));
 }
 
-bool sameFile(const std::string& a, const fs::path& b)
-{
+bool sameFile(const std::string& a, const fs::path& b) {
     struct stat first, second;
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-TEST_F(BuildOutput, PlatformShortFormsNameTheSameFiles)
-{
+TEST_F(BuildOutput, PlatformShortFormsNameTheSameFiles) {
     const fs::path inputFile = m_folder / "Live — at the Hall é.m4a";
     std::ofstream(inputFile) << "x";
     const fs::path outputFile = m_folder / "Neue Aufnahmen/für dich.m4a";
@@ -380,21 +449,19 @@ TEST_F(BuildOutput, PlatformShortFormsNameTheSameFiles)
 
 // A path that cannot be named is an error that says why, never a string
 // whose run would fail later.
-TEST_F(BuildOutput, OutputThatCannotBeCreatedIsAnErrorWithTheSystemsReason)
-{
+TEST_F(BuildOutput, OutputThatCannotBeCreatedIsAnErrorWithTheSystemsReason) {
     std::ofstream(m_folder / "plain.txt") << "x";
     std::ofstream(m_folder / "in.m4a") << "x";
     const std::string wanted = (m_folder / "plain.txt/out.mp3").string();
-    const auto built =
-        buildCommand(path("plain.txt/out.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), aliasing);
+    const auto built = buildCommand(path("plain.txt/out.mp3"), {.formatId = 18}, aac(44100, 2, 128000),
+                                    path("in.m4a"), aliasing);
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error().file, CommandError::File::Output);
     EXPECT_EQ(built.error().systemError, ENOTDIR);
     EXPECT_EQ(built.error().describe(), "cannot create the output file '" + wanted + "': Not a directory");
 }
 
-TEST_F(BuildOutput, TheInputIsNamedFirstAndTheOutputCreatedAllTheSame)
-{
+TEST_F(BuildOutput, TheInputIsNamedFirstAndTheOutputCreatedAllTheSame) {
     // Neither in.m4a nor its short form exists.
     const auto built =
         buildCommand(path("out.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), aliasing);
@@ -405,8 +472,7 @@ TEST_F(BuildOutput, TheInputIsNamedFirstAndTheOutputCreatedAllTheSame)
     EXPECT_TRUE(fs::is_regular_file(m_folder / "out.mp3"));
 }
 
-TEST_F(BuildOutput, PathWithNulCreatesNothing)
-{
+TEST_F(BuildOutput, PathWithNulCreatesNothing) {
     const std::u16string output = path("cut") + std::u16string(1, u'\0') + u"off.mp3";
     int asked = 0;
     auto counting = [&](std::string_view p) {
@@ -430,8 +496,7 @@ class UnusableShortForm : public TempFolder, public testing::WithParamInterface<
 
 // A token the transcoder would split, strip or read as an option must never
 // reach the string: it could name another file.
-TEST_P(UnusableShortForm, IsAnErrorForEitherFile)
-{
+TEST_P(UnusableShortForm, IsAnErrorForEitherFile) {
     const std::string answer = GetParam().shortForm;
     auto provider = [&](std::string_view) { return answer; };
     const auto neither =
@@ -446,7 +511,8 @@ TEST_P(UnusableShortForm, IsAnErrorForEitherFile)
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().file, CommandError::File::Output);
     EXPECT_EQ(output.error().systemError, 0) << "the file was there";
-    EXPECT_EQ(output.error().describe(), "the output file '" + outputPath + "' has no name the transcoder can write to");
+    EXPECT_EQ(output.error().describe(),
+              "the output file '" + outputPath + "' has no name the transcoder can write to");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnusableShortForm,
@@ -456,10 +522,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, UnusableShortForm,
                                          TokenCase{"Quote", "/a\"b.mp3"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BuildOutput, MissingProviderNamesNothing)
-{
-    const auto built =
-        buildCommand(path("out.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"), ShortPathProvider{});
+TEST_F(BuildOutput, MissingProviderNamesNothing) {
+    const auto built = buildCommand(path("out.mp3"), {.formatId = 18}, aac(44100, 2, 128000), path("in.m4a"),
+                                    ShortPathProvider{});
     ASSERT_FALSE(built);
     EXPECT_EQ(built.error().file, CommandError::File::Input);
     EXPECT_TRUE(fs::exists(m_folder / "out.mp3"));
@@ -467,8 +532,7 @@ TEST_F(BuildOutput, MissingProviderNamesNothing)
 
 // The formatter takes its tokens as they are, quotes and blanks included,
 // and touches no file: a dry run prints what it gives.
-TEST_F(BuildOutput, FormatterUsesTheTokensVerbatimAndTouchesNothing)
-{
+TEST_F(BuildOutput, FormatterUsesTheTokensVerbatimAndTouchesNothing) {
     const std::string input = "'" + (m_folder / "in put.m4a").string() + "'";
     const std::string output = "'" + (m_folder / "new/out put.mp3").string() + "'";
     const BuiltCommand formatted = formatCommand({input, output}, {.formatId = 18}, aac(44100, 2, 128000));

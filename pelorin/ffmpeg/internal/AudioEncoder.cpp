@@ -9,20 +9,17 @@ namespace pelorin::ffmpeg::internal {
 
 namespace {
 
-void appendItem(std::string& list, const std::string& item)
-{
+void appendItem(std::string& list, const std::string& item) {
     list += (list.empty() ? "" : "|") + item;
 }
 
-EncoderInput exactly(const AudioFormat& format)
-{
+EncoderInput exactly(const AudioFormat& format) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     return {fn.av_get_sample_fmt_name(format.sampleFormat), std::to_string(format.sampleRate),
             describeLayout(*format.layout), 0};
 }
 
-bool copyFormat(AudioFormat& to, const AudioFormat& from)
-{
+bool copyFormat(AudioFormat& to, const AudioFormat& from) {
     to.sampleFormat = from.sampleFormat;
     to.sampleRate = from.sampleRate;
     return to.layout.assign(*from.layout);
@@ -30,12 +27,12 @@ bool copyFormat(AudioFormat& to, const AudioFormat& from)
 
 class FFmpegAudioEncoder final : public AudioEncoder {
 public:
-    FFmpegAudioEncoder(const AVCodec& codec, const FileOptions& options) : m_codec(codec), m_options(options) {}
+    FFmpegAudioEncoder(const AVCodec& codec, const FileOptions& options)
+        : m_codec(codec), m_options(options) {}
 
     std::string name() const override { return m_codec.name; }
 
-    EncoderInput input() const override
-    {
+    EncoderInput input() const override {
         const FFmpegFunctionTable& fn = ffmpegFunctions();
         EncoderInput wanted = m_context ? exactly(m_format) : listed();
         // 24-bit PCM outputs get their dither computed for 24 bits.
@@ -44,8 +41,8 @@ public:
         return wanted;
     }
 
-    TranscodeExpected<> open(const AudioFormat& format, int sourceBits, bool globalHeader, AVStream& stream) override
-    {
+    TranscodeExpected<> open(const AudioFormat& format, int sourceBits, bool globalHeader,
+                             AVStream& stream) override {
         const FFmpegFunctionTable& fn = ffmpegFunctions();
         const std::string what = "opening the encoder " + quoted(m_codec.name);
         CodecContextPtr context(fn.avcodec_alloc_context3(&m_codec));
@@ -57,7 +54,8 @@ public:
             return fail(TranscodeStage::OpenEncoder, what, copied);
         context->time_base = AVRational{1, format.sampleRate};
         if (sourceBits > 0)
-            context->bits_per_raw_sample = std::min(sourceBits, fn.av_get_bytes_per_sample(format.sampleFormat) << 3);
+            context->bits_per_raw_sample =
+                std::min(sourceBits, fn.av_get_bytes_per_sample(format.sampleFormat) << 3);
         if (m_options.bitRate)
             context->bit_rate = *m_options.bitRate;
         if (m_options.strict)
@@ -66,7 +64,8 @@ public:
             context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (const int opened = fn.avcodec_open2(context.get(), &m_codec, nullptr); opened < 0)
             return fail(TranscodeStage::OpenEncoder, what, opened);
-        if (const int described = fn.avcodec_parameters_from_context(stream.codecpar, context.get()); described < 0)
+        if (const int described = fn.avcodec_parameters_from_context(stream.codecpar, context.get());
+            described < 0)
             return fail(TranscodeStage::OpenEncoder, what, described);
         stream.time_base = context->time_base;
         m_frameSize =
@@ -78,16 +77,14 @@ public:
     int frameSize() const override { return m_frameSize; }
     AVRational timeBase() const override { return m_context->time_base; }
 
-    TranscodeExpected<> send(const AVFrame* frame) override
-    {
+    TranscodeExpected<> send(const AVFrame* frame) override {
         const int sent = ffmpegFunctions().avcodec_send_frame(m_context.get(), frame);
         if (sent < 0 && !(sent == AVERROR_EOF && !frame))
             return fail(TranscodeStage::Encode, "encoding with " + quoted(m_codec.name), sent);
         return {};
     }
 
-    TranscodeExpected<bool> receive(AVPacket& packet) override
-    {
+    TranscodeExpected<bool> receive(AVPacket& packet) override {
         const int received = ffmpegFunctions().avcodec_receive_packet(m_context.get(), &packet);
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
             return false;
@@ -97,8 +94,7 @@ public:
     }
 
 private:
-    EncoderInput listed() const
-    {
+    EncoderInput listed() const {
         const FFmpegFunctionTable& fn = ffmpegFunctions();
         EncoderInput wanted;
         for (const AVSampleFormat* f = m_codec.sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
@@ -136,14 +132,12 @@ public:
 
     std::string name() const override { return kName; }
 
-    EncoderInput input() const override
-    {
-        return {ffmpegFunctions().av_get_sample_fmt_name(AV_SAMPLE_FMT_S16), std::to_string(AmrNbEncoder::kSampleRate),
-                "mono", 0};
+    EncoderInput input() const override {
+        return {ffmpegFunctions().av_get_sample_fmt_name(AV_SAMPLE_FMT_S16),
+                std::to_string(AmrNbEncoder::kSampleRate), "mono", 0};
     }
 
-    TranscodeExpected<> open(const AudioFormat&, int, bool, AVStream& stream) override
-    {
+    TranscodeExpected<> open(const AudioFormat&, int, bool, AVStream& stream) override {
         m_encoder = AmrNbEncoder::create(m_bitRate);
         if (!m_encoder)
             return fail(TranscodeStage::OpenEncoder, "starting the speech encoder " + quoted(kName));
@@ -162,8 +156,7 @@ public:
     int frameSize() const override { return AmrNbEncoder::kFrameSamples; }
     AVRational timeBase() const override { return AVRational{1, AmrNbEncoder::kSampleRate}; }
 
-    TranscodeExpected<> send(const AVFrame* frame) override
-    {
+    TranscodeExpected<> send(const AVFrame* frame) override {
         if (!frame)
             return {};
         m_size = m_encoder->encode(reinterpret_cast<const std::int16_t*>(frame->data[0]), frame->nb_samples,
@@ -174,8 +167,7 @@ public:
         return {};
     }
 
-    TranscodeExpected<bool> receive(AVPacket& packet) override
-    {
+    TranscodeExpected<bool> receive(AVPacket& packet) override {
         if (m_size < 0)
             return false;
         if (const int made = ffmpegFunctions().av_new_packet(&packet, m_size); made < 0)
@@ -198,8 +190,7 @@ private:
 } // namespace
 
 TranscodeExpected<std::unique_ptr<AudioEncoder>> makeAudioEncoder(const FileArgument& output,
-                                                                   const AVOutputFormat& muxer)
-{
+                                                                  const AVOutputFormat& muxer) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     const FileOptions& options = output.options;
     const AVCodec* codec = nullptr;
@@ -207,7 +198,8 @@ TranscodeExpected<std::unique_ptr<AudioEncoder>> makeAudioEncoder(const FileArgu
         codec = fn.avcodec_find_encoder_by_name(options.audioCodec->c_str());
         if (!codec && *options.audioCodec == AmrNbAudioEncoder::kName) {
             if (!isAmrNbEncoderAvailable())
-                return fail(TranscodeStage::OpenEncoder, "the speech encoder library libopencore-amrnb is missing");
+                return fail(TranscodeStage::OpenEncoder,
+                            "the speech encoder library libopencore-amrnb is missing");
             // Speech at 8000 Hz in one channel is all the encoder takes.
             if (options.sampleRate.value_or(AmrNbEncoder::kSampleRate) != AmrNbEncoder::kSampleRate ||
                 options.channels.value_or(1) != 1)
@@ -218,14 +210,16 @@ TranscodeExpected<std::unique_ptr<AudioEncoder>> makeAudioEncoder(const FileArgu
         if (!codec)
             return fail(TranscodeStage::OpenEncoder, "there is no encoder " + quoted(*options.audioCodec));
     } else {
-        const AVCodecID id = fn.av_guess_codec(&muxer, nullptr, output.path.c_str(), nullptr, AVMEDIA_TYPE_AUDIO);
+        const AVCodecID id =
+            fn.av_guess_codec(&muxer, nullptr, output.path.c_str(), nullptr, AVMEDIA_TYPE_AUDIO);
         codec = fn.avcodec_find_encoder(id);
         if (!codec)
             return fail(TranscodeStage::OpenEncoder,
                         "there is no encoder for the audio format " + quoted(fn.avcodec_get_name(id)));
     }
     if (codec->type != AVMEDIA_TYPE_AUDIO)
-        return fail(TranscodeStage::OpenEncoder, "the encoder " + quoted(codec->name) + " does not encode audio");
+        return fail(TranscodeStage::OpenEncoder,
+                    "the encoder " + quoted(codec->name) + " does not encode audio");
     return std::make_unique<FFmpegAudioEncoder>(*codec, options);
 }
 

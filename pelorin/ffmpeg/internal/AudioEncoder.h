@@ -55,6 +55,6 @@ public:
 // picks for its file name. Fails with the stage OpenEncoder when there is
 // none or it cannot take what the options ask for.
 TranscodeExpected<std::unique_ptr<AudioEncoder>> makeAudioEncoder(const FileArgument& output,
-                                                                   const AVOutputFormat& muxer);
+                                                                  const AVOutputFormat& muxer);
 
 } // namespace pelorin::ffmpeg::internal

@@ -6,15 +6,13 @@ namespace pelorin::ffmpeg::internal {
 
 namespace {
 
-std::unexpected<TranscodeError> chunkFailure(int code)
-{
+std::unexpected<TranscodeError> chunkFailure(int code) {
     return fail(TranscodeStage::Encode, "cutting the audio into encoder frames", code);
 }
 
 } // namespace
 
-TranscodeExpected<Chunker> Chunker::create(const AudioFormat& format, int frameSize)
-{
+TranscodeExpected<Chunker> Chunker::create(const AudioFormat& format, int frameSize) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     Chunker chunker;
     chunker.m_frame.reset(fn.av_frame_alloc());
@@ -24,15 +22,15 @@ TranscodeExpected<Chunker> Chunker::create(const AudioFormat& format, int frameS
     chunker.m_rate = format.sampleRate;
     chunker.m_frameSize = frameSize;
     if (frameSize > 0) {
-        chunker.m_fifo.reset(fn.av_audio_fifo_alloc(format.sampleFormat, format.layout->nb_channels, frameSize));
+        chunker.m_fifo.reset(
+            fn.av_audio_fifo_alloc(format.sampleFormat, format.layout->nb_channels, frameSize));
         if (!chunker.m_fifo)
             return chunkFailure(AVERROR(ENOMEM));
     }
     return chunker;
 }
 
-TranscodeExpected<> Chunker::push(AVFrame& frame)
-{
+TranscodeExpected<> Chunker::push(AVFrame& frame) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     if (!m_fifo) {
         fn.av_frame_unref(m_frame.get());
@@ -41,14 +39,13 @@ TranscodeExpected<> Chunker::push(AVFrame& frame)
         m_pending = true;
         return {};
     }
-    if (fn.av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(frame.extended_data), frame.nb_samples) <
-        frame.nb_samples)
+    if (fn.av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(frame.extended_data),
+                               frame.nb_samples) < frame.nb_samples)
         return chunkFailure(AVERROR(ENOMEM));
     return {};
 }
 
-TranscodeExpected<AVFrame*> Chunker::next(bool final)
-{
+TranscodeExpected<AVFrame*> Chunker::next(bool final) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     AVFrame* frame = m_frame.get();
     if (!m_fifo) {

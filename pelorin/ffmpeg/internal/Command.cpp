@@ -34,35 +34,43 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {"i", OptionKind::Input, Value::Required},          {"y", OptionKind::Overwrite, Value::None},
-    {"vn", OptionKind::NoVideo, Value::None},           {"an", OptionKind::NoAudio, Value::None},
-    {"acodec", OptionKind::AudioCodec, Value::Required}, {"c:a", OptionKind::AudioCodec, Value::Required},
-    {"codec:a", OptionKind::AudioCodec, Value::Required}, {"strict", OptionKind::Strict, Value::Required},
-    {"ar", OptionKind::SampleRate, Value::Required},    {"ac", OptionKind::Channels, Value::Required},
-    {"ab", OptionKind::BitRate, Value::Required},       {"b:a", OptionKind::BitRate, Value::Required},
-    {"vol", OptionKind::Volume, Value::Required},       {"f", OptionKind::Format, Value::Required},
+    {"i", OptionKind::Input, Value::Required},
+    {"y", OptionKind::Overwrite, Value::None},
+    {"vn", OptionKind::NoVideo, Value::None},
+    {"an", OptionKind::NoAudio, Value::None},
+    {"acodec", OptionKind::AudioCodec, Value::Required},
+    {"c:a", OptionKind::AudioCodec, Value::Required},
+    {"codec:a", OptionKind::AudioCodec, Value::Required},
+    {"strict", OptionKind::Strict, Value::Required},
+    {"ar", OptionKind::SampleRate, Value::Required},
+    {"ac", OptionKind::Channels, Value::Required},
+    {"ab", OptionKind::BitRate, Value::Required},
+    {"b:a", OptionKind::BitRate, Value::Required},
+    {"vol", OptionKind::Volume, Value::Required},
+    {"f", OptionKind::Format, Value::Required},
     {"pass", OptionKind::Pass, Value::Required},
 };
 
 // A number as the command line writes it ("44100", "128k", "1.5M"): it must
 // be whole and within [low, high].
-std::optional<std::int64_t> parseWholeNumber(const FFmpegFunctionTable& fn, const std::string& text, double low,
-                                             double high)
-{
+std::optional<std::int64_t> parseWholeNumber(const FFmpegFunctionTable& fn, const std::string& text,
+                                             double low, double high) {
     if (text.empty())
         return std::nullopt;
     char* end = nullptr;
     const double value = fn.av_strtod(text.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(value) || value != std::trunc(value) || value < low || value > high)
+    if (!end || *end != '\0' || !std::isfinite(value) || value != std::trunc(value) || value < low ||
+        value > high)
         return std::nullopt;
     return static_cast<std::int64_t>(value);
 }
 
-std::optional<int> parseStrictness(const FFmpegFunctionTable& fn, const std::string& text)
-{
+std::optional<int> parseStrictness(const FFmpegFunctionTable& fn, const std::string& text) {
     static constexpr std::pair<std::string_view, int> kLevels[] = {
-        {"very", FF_COMPLIANCE_VERY_STRICT}, {"strict", FF_COMPLIANCE_STRICT},
-        {"normal", FF_COMPLIANCE_NORMAL},    {"unofficial", FF_COMPLIANCE_UNOFFICIAL},
+        {"very", FF_COMPLIANCE_VERY_STRICT},
+        {"strict", FF_COMPLIANCE_STRICT},
+        {"normal", FF_COMPLIANCE_NORMAL},
+        {"unofficial", FF_COMPLIANCE_UNOFFICIAL},
         {"experimental", FF_COMPLIANCE_EXPERIMENTAL},
     };
     for (const auto& [name, level] : kLevels)
@@ -73,16 +81,15 @@ std::optional<int> parseStrictness(const FFmpegFunctionTable& fn, const std::str
     return std::nullopt;
 }
 
-std::unexpected<TranscodeError> badValue(const std::string& value, std::string_view option)
-{
+std::unexpected<TranscodeError> badValue(const std::string& value, std::string_view option) {
     return fail(TranscodeStage::Arguments,
                 quoted(value) + " is not a valid value for the option '-" + std::string(option) + "'");
 }
 
 } // namespace
 
-TranscodeExpected<ParsedCommand> parseCommand(const FFmpegFunctionTable& fn, const std::vector<std::string>& arguments)
-{
+TranscodeExpected<ParsedCommand> parseCommand(const FFmpegFunctionTable& fn,
+                                              const std::vector<std::string>& arguments) {
     ParsedCommand command;
     std::optional<FileArgument> output;
     FileOptions pending;
@@ -95,8 +102,8 @@ TranscodeExpected<ParsedCommand> parseCommand(const FFmpegFunctionTable& fn, con
         }
         if (optionsEnded || token.size() < 2 || token[0] != '-') {
             if (output)
-                return fail(TranscodeStage::Arguments, "a run writes one output file, and " + quoted(token) +
-                                                           " would be a second one");
+                return fail(TranscodeStage::Arguments,
+                            "a run writes one output file, and " + quoted(token) + " would be a second one");
             output = FileArgument{token, std::move(pending)};
             pending = {};
             continue;
@@ -118,11 +125,21 @@ TranscodeExpected<ParsedCommand> parseCommand(const FFmpegFunctionTable& fn, con
             command.inputs.push_back({value, std::move(pending)});
             pending = {};
             break;
-        case OptionKind::Overwrite: command.overwrite = true; break;
-        case OptionKind::NoVideo: pending.noVideo = true; break;
-        case OptionKind::NoAudio: pending.noAudio = true; break;
-        case OptionKind::AudioCodec: pending.audioCodec = value; break;
-        case OptionKind::Format: pending.format = value; break;
+        case OptionKind::Overwrite:
+            command.overwrite = true;
+            break;
+        case OptionKind::NoVideo:
+            pending.noVideo = true;
+            break;
+        case OptionKind::NoAudio:
+            pending.noAudio = true;
+            break;
+        case OptionKind::AudioCodec:
+            pending.audioCodec = value;
+            break;
+        case OptionKind::Format:
+            pending.format = value;
+            break;
         case OptionKind::Strict:
             if (!(pending.strict = parseStrictness(fn, value)))
                 return badValue(value, name);
@@ -132,7 +149,8 @@ TranscodeExpected<ParsedCommand> parseCommand(const FFmpegFunctionTable& fn, con
             const auto number = parseWholeNumber(fn, value, 0, INT_MAX);
             if (!number)
                 return badValue(value, name);
-            (option->kind == OptionKind::SampleRate ? pending.sampleRate : pending.channels) = static_cast<int>(*number);
+            (option->kind == OptionKind::SampleRate ? pending.sampleRate : pending.channels) =
+                static_cast<int>(*number);
             break;
         }
         case OptionKind::BitRate:

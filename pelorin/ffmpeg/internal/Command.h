@@ -39,6 +39,7 @@ struct ParsedCommand {
 // Reads the whole argument vector (arguments[0] is the program name) before
 // anything is opened, so that a mistake anywhere in it fails the run without
 // touching a file. Errors are of the stage Arguments.
-TranscodeExpected<ParsedCommand> parseCommand(const FFmpegFunctionTable& fn, const std::vector<std::string>& arguments);
+TranscodeExpected<ParsedCommand> parseCommand(const FFmpegFunctionTable& fn,
+                                              const std::vector<std::string>& arguments);
 
 } // namespace pelorin::ffmpeg::internal

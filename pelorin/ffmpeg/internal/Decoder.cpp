@@ -10,8 +10,7 @@ constexpr double kMaxDecodeErrorRate = 2.0 / 3.0;
 
 } // namespace
 
-TranscodeExpected<Decoder> Decoder::open(AVStream& stream, const FileOptions& options)
-{
+TranscodeExpected<Decoder> Decoder::open(AVStream& stream, const FileOptions& options) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     const AVCodec* codec = options.audioCodec ? fn.avcodec_find_decoder_by_name(options.audioCodec->c_str())
                                               : fn.avcodec_find_decoder(stream.codecpar->codec_id);
@@ -23,7 +22,8 @@ TranscodeExpected<Decoder> Decoder::open(AVStream& stream, const FileOptions& op
     decoder.m_context.reset(fn.avcodec_alloc_context3(codec));
     if (!decoder.m_context)
         return fail(TranscodeStage::OpenDecoder, what, AVERROR(ENOMEM));
-    if (const int copied = fn.avcodec_parameters_to_context(decoder.m_context.get(), stream.codecpar); copied < 0)
+    if (const int copied = fn.avcodec_parameters_to_context(decoder.m_context.get(), stream.codecpar);
+        copied < 0)
         return fail(TranscodeStage::OpenDecoder, what, copied);
     decoder.m_context->pkt_timebase = stream.time_base;
     if (options.strict)
@@ -33,8 +33,7 @@ TranscodeExpected<Decoder> Decoder::open(AVStream& stream, const FileOptions& op
     return decoder;
 }
 
-void Decoder::send(const AVPacket* packet)
-{
+void Decoder::send(const AVPacket* packet) {
     const int sent = ffmpegFunctions().avcodec_send_packet(m_context.get(), packet);
     if (sent < 0 && sent != AVERROR_EOF) {
         ++m_failures; // damaged data: the packet is lost, the run goes on
@@ -42,8 +41,7 @@ void Decoder::send(const AVPacket* packet)
     }
 }
 
-bool Decoder::receive(AVFrame& frame)
-{
+bool Decoder::receive(AVFrame& frame) {
     const int received = ffmpegFunctions().avcodec_receive_frame(m_context.get(), &frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
         return false;
@@ -56,8 +54,7 @@ bool Decoder::receive(AVFrame& frame)
     return true;
 }
 
-bool Decoder::lostTooMuch() const
-{
+bool Decoder::lostTooMuch() const {
     const std::int64_t calls = m_decoded + m_failures;
     return static_cast<double>(calls) * kMaxDecodeErrorRate < static_cast<double>(m_failures);
 }

@@ -4,15 +4,14 @@
 
 namespace pelorin::ffmpeg::internal {
 
-TranscodeExpected<Demuxer> Demuxer::open(const std::vector<FileArgument>& arguments)
-{
+TranscodeExpected<Demuxer> Demuxer::open(const std::vector<FileArgument>& arguments) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     Demuxer demuxer;
     for (const FileArgument& argument : arguments) {
         const AVInputFormat* format = nullptr;
         if (argument.options.format && !(format = fn.av_find_input_format(argument.options.format->c_str())))
-            return fail(TranscodeStage::OpenInput, "the input format " + quoted(*argument.options.format) +
-                                                       " is not known");
+            return fail(TranscodeStage::OpenInput,
+                        "the input format " + quoted(*argument.options.format) + " is not known");
         const AVCodec* forcedDecoder = nullptr;
         if (argument.options.audioCodec) {
             forcedDecoder = fn.avcodec_find_decoder_by_name(argument.options.audioCodec->c_str());
@@ -35,7 +34,8 @@ TranscodeExpected<Demuxer> Demuxer::open(const std::vector<FileArgument>& argume
         }
         AVFormatContext* raw = fn.avformat_alloc_context();
         if (!raw)
-            return fail(TranscodeStage::OpenInput, "opening the input " + quoted(argument.path), AVERROR(ENOMEM));
+            return fail(TranscodeStage::OpenInput, "opening the input " + quoted(argument.path),
+                        AVERROR(ENOMEM));
         if (forcedDecoder) {
             raw->audio_codec_id = forcedDecoder->id;
             raw->audio_codec = forcedDecoder;
@@ -44,8 +44,8 @@ TranscodeExpected<Demuxer> Demuxer::open(const std::vector<FileArgument>& argume
         if (const int opened = fn.avformat_open_input(&raw, argument.path.c_str(), format, options.address());
             opened < 0)
             return fail(TranscodeStage::OpenInput, "opening the input " + quoted(argument.path), opened);
-        InputFile& input =
-            demuxer.m_inputs.emplace_back(InputFile{InputFormatContextPtr(raw), argument.options, argument.path});
+        InputFile& input = demuxer.m_inputs.emplace_back(
+            InputFile{InputFormatContextPtr(raw), argument.options, argument.path});
         if (const int found = fn.avformat_find_stream_info(input.context.get(), nullptr); found < 0)
             return fail(TranscodeStage::Read, "reading the streams of " + quoted(argument.path), found);
         if (forcedDecoder)
@@ -56,8 +56,7 @@ TranscodeExpected<Demuxer> Demuxer::open(const std::vector<FileArgument>& argume
     return demuxer;
 }
 
-TranscodeExpected<> Demuxer::chooseStream()
-{
+TranscodeExpected<> Demuxer::chooseStream() {
     std::int64_t bestScore = -1;
     for (const InputFile& input : m_inputs) {
         if (input.options.noAudio)
@@ -66,9 +65,10 @@ TranscodeExpected<> Demuxer::chooseStream()
             AVStream* stream = input.context->streams[i];
             if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
                 continue;
-            const std::int64_t score = stream->codecpar->ch_layout.nb_channels +
-                                       100000000LL * !!(stream->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS) +
-                                       5000000LL * !!(stream->disposition & AV_DISPOSITION_DEFAULT);
+            const std::int64_t score =
+                stream->codecpar->ch_layout.nb_channels +
+                100000000LL * !!(stream->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS) +
+                5000000LL * !!(stream->disposition & AV_DISPOSITION_DEFAULT);
             if (score > bestScore) {
                 bestScore = score;
                 m_source = &input;
@@ -85,8 +85,7 @@ TranscodeExpected<> Demuxer::chooseStream()
     return {};
 }
 
-TranscodeExpected<bool> Demuxer::read(AVPacket& packet, const std::atomic<std::uint8_t>* cancelFlag)
-{
+TranscodeExpected<bool> Demuxer::read(AVPacket& packet, const std::atomic<std::uint8_t>* cancelFlag) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     for (;;) {
         if (isCancelled(cancelFlag))

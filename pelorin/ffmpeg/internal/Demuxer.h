@@ -47,8 +47,7 @@ private:
 };
 
 // Whether another thread asked the run to stop.
-inline bool isCancelled(const std::atomic<std::uint8_t>* cancelFlag)
-{
+inline bool isCancelled(const std::atomic<std::uint8_t>* cancelFlag) {
     return cancelFlag && cancelFlag->load(std::memory_order_relaxed) != 0;
 }
 

@@ -6,22 +6,19 @@ namespace pelorin::ffmpeg::internal {
 
 namespace {
 
-std::unexpected<TranscodeError> filterFailure(int code)
-{
+std::unexpected<TranscodeError> filterFailure(int code) {
     return fail(TranscodeStage::Filter, "setting up the resampler", code);
 }
 
 } // namespace
 
-bool FilterStage::needsGraphFor(const AVFrame& frame) const
-{
+bool FilterStage::needsGraphFor(const AVFrame& frame) const {
     return !m_graph || frame.format != m_format || frame.sample_rate != m_rate ||
            !sameLayout(frame.ch_layout, *m_layout);
 }
 
 TranscodeExpected<> FilterStage::build(AVSampleFormat format, int rate, const AVChannelLayout& layout,
-                                       const EncoderInput& wanted)
-{
+                                       const EncoderInput& wanted) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     if (rate <= 0 || format == AV_SAMPLE_FMT_NONE)
         return fail(TranscodeStage::Decode, "the decoder gives no sample rate or sample format");
@@ -105,8 +102,7 @@ TranscodeExpected<> FilterStage::build(AVSampleFormat format, int rate, const AV
     return {};
 }
 
-TranscodeExpected<> FilterStage::push(AVFrame& frame)
-{
+TranscodeExpected<> FilterStage::push(AVFrame& frame) {
     frame.pts = m_nextPts;
     m_nextPts += frame.nb_samples;
     if (const int added = ffmpegFunctions().av_buffersrc_add_frame_flags(m_source, &frame, 0); added < 0)
@@ -114,15 +110,13 @@ TranscodeExpected<> FilterStage::push(AVFrame& frame)
     return {};
 }
 
-TranscodeExpected<> FilterStage::end()
-{
+TranscodeExpected<> FilterStage::end() {
     if (const int added = ffmpegFunctions().av_buffersrc_add_frame_flags(m_source, nullptr, 0); added < 0)
         return fail(TranscodeStage::Filter, "resampling", added);
     return {};
 }
 
-TranscodeExpected<bool> FilterStage::pull(AVFrame& frame)
-{
+TranscodeExpected<bool> FilterStage::pull(AVFrame& frame) {
     const int received = ffmpegFunctions().av_buffersink_get_frame(m_sink, &frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
         return false;
@@ -131,8 +125,7 @@ TranscodeExpected<bool> FilterStage::pull(AVFrame& frame)
     return true;
 }
 
-TranscodeExpected<AudioFormat> FilterStage::output() const
-{
+TranscodeExpected<AudioFormat> FilterStage::output() const {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     AudioFormat format;
     format.sampleFormat = static_cast<AVSampleFormat>(fn.av_buffersink_get_format(m_sink));

@@ -9,14 +9,12 @@
 // Small pieces every stage of a run uses.
 namespace pelorin::ffmpeg::internal {
 
-inline std::unexpected<TranscodeError> fail(TranscodeStage stage, std::string detail, int code = 0)
-{
+inline std::unexpected<TranscodeError> fail(TranscodeStage stage, std::string detail, int code = 0) {
     return std::unexpected(TranscodeError{stage, code, std::move(detail)});
 }
 
 // A file or codec name as the reasons quote it.
-inline std::string quoted(const std::string& name)
-{
+inline std::string quoted(const std::string& name) {
     return "'" + name + "'";
 }
 
@@ -27,9 +25,9 @@ public:
     ~ChannelLayout() { ffmpegFunctions().av_channel_layout_uninit(&m_layout); }
     ChannelLayout(const ChannelLayout&) = delete;
     ChannelLayout& operator=(const ChannelLayout&) = delete;
-    ChannelLayout(ChannelLayout&& other) noexcept : m_layout(std::exchange(other.m_layout, AVChannelLayout{})) {}
-    ChannelLayout& operator=(ChannelLayout&& other) noexcept
-    {
+    ChannelLayout(ChannelLayout&& other) noexcept
+        : m_layout(std::exchange(other.m_layout, AVChannelLayout{})) {}
+    ChannelLayout& operator=(ChannelLayout&& other) noexcept {
         std::swap(m_layout, other.m_layout);
         return *this;
     }
@@ -39,8 +37,7 @@ public:
     const AVChannelLayout* operator->() const { return &m_layout; }
 
     // Replaces the layout with a copy of other; false when out of memory.
-    bool assign(const AVChannelLayout& other)
-    {
+    bool assign(const AVChannelLayout& other) {
         ffmpegFunctions().av_channel_layout_uninit(&m_layout);
         return ffmpegFunctions().av_channel_layout_copy(&m_layout, &other) >= 0;
     }
@@ -49,14 +46,12 @@ private:
     AVChannelLayout m_layout{};
 };
 
-inline bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b)
-{
+inline bool sameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
     return ffmpegFunctions().av_channel_layout_compare(&a, &b) == 0;
 }
 
 // "stereo", "5.1(side)", ...; empty when FFmpeg cannot name it.
-inline std::string describeLayout(const AVChannelLayout& layout)
-{
+inline std::string describeLayout(const AVChannelLayout& layout) {
     char text[128] = {};
     if (ffmpegFunctions().av_channel_layout_describe(&layout, text, sizeof text) < 0)
         return {};
@@ -65,8 +60,7 @@ inline std::string describeLayout(const AVChannelLayout& layout)
 
 // A layout the decoder does not know is taken as the usual one for that
 // many channels.
-inline void settleLayout(AVChannelLayout& layout)
-{
+inline void settleLayout(AVChannelLayout& layout) {
     if (layout.order != AV_CHANNEL_ORDER_UNSPEC)
         return;
     const int channels = layout.nb_channels;
@@ -78,8 +72,8 @@ inline void settleLayout(AVChannelLayout& layout)
 
 // Returns the error of a TranscodeExpected<> from the calling function,
 // which must return a TranscodeExpected of any type.
-#define PELORIN_TRY(expression)                                                                                   \
-    do {                                                                                                          \
-        if (auto pelorinTryResult = (expression); !pelorinTryResult)                                              \
-            return std::unexpected(std::move(pelorinTryResult.error()));                                          \
+#define PELORIN_TRY(expression)                                                                              \
+    do {                                                                                                     \
+        if (auto pelorinTryResult = (expression); !pelorinTryResult)                                         \
+            return std::unexpected(std::move(pelorinTryResult.error()));                                     \
     } while (false)

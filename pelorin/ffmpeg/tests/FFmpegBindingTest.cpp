@@ -2,33 +2,30 @@
 
 #include "pelorin/ffmpeg/tests/RecordingMessageBox.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
 #include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace pelorin::ffmpeg {
 namespace {
 
-using testing::RecordingMessageBox;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using testing::RecordingMessageBox;
 
 constexpr const char* kMissing = "libpelorin-test-missing.so.1";
 
-std::string failedToLoad(const std::string& file, int code)
-{
+std::string failedToLoad(const std::string& file, int code) {
     return "Failed to Load " + file + "!!\nError Code - " + std::to_string(code);
 }
 
 // The entry point of name in an already loaded library, found without the
 // binding; used to tell where a slot was filled from.
-void* entryIn(const std::string& file, const char* name)
-{
+void* entryIn(const std::string& file, const char* name) {
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle)
         return nullptr;
@@ -37,8 +34,7 @@ void* entryIn(const std::string& file, const char* name)
     return entry;
 }
 
-TEST(FFmpegBinding, InstalledFileNamesAreTheSonamesOfTheHeaders)
-{
+TEST(FFmpegBinding, InstalledFileNamesAreTheSonamesOfTheHeaders) {
     const LibraryFiles files = LibraryFiles::installed();
     EXPECT_EQ(files.avcodec, "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR));
     EXPECT_EQ(files.avformat, "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR));
@@ -50,8 +46,7 @@ TEST(FFmpegBinding, InstalledFileNamesAreTheSonamesOfTheHeaders)
     EXPECT_EQ(files.avcore, "libavcore.so.0");
 }
 
-TEST(FFmpegBinding, InstalledLibrariesBindEverySlotSilently)
-{
+TEST(FFmpegBinding, InstalledLibrariesBindEverySlotSilently) {
     RecordingMessageBox messages;
     FFmpegBinding binding;
     ASSERT_TRUE(binding.bind(messages));
@@ -60,8 +55,8 @@ TEST(FFmpegBinding, InstalledLibrariesBindEverySlotSilently)
     EXPECT_TRUE(binding.bound());
 
     std::vector<std::string> empty;
-#define PELORIN_CHECK_SLOT(name)                                                                   \
-    if (!binding.functions().name)                                                                 \
+#define PELORIN_CHECK_SLOT(name)                                                                             \
+    if (!binding.functions().name)                                                                           \
         empty.push_back(#name);
     PELORIN_FFMPEG_ALL_FUNCTIONS(PELORIN_CHECK_SLOT)
 #undef PELORIN_CHECK_SLOT
@@ -69,7 +64,8 @@ TEST(FFmpegBinding, InstalledLibrariesBindEverySlotSilently)
 
     // The slots hold the real entry points, and the libraries work through them.
     const LibraryFiles files = LibraryFiles::installed();
-    EXPECT_EQ(reinterpret_cast<void*>(binding.functions().avcodec_open2), entryIn(files.avcodec, "avcodec_open2"));
+    EXPECT_EQ(reinterpret_cast<void*>(binding.functions().avcodec_open2),
+              entryIn(files.avcodec, "avcodec_open2"));
     EXPECT_STREQ(binding.functions().avcodec_get_name(AV_CODEC_ID_FLAC), "flac");
     // No libavcore here: the sample-format group comes from libavutil.
     EXPECT_EQ(reinterpret_cast<void*>(binding.functions().av_get_sample_fmt_name),
@@ -93,8 +89,7 @@ struct FailureCase {
 
 class FFmpegBindingFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(FFmpegBindingFailure, ShowsItsMessagesInBinderOrder)
-{
+TEST_P(FFmpegBindingFailure, ShowsItsMessagesInBinderOrder) {
     LibraryFiles files = LibraryFiles::installed();
     GetParam().change(files);
     RecordingMessageBox messages;
@@ -114,61 +109,72 @@ TEST_P(FFmpegBindingFailure, ShowsItsMessagesInBinderOrder)
     EXPECT_EQ(messages.requests.size(), shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FFmpegBindingFailure, ::testing::Values(
-    FailureCase{"MissingLibrary",
-        [](LibraryFiles& f) { f.swscale = kMissing; },
-        [](const LibraryFiles&) { return std::vector<std::string>{failedToLoad(kMissing, ENOENT)}; },
-        false},
-    FailureCase{"FileThatIsNoLibrary",
-        [](LibraryFiles& f) { f.avdevice = "/etc/hostname"; },
-        [](const LibraryFiles&) { return std::vector<std::string>{failedToLoad("/etc/hostname", ENOEXEC)}; },
-        false},
-    FailureCase{"OnlyTheFirstMissingNameInListOrderIsReported",
-        [](LibraryFiles& f) { f.avcodec = STUB_AVCODEC_WITHOUT_TWO; },
-        [](const LibraryFiles& f) {
-            return std::vector<std::string>{f.avcodec + ": avcodec_open2 not found!", failedToLoad(f.avcodec, ENOSYS)};
-        },
-        false},
-    FailureCase{"EveryFailingLibraryReportsInBinderOrder",
-        [](LibraryFiles& f) { f.swscale = kMissing; f.avfilter = STUB_AVFILTER_WITHOUT_LAST; },
-        [](const LibraryFiles& f) {
-            return std::vector<std::string>{f.avfilter + ": av_buffersink_get_ch_layout not found!",
-                                            failedToLoad(f.avfilter, ENOSYS), failedToLoad(kMissing, ENOENT)};
-        },
-        false},
-    FailureCase{"ResamplerIsBoundAfterTheOthers",
-        [](LibraryFiles& f) { f.swresample = kMissing; f.avcodec = "libpelorin-test-missing-avcodec.so.0"; },
-        [](const LibraryFiles& f) {
-            return std::vector<std::string>{failedToLoad(f.avcodec, ENOENT), failedToLoad(kMissing, ENOENT)};
-        },
-        false},
-    FailureCase{"CompleteAvcoreIsUsed",
-        [](LibraryFiles& f) { f.avcore = STUB_AVCORE_COMPLETE; },
-        [](const LibraryFiles&) { return std::vector<std::string>{}; },
-        true},
-    FailureCase{"AvcoreLackingANameDoesNotFallBackToAvutil",
-        [](LibraryFiles& f) { f.avcore = STUB_AVCORE_WITHOUT_RATE; },
-        [](const LibraryFiles& f) {
-            return std::vector<std::string>{f.avcore + ": av_parse_video_rate not found!", failedToLoad(f.avcore, ENOSYS)};
-        },
-        false},
-    FailureCase{"AvutilLackingASampleFormatNameIsReportedUnderAvcore",
-        [](LibraryFiles& f) { f.avutil = STUB_AVUTIL_WITHOUT_SAMPLE_FMT; },
-        [](const LibraryFiles& f) {
-            // The avutil binder itself finds all of its own names in the stub.
-            return std::vector<std::string>{f.avutil + ": av_get_sample_fmt not found!", failedToLoad(f.avcore, ENOSYS)};
-        },
-        false},
-    FailureCase{"NeitherAvcoreNorAvutil",
-        [](LibraryFiles& f) { f.avutil = kMissing; },
-        [](const LibraryFiles& f) {
-            return std::vector<std::string>{failedToLoad(f.avcore, ENOENT), failedToLoad(kMissing, ENOENT)};
-        },
-        false}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FFmpegBindingFailure,
+    ::testing::Values(
+        FailureCase{
+            "MissingLibrary", [](LibraryFiles& f) { f.swscale = kMissing; },
+            [](const LibraryFiles&) { return std::vector<std::string>{failedToLoad(kMissing, ENOENT)}; },
+            false},
+        FailureCase{"FileThatIsNoLibrary", [](LibraryFiles& f) { f.avdevice = "/etc/hostname"; },
+                    [](const LibraryFiles&) {
+                        return std::vector<std::string>{failedToLoad("/etc/hostname", ENOEXEC)};
+                    },
+                    false},
+        FailureCase{"OnlyTheFirstMissingNameInListOrderIsReported",
+                    [](LibraryFiles& f) { f.avcodec = STUB_AVCODEC_WITHOUT_TWO; },
+                    [](const LibraryFiles& f) {
+                        return std::vector<std::string>{f.avcodec + ": avcodec_open2 not found!",
+                                                        failedToLoad(f.avcodec, ENOSYS)};
+                    },
+                    false},
+        FailureCase{"EveryFailingLibraryReportsInBinderOrder",
+                    [](LibraryFiles& f) {
+                        f.swscale = kMissing;
+                        f.avfilter = STUB_AVFILTER_WITHOUT_LAST;
+                    },
+                    [](const LibraryFiles& f) {
+                        return std::vector<std::string>{
+                            f.avfilter + ": av_buffersink_get_ch_layout not found!",
+                            failedToLoad(f.avfilter, ENOSYS), failedToLoad(kMissing, ENOENT)};
+                    },
+                    false},
+        FailureCase{"ResamplerIsBoundAfterTheOthers",
+                    [](LibraryFiles& f) {
+                        f.swresample = kMissing;
+                        f.avcodec = "libpelorin-test-missing-avcodec.so.0";
+                    },
+                    [](const LibraryFiles& f) {
+                        return std::vector<std::string>{failedToLoad(f.avcodec, ENOENT),
+                                                        failedToLoad(kMissing, ENOENT)};
+                    },
+                    false},
+        FailureCase{"CompleteAvcoreIsUsed", [](LibraryFiles& f) { f.avcore = STUB_AVCORE_COMPLETE; },
+                    [](const LibraryFiles&) { return std::vector<std::string>{}; }, true},
+        FailureCase{"AvcoreLackingANameDoesNotFallBackToAvutil",
+                    [](LibraryFiles& f) { f.avcore = STUB_AVCORE_WITHOUT_RATE; },
+                    [](const LibraryFiles& f) {
+                        return std::vector<std::string>{f.avcore + ": av_parse_video_rate not found!",
+                                                        failedToLoad(f.avcore, ENOSYS)};
+                    },
+                    false},
+        FailureCase{"AvutilLackingASampleFormatNameIsReportedUnderAvcore",
+                    [](LibraryFiles& f) { f.avutil = STUB_AVUTIL_WITHOUT_SAMPLE_FMT; },
+                    [](const LibraryFiles& f) {
+                        // The avutil binder itself finds all of its own names in the stub.
+                        return std::vector<std::string>{f.avutil + ": av_get_sample_fmt not found!",
+                                                        failedToLoad(f.avcore, ENOSYS)};
+                    },
+                    false},
+        FailureCase{"NeitherAvcoreNorAvutil", [](LibraryFiles& f) { f.avutil = kMissing; },
+                    [](const LibraryFiles& f) {
+                        return std::vector<std::string>{failedToLoad(f.avcore, ENOENT),
+                                                        failedToLoad(kMissing, ENOENT)};
+                    },
+                    false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-TEST(FFmpegBinding, AvcoreSlotsComeFromAvcoreWhenItLoads)
-{
+TEST(FFmpegBinding, AvcoreSlotsComeFromAvcoreWhenItLoads) {
     LibraryFiles files = LibraryFiles::installed();
     files.avcore = STUB_AVCORE_COMPLETE;
     RecordingMessageBox messages;
@@ -180,8 +186,7 @@ TEST(FFmpegBinding, AvcoreSlotsComeFromAvcoreWhenItLoads)
               entryIn(files.avutil, "av_parse_video_rate"));
 }
 
-TEST(FFmpegBinding, FoundNamesOfAnIncompleteLibraryAreStillFilled)
-{
+TEST(FFmpegBinding, FoundNamesOfAnIncompleteLibraryAreStillFilled) {
     LibraryFiles files = LibraryFiles::installed();
     files.avcodec = STUB_AVCODEC_WITHOUT_TWO;
     RecordingMessageBox messages;
@@ -195,8 +200,7 @@ TEST(FFmpegBinding, FoundNamesOfAnIncompleteLibraryAreStillFilled)
     EXPECT_NE(table.av_bsf_free, nullptr) << "names after the missing ones are looked up too";
 }
 
-TEST(FFmpegBinding, ReleaseMakesTheBindingUnusableAndBindDoesNotRetry)
-{
+TEST(FFmpegBinding, ReleaseMakesTheBindingUnusableAndBindDoesNotRetry) {
     RecordingMessageBox messages;
     FFmpegBinding binding;
     ASSERT_TRUE(binding.bind(messages));
@@ -206,8 +210,7 @@ TEST(FFmpegBinding, ReleaseMakesTheBindingUnusableAndBindDoesNotRetry)
     EXPECT_THAT(messages.texts(), IsEmpty());
 }
 
-TEST(FFmpegBinding, ProcessWideBindingRunsOnce)
-{
+TEST(FFmpegBinding, ProcessWideBindingRunsOnce) {
     RecordingMessageBox messages;
     EXPECT_TRUE(bindFFmpeg(messages));
     EXPECT_TRUE(isFFmpegBound());

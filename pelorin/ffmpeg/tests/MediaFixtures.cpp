@@ -1,10 +1,9 @@
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <stdlib.h>
 
@@ -25,7 +24,8 @@ struct Recipe {
 
 const Recipe kRecipes[] = {
     {"pcm.wav", "-map 0:a -ac 2 -c:a pcm_s16le -map_metadata -1"},
-    {"tagged.mp3", "-map 0:a -ac 2 -c:a libmp3lame -b:a 128k -metadata title='Test Title' -metadata artist='Test Artist'"},
+    {"tagged.mp3",
+     "-map 0:a -ac 2 -c:a libmp3lame -b:a 128k -metadata title='Test Title' -metadata artist='Test Artist'"},
     {"par0.avi", "-map 1:v -c:v rawvideo -pix_fmt yuv420p"},
     {"flac.mkv", "-map 0:a -c:a flac"},
     {"two-sizes.mkv", "-map 1:v -map 2:v -c:v ffv1"},
@@ -37,8 +37,7 @@ const Recipe kRecipes[] = {
 
 } // namespace
 
-MediaFixtures::MediaFixtures()
-{
+MediaFixtures::MediaFixtures() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pelorin-media-XXXXXX").string();
     if (mkdtemp(pattern.data()))
         m_folder = pattern;
@@ -46,15 +45,13 @@ MediaFixtures::MediaFixtures()
         ADD_FAILURE() << "cannot make a temporary folder";
 }
 
-MediaFixtures::~MediaFixtures()
-{
+MediaFixtures::~MediaFixtures() {
     std::error_code ignored;
     if (!m_folder.empty())
         std::filesystem::remove_all(m_folder, ignored);
 }
 
-std::vector<std::string> MediaFixtures::make(const std::vector<std::string>& names)
-{
+std::vector<std::string> MediaFixtures::make(const std::vector<std::string>& names) {
     std::vector<std::string> paths;
     std::string outputs;
     for (const std::string& name : names) {
@@ -73,53 +70,46 @@ std::vector<std::string> MediaFixtures::make(const std::vector<std::string>& nam
         outputs += std::string(" ") + recipe->options + " -fflags +bitexact '" + paths.back() + "'";
     }
     if (!outputs.empty()) {
-        const std::string command = std::string("ffmpeg -nostdin -hide_banner -loglevel error -y ") + kSources + outputs;
+        const std::string command =
+            std::string("ffmpeg -nostdin -hide_banner -loglevel error -y ") + kSources + outputs;
         if (std::system(command.c_str()) != 0)
             ADD_FAILURE() << "ffmpeg failed: " << command;
     }
     return paths;
 }
 
-std::string MediaFixtures::make(const std::string& name)
-{
+std::string MediaFixtures::make(const std::string& name) {
     return make(std::vector<std::string>{name}).front();
 }
 
-std::string MediaFixtures::pcmWav()
-{
+std::string MediaFixtures::pcmWav() {
     return make("pcm.wav");
 }
 
-std::string MediaFixtures::taggedMp3()
-{
+std::string MediaFixtures::taggedMp3() {
     return make("tagged.mp3");
 }
 
-std::string MediaFixtures::videoWithoutPar()
-{
+std::string MediaFixtures::videoWithoutPar() {
     return make("par0.avi");
 }
 
-std::string MediaFixtures::flacInMatroska()
-{
+std::string MediaFixtures::flacInMatroska() {
     return make("flac.mkv");
 }
 
-std::string MediaFixtures::twoVideoSizes()
-{
+std::string MediaFixtures::twoVideoSizes() {
     return make("two-sizes.mkv");
 }
 
-std::vector<std::string> MediaFixtures::corpus()
-{
+std::vector<std::string> MediaFixtures::corpus() {
     std::vector<std::string> names;
     for (const Recipe& recipe : kRecipes)
         names.push_back(recipe.name);
     return make(names);
 }
 
-std::string MediaFixtures::writeFile(const std::string& name, const std::string& bytes)
-{
+std::string MediaFixtures::writeFile(const std::string& name, const std::string& bytes) {
     const std::string file = path(name);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -128,8 +118,7 @@ std::string MediaFixtures::writeFile(const std::string& name, const std::string&
     return file;
 }
 
-std::string MediaFixtures::readFile(const std::string& file)
-{
+std::string MediaFixtures::readFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -5,11 +5,10 @@
 #include "pelorin/ffmpeg/tests/RecordingMessageBox.h"
 #include "platform/Text.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -21,15 +20,14 @@ namespace {
 using s::video::SampleFormatCode;
 using s::video::StreamType;
 using s::video::VideoInfo;
+using ::testing::IsEmpty;
 using testing::MediaFixtures;
 using testing::RecordingMessageBox;
-using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 class MediaProbe : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         RecordingMessageBox messages;
         ASSERT_TRUE(bindFFmpeg(messages)) << "FFmpeg 5.1 libraries are needed";
         // Damaged inputs make FFmpeg talk a lot; the results are what counts.
@@ -52,15 +50,16 @@ struct ReportCase {
 
 class MediaReport : public MediaProbe, public ::testing::WithParamInterface<ReportCase> {};
 
-TEST_P(MediaReport, MatchesLineForLine)
-{
+TEST_P(MediaReport, MatchesLineForLine) {
     const std::string file = GetParam().file(fixtures);
     EXPECT_EQ(report(probeMediaNative(file)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MediaReport, ::testing::Values(
-    ReportCase{"PcmWavBitRateFollowsFromItsShape", [](MediaFixtures& f) { return f.pcmWav(); },
-R"(File Name: pcm.wav
+INSTANTIATE_TEST_SUITE_P(
+    Files, MediaReport,
+    ::testing::Values(
+        ReportCase{"PcmWavBitRateFollowsFromItsShape", [](MediaFixtures& f) { return f.pcmWav(); },
+                   R"(File Name: pcm.wav
 File Size (Bytes): 176,444
  
 [Format]
@@ -90,8 +89,8 @@ Channels: 2
 Sample Rate (Hz): 44,100
 Sample Data Format: 16 bits (Integer) 
 )"},
-    ReportCase{"Mp3WithTitleAndArtist", [](MediaFixtures& f) { return f.taggedMp3(); },
-R"(File Name: tagged.mp3
+        ReportCase{"Mp3WithTitleAndArtist", [](MediaFixtures& f) { return f.taggedMp3(); },
+                   R"(File Name: tagged.mp3
 File Size (Bytes): 17,200
  
 [Format]
@@ -128,8 +127,8 @@ Sample Data Format: 32 bits (Float)
 [Metadata]
 encoder: Lavf lame
 )"},
-    ReportCase{"VideoWithoutPixelAspectRatio", [](MediaFixtures& f) { return f.videoWithoutPar(); },
-R"(File Name: par0.avi
+        ReportCase{"VideoWithoutPixelAspectRatio", [](MediaFixtures& f) { return f.videoWithoutPar(); },
+                   R"(File Name: par0.avi
 File Size (Bytes): 28,888
  
 [Format]
@@ -162,8 +161,8 @@ Display Aspect Ratio: 0:0
 Pixel Formal: yuv420p
 Has B Frames: No
 )"},
-    ReportCase{"StreamOfUnknownDuration", [](MediaFixtures& f) { return f.flacInMatroska(); },
-R"(File Name: flac.mkv
+        ReportCase{"StreamOfUnknownDuration", [](MediaFixtures& f) { return f.flacInMatroska(); },
+                   R"(File Name: flac.mkv
 File Size (Bytes): 12,628
  
 [Format]
@@ -200,8 +199,8 @@ Sample Data Format: 16 bits (Integer)
 ENCODER: Lavc flac
 DURATION: 00:00:01.000000000
 )"},
-    ReportCase{"MissingFile", [](MediaFixtures& f) { return f.path("missing.wav"); },
-R"(File Name: 
+        ReportCase{"MissingFile", [](MediaFixtures& f) { return f.path("missing.wav"); },
+                   R"(File Name: 
 File Size (Bytes): 0
  
 [Format]
@@ -212,8 +211,9 @@ Duration (Microseconds): 0
 Bit Rate (bits/sec): 0
 Number of Streams: 0
 )"},
-    ReportCase{"TextFile", [](MediaFixtures& f) { return f.writeFile("notes.avi", "Not a video, just notes.\n"); },
-R"(File Name: notes.avi
+        ReportCase{"TextFile",
+                   [](MediaFixtures& f) { return f.writeFile("notes.avi", "Not a video, just notes.\n"); },
+                   R"(File Name: notes.avi
 File Size (Bytes): 0
  
 [Format]
@@ -226,8 +226,7 @@ Number of Streams: 0
 )"}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
 
-TEST_F(MediaProbe, FillsTheRecordOfAPcmWav)
-{
+TEST_F(MediaProbe, FillsTheRecordOfAPcmWav) {
     const std::string file = fixtures.pcmWav();
     const VideoInfo info = probeMedia(platform::toUtf16(file));
     EXPECT_TRUE(info.exists);
@@ -245,8 +244,7 @@ TEST_F(MediaProbe, FillsTheRecordOfAPcmWav)
     EXPECT_EQ(stream.sampleFormat, SampleFormatCode::Signed16);
 }
 
-TEST_F(MediaProbe, Mp3KeepsTheDecodersBitRate)
-{
+TEST_F(MediaProbe, Mp3KeepsTheDecodersBitRate) {
     const VideoInfo info = probeMediaNative(fixtures.taggedMp3());
     ASSERT_EQ(info.streams.size(), 1u);
     EXPECT_EQ(info.streams[0].codecId, AV_CODEC_ID_MP3);
@@ -256,8 +254,7 @@ TEST_F(MediaProbe, Mp3KeepsTheDecodersBitRate)
     EXPECT_EQ(info.streams[0].sampleFormat, SampleFormatCode::Float32);
 }
 
-TEST_F(MediaProbe, PictureSizeIsThatOfTheFirstVideoStream)
-{
+TEST_F(MediaProbe, PictureSizeIsThatOfTheFirstVideoStream) {
     const VideoInfo info = probeMediaNative(fixtures.twoVideoSizes());
     ASSERT_EQ(info.streams.size(), 2u);
     EXPECT_TRUE(info.hasVideo);
@@ -267,13 +264,13 @@ TEST_F(MediaProbe, PictureSizeIsThatOfTheFirstVideoStream)
     EXPECT_EQ(info.streams[1].height, 16);
 }
 
-TEST_F(MediaProbe, ReadsFilesWhateverTheirNames)
-{
+TEST_F(MediaProbe, ReadsFilesWhateverTheirNames) {
     // Names that a shell, FFmpeg's protocol parser or an option parser could
     // take for something else, and names outside ASCII.
     const std::string wav = MediaFixtures::readFile(fixtures.pcmWav());
-    for (const std::string name : {"with  blanks .wav", "Grüße 日本語 ♫.wav", "-leading-dash.wav", "http:look-alike.wav",
-                                   "pipe:1.wav", "#hash?query=1.wav", "'quote\".wav"}) {
+    for (const std::string name :
+         {"with  blanks .wav", "Grüße 日本語 ♫.wav", "-leading-dash.wav", "http:look-alike.wav", "pipe:1.wav",
+          "#hash?query=1.wav", "'quote\".wav"}) {
         SCOPED_TRACE(name);
         const std::string file = fixtures.writeFile(name, wav);
         const VideoInfo info = probeMedia(platform::toUtf16(file));
@@ -283,8 +280,7 @@ TEST_F(MediaProbe, ReadsFilesWhateverTheirNames)
     }
 }
 
-TEST_F(MediaProbe, ProbesOfSeveralThreadsDoNotDisturbEachOther)
-{
+TEST_F(MediaProbe, ProbesOfSeveralThreadsDoNotDisturbEachOther) {
     // The terminal front end probes the files of parallel jobs at once.
     const std::vector<std::string> files = fixtures.make({"pcm.wav", "tagged.mp3", "par0.avi", "flac.mkv"});
     std::vector<std::string> expected;
@@ -306,7 +302,8 @@ TEST_F(MediaProbe, ProbesOfSeveralThreadsDoNotDisturbEachOther)
     for (std::size_t t = 0; t < seen.size(); ++t) {
         ASSERT_EQ(seen[t].size(), 3 * files.size());
         for (std::size_t n = 0; n < seen[t].size(); ++n)
-            EXPECT_EQ(seen[t][n], expected[(n % files.size() + t) % files.size()]) << "thread " << t << " probe " << n;
+            EXPECT_EQ(seen[t][n], expected[(n % files.size() + t) % files.size()])
+                << "thread " << t << " probe " << n;
     }
 }
 
@@ -319,8 +316,7 @@ struct BadInputCase {
 
 class MediaProbeBadInput : public MediaProbe, public ::testing::WithParamInterface<BadInputCase> {};
 
-TEST_P(MediaProbeBadInput, GivesAnEmptyRecord)
-{
+TEST_P(MediaProbeBadInput, GivesAnEmptyRecord) {
     const std::string file = GetParam().make(fixtures);
     const VideoInfo info = probeMediaNative(file);
     EXPECT_EQ(info.exists, GetParam().exists);
@@ -333,27 +329,38 @@ TEST_P(MediaProbeBadInput, GivesAnEmptyRecord)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MediaProbeBadInput, ::testing::Values(
-    BadInputCase{"MissingFile", [](MediaFixtures& f) { return f.path("missing.mp3"); }, false},
-    BadInputCase{"MissingFolder", [](MediaFixtures& f) { return f.path("no/such/folder.mp3"); }, false},
-    BadInputCase{"EmptyPath", [](MediaFixtures&) { return std::string(); }, false},
-    BadInputCase{"TextNamedAvi", [](MediaFixtures& f) { return f.writeFile("text.avi", "hello world\n"); }, true},
-    BadInputCase{"ZeroLength", [](MediaFixtures& f) { return f.writeFile("empty.mp3", ""); }, true},
-    BadInputCase{"HeaderOnly", [](MediaFixtures& f) {
-        return f.writeFile("header.wav", MediaFixtures::readFile(f.pcmWav()).substr(0, 12)); }, true},
-    BadInputCase{"Folder", [](MediaFixtures& f) {
-        std::filesystem::create_directory(f.path("folder.avi"));
-        return f.path("folder.avi"); }, true},
-    BadInputCase{"NamedPipeWithoutWriter", [](MediaFixtures& f) {
-        // Opening it for reading would wait for a writer for ever.
-        mkfifo(f.path("pipe.wav").c_str(), 0600);
-        return f.path("pipe.wav"); }, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MediaProbeBadInput,
+    ::testing::Values(
+        BadInputCase{"MissingFile", [](MediaFixtures& f) { return f.path("missing.mp3"); }, false},
+        BadInputCase{"MissingFolder", [](MediaFixtures& f) { return f.path("no/such/folder.mp3"); }, false},
+        BadInputCase{"EmptyPath", [](MediaFixtures&) { return std::string(); }, false},
+        BadInputCase{"TextNamedAvi",
+                     [](MediaFixtures& f) { return f.writeFile("text.avi", "hello world\n"); }, true},
+        BadInputCase{"ZeroLength", [](MediaFixtures& f) { return f.writeFile("empty.mp3", ""); }, true},
+        BadInputCase{"HeaderOnly",
+                     [](MediaFixtures& f) {
+                         return f.writeFile("header.wav", MediaFixtures::readFile(f.pcmWav()).substr(0, 12));
+                     },
+                     true},
+        BadInputCase{"Folder",
+                     [](MediaFixtures& f) {
+                         std::filesystem::create_directory(f.path("folder.avi"));
+                         return f.path("folder.avi");
+                     },
+                     true},
+        BadInputCase{"NamedPipeWithoutWriter",
+                     [](MediaFixtures& f) {
+                         // Opening it for reading would wait for a writer for ever.
+                         mkfifo(f.path("pipe.wav").c_str(), 0600);
+                         return f.path("pipe.wav");
+                     },
+                     true}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
 // Damaged copies of real media: cut short at many places, or with bytes
 // overwritten. Whatever FFmpeg makes of them, the record stays consistent.
-TEST_F(MediaProbe, SurvivesTruncatedAndCorruptedMedia)
-{
+TEST_F(MediaProbe, SurvivesTruncatedAndCorruptedMedia) {
     std::mt19937 random(20240229);
     int analysed = 0;
     int probes = 0;
@@ -367,7 +374,8 @@ TEST_F(MediaProbe, SurvivesTruncatedAndCorruptedMedia)
             } else {
                 for (int flips = 0; flips < 8; ++flips) {
                     // Headers matter most: half of the flips hit the first 256 bytes.
-                    const std::size_t limit = flips % 2 ? bytes.size() - 1 : std::min<std::size_t>(255, bytes.size() - 1);
+                    const std::size_t limit =
+                        flips % 2 ? bytes.size() - 1 : std::min<std::size_t>(255, bytes.size() - 1);
                     damaged[std::uniform_int_distribution<std::size_t>(0, limit)(random)] ^=
                         static_cast<char>(1 << std::uniform_int_distribution<int>(0, 7)(random));
                 }

@@ -1,13 +1,11 @@
-#include "pelorin/ffmpeg/MediaProbe.h"
-
 #include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "pelorin/ffmpeg/MediaProbe.h"
 #include "platform/Text.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace pelorin::ffmpeg {
@@ -20,8 +18,7 @@ using s::video::VideoInfo;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string report(const VideoInfo& info)
-{
+std::string report(const VideoInfo& info) {
     return platform::toUtf8(formatMediaReport(info));
 }
 
@@ -33,26 +30,22 @@ struct GroupCase {
 
 class GroupDigits : public ::testing::TestWithParam<GroupCase> {};
 
-TEST_P(GroupDigits, PutsCommasBetweenGroupsOfThree)
-{
+TEST_P(GroupDigits, PutsCommasBetweenGroupsOfThree) {
     EXPECT_EQ(platform::toUtf8(groupDigits(GetParam().value)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, GroupDigits, ::testing::Values(
-    GroupCase{"Zero", 0, "0"},
-    GroupCase{"ThreeDigits", 999, "999"},
-    GroupCase{"FourDigits", 1000, "1,000"},
-    GroupCase{"SampleRate", 44100, "44,100"},
-    GroupCase{"SixDigits", 100000, "100,000"},
-    GroupCase{"SevenDigits", 1411200, "1,411,200"},
-    GroupCase{"Largest", std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
-    GroupCase{"MinusOne", -1, "-1"},
-    GroupCase{"NegativeThousands", -1234567, "-1,234,567"},
-    GroupCase{"Smallest", std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"}),
+INSTANTIATE_TEST_SUITE_P(
+    Values, GroupDigits,
+    ::testing::Values(
+        GroupCase{"Zero", 0, "0"}, GroupCase{"ThreeDigits", 999, "999"},
+        GroupCase{"FourDigits", 1000, "1,000"}, GroupCase{"SampleRate", 44100, "44,100"},
+        GroupCase{"SixDigits", 100000, "100,000"}, GroupCase{"SevenDigits", 1411200, "1,411,200"},
+        GroupCase{"Largest", std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
+        GroupCase{"MinusOne", -1, "-1"}, GroupCase{"NegativeThousands", -1234567, "-1,234,567"},
+        GroupCase{"Smallest", std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"}),
     [](const ::testing::TestParamInfo<GroupCase>& info) { return info.param.name; });
 
-VideoInfo oneStream(StreamInfo stream)
-{
+VideoInfo oneStream(StreamInfo stream) {
     VideoInfo info;
     info.exists = true;
     info.analysed = true;
@@ -69,8 +62,7 @@ struct TimeCase {
 
 class ReportTime : public ::testing::TestWithParam<TimeCase> {};
 
-TEST_P(ReportTime, IsHoursMinutesSecondsAndHundredths)
-{
+TEST_P(ReportTime, IsHoursMinutesSecondsAndHundredths) {
     StreamInfo stream;
     stream.duration = GetParam().microseconds;
     VideoInfo info = oneStream(stream);
@@ -81,16 +73,17 @@ TEST_P(ReportTime, IsHoursMinutesSecondsAndHundredths)
     EXPECT_THAT(text, HasSubstr("Average Frame Rate: 0/0\nDuration: " + GetParam().expected + "\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Durations, ReportTime, ::testing::Values(
-    TimeCase{"Zero", 0, "00:00:00.00"},
-    TimeCase{"NinetyAndAHalfSeconds", 90500000, "00:01:30.50"},
-    TimeCase{"HundredthsAreCutNotRounded", 1999999, "00:00:01.99"},
-    TimeCase{"HoursAreNotReducedToADay", 25LL * 3600 * 1000000 + 61 * 1000000, "25:01:01.00"},
-    TimeCase{"ThreeDigitHours", 123LL * 3600 * 1000000, "123:00:00.00"}),
-    [](const ::testing::TestParamInfo<TimeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Durations, ReportTime,
+                         ::testing::Values(TimeCase{"Zero", 0, "00:00:00.00"},
+                                           TimeCase{"NinetyAndAHalfSeconds", 90500000, "00:01:30.50"},
+                                           TimeCase{"HundredthsAreCutNotRounded", 1999999, "00:00:01.99"},
+                                           TimeCase{"HoursAreNotReducedToADay",
+                                                    25LL * 3600 * 1000000 + 61 * 1000000, "25:01:01.00"},
+                                           TimeCase{"ThreeDigitHours", 123LL * 3600 * 1000000,
+                                                    "123:00:00.00"}),
+                         [](const ::testing::TestParamInfo<TimeCase>& info) { return info.param.name; });
 
-TEST(MediaReport, ShowsUnknownContainerValuesAsNotAvailable)
-{
+TEST(MediaReport, ShowsUnknownContainerValuesAsNotAvailable) {
     VideoInfo info;
     info.exists = true;
     info.fileName = u"live.ts";
@@ -109,8 +102,7 @@ TEST(MediaReport, ShowsUnknownContainerValuesAsNotAvailable)
                             "Number of Streams: 0\n");
 }
 
-TEST(MediaReport, HandMadeRecordWithEveryBlock)
-{
+TEST(MediaReport, HandMadeRecordWithEveryBlock) {
     StreamInfo video;
     video.type = StreamType::Video;
     video.codecName = u"h264";
@@ -228,30 +220,30 @@ TEST(MediaReport, HandMadeRecordWithEveryBlock)
                             "Number of Frames: N/A\n");
 }
 
-TEST(MediaReport, NamesEverySampleFormat)
-{
+TEST(MediaReport, NamesEverySampleFormat) {
     const std::pair<SampleFormatCode, const char*> formats[] = {
-        {SampleFormatCode::Unsigned8, "8 bits (Integer)"}, {SampleFormatCode::Signed16, "16 bits (Integer)"},
-        {SampleFormatCode::Signed32, "32 bits (Integer)"}, {SampleFormatCode::Float32, "32 bits (Float)"},
+        {SampleFormatCode::Unsigned8, "8 bits (Integer)"},
+        {SampleFormatCode::Signed16, "16 bits (Integer)"},
+        {SampleFormatCode::Signed32, "32 bits (Integer)"},
+        {SampleFormatCode::Float32, "32 bits (Float)"},
         {SampleFormatCode::Float64, "64 bits (Float)"}};
     for (const auto& [code, text] : formats) {
         StreamInfo audio;
         audio.type = StreamType::Audio;
         audio.sampleFormat = code;
-        EXPECT_THAT(report(oneStream(audio)), HasSubstr(std::string("\nSample Data Format: ") + text + " \n"));
+        EXPECT_THAT(report(oneStream(audio)),
+                    HasSubstr(std::string("\nSample Data Format: ") + text + " \n"));
     }
 }
 
-TEST(MediaReport, LinesEndWithALineFeedOnly)
-{
+TEST(MediaReport, LinesEndWithALineFeedOnly) {
     StreamInfo audio;
     audio.type = StreamType::Audio;
     EXPECT_THAT(report(oneStream(audio)), Not(HasSubstr("\r")));
 }
 
 // A 16-bit mono PCM WAV of 100 silent samples at 8 kHz.
-std::string tinyWav()
-{
+std::string tinyWav() {
     auto le = [](std::uint32_t value, int bytes) {
         std::string out;
         for (int i = 0; i < bytes; ++i)
@@ -263,8 +255,7 @@ std::string tinyWav()
            le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(dataSize, 4) + std::string(dataSize, '\0');
 }
 
-TEST(MediaProbeUnbound, RefusesWithoutCallingFFmpeg)
-{
+TEST(MediaProbeUnbound, RefusesWithoutCallingFFmpeg) {
     if (isFFmpegBound())
         GTEST_SKIP() << "needs a process in which FFmpeg was never bound (CTest runs each test alone)";
     const std::string file = ::testing::TempDir() + "pelorin-unbound.wav";

@@ -19,14 +19,15 @@ namespace {
 
 class SilentMessageBox final : public platform::IMessageBox {
 public:
-    platform::MessageAnswer show(const platform::MessageRequest&) override { return platform::MessageAnswer::Ok; }
+    platform::MessageAnswer show(const platform::MessageRequest&) override {
+        return platform::MessageAnswer::Ok;
+    }
 };
 
 // The extension is part of FFmpeg's format guess, so inputs vary it too.
 const char* const kExtensions[] = {".wav", ".mp3", ".avi", ".mkv", ".ogg", ".m4a", ".flac", ".mp4", ".bin"};
 
-const std::string& inputFolder()
-{
+const std::string& inputFolder() {
     static const std::string folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "pelorin-probe-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -36,27 +37,23 @@ const std::string& inputFolder()
     return folder;
 }
 
-[[noreturn]] void fail(const char* what, const std::string& file)
-{
+[[noreturn]] void fail(const char* what, const std::string& file) {
     std::fprintf(stderr, "probe fuzz: %s (input kept in %s)\n", what, file.c_str());
     std::abort();
 }
 
 } // namespace
 
-std::string pelorinProbeFuzzInputPath(std::size_t size)
-{
+std::string pelorinProbeFuzzInputPath(std::size_t size) {
     return inputFolder() + "/input" + kExtensions[size % std::size(kExtensions)];
 }
 
-void pelorinProbeFuzzCleanUp()
-{
+void pelorinProbeFuzzCleanUp() {
     std::error_code ignored;
     std::filesystem::remove_all(inputFolder(), ignored);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool bound = [] {
         SilentMessageBox messages;
         if (!pelorin::ffmpeg::bindFFmpeg(messages))

@@ -5,11 +5,10 @@
 
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,8 +22,7 @@ namespace {
 
 using Bytes = std::string;
 
-std::uint64_t environmentNumber(const char* name, std::uint64_t fallback)
-{
+std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
 }
@@ -32,10 +30,11 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback)
 // Mutations that reach deep into demuxers: headers are small, so most
 // changes land in the first kilobytes, and length fields get the values
 // that break size arithmetic.
-Bytes mutate(const Bytes& input, const std::vector<Bytes>& corpus, std::mt19937_64& random)
-{
+Bytes mutate(const Bytes& input, const std::vector<Bytes>& corpus, std::mt19937_64& random) {
     Bytes bytes = input;
-    auto pick = [&](std::size_t limit) { return std::uniform_int_distribution<std::size_t>(0, limit)(random); };
+    auto pick = [&](std::size_t limit) {
+        return std::uniform_int_distribution<std::size_t>(0, limit)(random);
+    };
     auto position = [&] {
         const std::size_t range = pick(3) == 0 ? bytes.size() : std::min<std::size_t>(bytes.size(), 4096);
         return range == 0 ? 0 : pick(range - 1);
@@ -47,7 +46,8 @@ Bytes mutate(const Bytes& input, const std::vector<Bytes>& corpus, std::mt19937_
             bytes[position()] ^= static_cast<char>(1u << pick(7));
             break;
         case 1: { // a boundary value in a 1, 2 or 4 byte field
-            static const std::uint32_t values[] = {0, 1, 0x7f, 0x80, 0xff, 0x7fff, 0xffff, 0x7fffffff, 0xffffffff};
+            static const std::uint32_t values[] = {0,      1,      0x7f,       0x80,      0xff,
+                                                   0x7fff, 0xffff, 0x7fffffff, 0xffffffff};
             const std::uint32_t value = values[pick(std::size(values) - 1)];
             const std::size_t at = position();
             const std::size_t width = std::size_t{1} << pick(2);
@@ -85,8 +85,7 @@ Bytes mutate(const Bytes& input, const std::vector<Bytes>& corpus, std::mt19937_
     return bytes;
 }
 
-TEST(ProbeFuzz, DamagedMediaForAFewSeconds)
-{
+TEST(ProbeFuzz, DamagedMediaForAFewSeconds) {
     testing::MediaFixtures fixtures;
     std::vector<Bytes> corpus;
     for (const std::string& file : fixtures.corpus())

@@ -5,7 +5,7 @@
 // every name but those. The functions are never called.
 #include "pelorin/ffmpeg/FFmpegFunctionList.h"
 
-#define PELORIN_STUB_FUNCTION(name)                                                                \
+#define PELORIN_STUB_FUNCTION(name)                                                                          \
     extern "C" __attribute__((visibility("default"))) void name() {}
 
 #ifdef STUB_AVCODEC

@@ -2,7 +2,6 @@
 
 #include "pelorin/convert/CommandBuilder.h"
 #include "pelorin/convert/FormatCatalogue.h"
-
 #include "pelorin/ffmpeg/CommandLine.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
@@ -10,46 +9,42 @@
 #include "pelorin/ffmpeg/tests/RecordingMessageBox.h"
 #include "platform/Text.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string_view>
-#include <thread>
-#include <utility>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace pelorin::ffmpeg {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
+void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string capture(const std::string& command)
-{
+std::string capture(const std::string& command) {
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -63,8 +58,7 @@ std::string capture(const std::string& command)
 
 // What the probe finds of a file's first audio stream and its tags, as
 // key=value pairs; container values stand in for those a stream lacks.
-std::map<std::string, std::string> describe(const std::string& path)
-{
+std::map<std::string, std::string> describe(const std::string& path) {
     const s::video::VideoInfo info = probeMediaNative(path);
     std::map<std::string, std::string> values;
     auto tags = [&](const std::vector<std::u16string>& keys, const std::vector<std::u16string>& texts) {
@@ -95,8 +89,7 @@ std::map<std::string, std::string> describe(const std::string& path)
     return values;
 }
 
-double number(const std::map<std::string, std::string>& values, const std::string& key)
-{
+double number(const std::map<std::string, std::string>& values, const std::string& key) {
     const auto found = values.find(key);
     if (found == values.end() || found->second == "N/A")
         return -1;
@@ -127,7 +120,8 @@ const ParityCase kParityCases[] = {
     {"Wma", "stereo.wav", "-vn -acodec wmav2 -ar 44100 -ac 2 -ab 128000", ".wma"},
     {"Ac3", "stereo.wav", "-vn -acodec ac3 -ar 44100 -ac 2 -ab 192000", ".ac3"},
     {"Ac3Rm", "stereo.wav", "-vn -acodec ac3 -ar 44100 -ac 2 -ab 128000", ".rm"},
-    {"MmfStereoExperimental", "stereo.wav", "-vn -acodec adpcm_yamaha -ar 44100 -ac 2 -strict experimental", ".mmf"},
+    {"MmfStereoExperimental", "stereo.wav", "-vn -acodec adpcm_yamaha -ar 44100 -ac 2 -strict experimental",
+     ".mmf"},
     {"Mp2", "stereo.wav", "-vn -acodec mp2 -ar 44100 -ac 2 -ab 192000", ".mp2"},
     {"Aiff", "stereo.wav", "-vn -acodec pcm_s16be -ar 44100 -ac 2", ".aiff"},
     {"Au", "stereo.wav", "-vn -acodec pcm_s16be -ar 44100 -ac 2", ".au"},
@@ -144,7 +138,8 @@ const ParityCase kParityCases[] = {
     {"SurroundToAc3", "surround.flac", "-vn -acodec ac3 -ar 48000 -ac 6 -ab 320000", ".ac3"},
     {"SurroundToFlac", "surround.flac", "-vn -acodec flac -ar 48000 -ac 6 -f flac", ".flac"},
     {"SurroundToWav", "surround.flac", "-vn -acodec pcm_s16le -ar 48000 -ac 6", ".wav"},
-    {"SurroundToAac", "surround.flac", "-vn -acodec aac -strict experimental -ar 48000 -ac 2 -ab 128000", ".m4a"},
+    {"SurroundToAac", "surround.flac", "-vn -acodec aac -strict experimental -ar 48000 -ac 2 -ab 128000",
+     ".m4a"},
     {"SurroundToVorbis", "surround.flac", "-vn -acodec libvorbis -ar 48000 -ac 2 -ab 160000", ".ogg"},
     {"ClipToMp3", "clip.mp4", "-vn -acodec libmp3lame -ar 44100 -ac 2 -ab 96000", ".mp3"},
     {"ClipToWav", "clip.mp4", "-vn -acodec pcm_s16le -ar 44100 -ac 2", ".wav"},
@@ -165,8 +160,7 @@ struct CatalogueCase {
 // have no counterpart in the tool and are checked by decoding.
 enum class Encoders { Tool, AmrNb };
 
-std::vector<CatalogueCase> catalogueCases(Encoders which = Encoders::Tool)
-{
+std::vector<CatalogueCase> catalogueCases(Encoders which = Encoders::Tool) {
     std::vector<CatalogueCase> cases;
     for (const mp3conv::CatalogueRow& row : mp3conv::formatCatalogue()) {
         if (row.isHeader())
@@ -192,8 +186,7 @@ std::vector<CatalogueCase> catalogueCases(Encoders which = Encoders::Tool)
 }
 
 // The converter's command for a case, writing to output.
-std::string builtCommand(const CatalogueCase& c, const std::string& input, const std::string& output)
-{
+std::string builtCommand(const CatalogueCase& c, const std::string& input, const std::string& output) {
     const auto same = [](std::string_view path) { return std::string(path); };
     const s::video::VideoInfo media = probeMediaNative(input);
     const auto built =
@@ -204,8 +197,7 @@ std::string builtCommand(const CatalogueCase& c, const std::string& input, const
 
 class Transcoder : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         testing::RecordingMessageBox messages;
         ASSERT_TRUE(bindFFmpeg(messages)) << "FFmpeg 5.1 libraries are needed";
         ffmpegFunctions().av_log_set_level(AV_LOG_QUIET);
@@ -213,7 +205,8 @@ protected:
         ASSERT_TRUE(mkdtemp(pattern.data()));
         s_folder = new std::string(pattern);
         const char* binary = std::getenv("PROJECT_BINARY_DIR");
-        s_media = new std::string(binary ? std::string(binary) + "/test-media/transcoder-4" : *s_folder + "/media");
+        s_media =
+            new std::string(binary ? std::string(binary) + "/test-media/transcoder-4" : *s_folder + "/media");
         if (!fs::exists(*s_media)) {
             ASSERT_NO_FATAL_FAILURE(makeMedia());
         }
@@ -224,8 +217,7 @@ protected:
     // The inputs and the command-line tool's outputs for them are made once
     // for the build folder (CTest runs every case in a process of its own),
     // in a folder of their own that is renamed into place when complete.
-    static void makeMedia()
-    {
+    static void makeMedia() {
         std::string pattern = *s_media + "-XXXXXX";
         fs::create_directories(fs::path(*s_media).parent_path());
         ASSERT_TRUE(mkdtemp(pattern.data()));
@@ -238,17 +230,19 @@ protected:
             " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2"
             " -f lavfi -i sine=frequency=220:sample_rate=48000:duration=2"
             " -f lavfi -i testsrc=size=64x48:rate=10:duration=2"
-            " -map 0:a -ac 2 -c:a pcm_s16le -metadata title=Sine -metadata artist=Maker " + in("stereo.wav") +
-            " -map 1:a -ac 6 -c:a flac -metadata title=Surround -metadata artist=Maker " + in("surround.flac") +
-            " -map 2:v -map 0:a -c:v mpeg4 -c:a aac -b:a 96k -ac 2 -metadata title=Clip -metadata artist=Maker " +
+            " -map 0:a -ac 2 -c:a pcm_s16le -metadata title=Sine -metadata artist=Maker " +
+            in("stereo.wav") + " -map 1:a -ac 6 -c:a flac -metadata title=Surround -metadata artist=Maker " +
+            in("surround.flac") +
+            " -map 2:v -map 0:a -c:v mpeg4 -c:a aac -b:a 96k -ac 2 -metadata title=Clip -metadata "
+            "artist=Maker " +
             in("clip.mp4") + " -map 2:v -c:v mpeg4 " + in("silent.mp4");
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         writeFile(in("chapters.txt"), ";FFMETADATA1\ntitle=Book\n"
                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=800\ntitle=One\n"
                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=800\nEND=2000\ntitle=Two\n");
         const std::string chapters = "ffmpeg -nostdin -loglevel error -y -i " + in("stereo.wav") + " -i " +
-                                     in("chapters.txt") + " -map 0 -map_metadata 1 -map_chapters 1 -c:a aac " +
-                                     in("chapters.m4a");
+                                     in("chapters.txt") +
+                                     " -map 0 -map_metadata 1 -map_chapters 1 -c:a aac " + in("chapters.m4a");
         ASSERT_EQ(std::system(chapters.c_str()), 0) << chapters;
         // The command-line tool's outputs for the parity table, one run per
         // input (its start-up dominates the cost of these short files).
@@ -289,8 +283,7 @@ protected:
     static std::string referenceName(const ParityCase& c) { return std::string("cli-") + c.name + c.output; }
     static std::string referencePath(const ParityCase& c) { return *s_media + "/" + referenceName(c); }
 
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         std::error_code ignored;
         fs::remove_all(*s_folder, ignored);
         delete s_folder;
@@ -299,11 +292,10 @@ protected:
 
     static std::string path(const std::string& name) { return *s_folder + "/" + name; }
 
-    static TranscodeResult run(const std::string& command, const TranscodeJob& job = {})
-    {
+    static TranscodeResult run(const std::string& command, const TranscodeJob& job = {}) {
         return runTranscoder(platform::toUtf16(command), platform::toUtf16(*s_folder), job.pass,
-                             job.firstPassShare, job.inputDurationMs, job.receiver, job.jobIndex, job.cancelFlag,
-                             job.progress);
+                             job.firstPassShare, job.inputDurationMs, job.receiver, job.jobIndex,
+                             job.cancelFlag, job.progress);
     }
 
     static std::string* s_folder; // private to this process
@@ -317,8 +309,7 @@ class TranscoderParity : public Transcoder, public ::testing::WithParamInterface
 
 // Our output and the command-line tool's on the same argument string agree
 // in codec, rate, channels, duration, bit rate and tags.
-TEST_P(TranscoderParity, MatchesTheCommandLineTool)
-{
+TEST_P(TranscoderParity, MatchesTheCommandLineTool) {
     const ParityCase& c = GetParam();
     const std::string ours = path(std::string("ours-") + c.name + c.output);
     const std::string theirs = referencePath(c);
@@ -335,7 +326,8 @@ TEST_P(TranscoderParity, MatchesTheCommandLineTool)
     const auto actual = describe(ours);
     ASSERT_FALSE(expected.empty());
     for (const char* key : {"codec_name", "sample_rate", "channels", "TAG:title", "TAG:artist"})
-        EXPECT_EQ(actual.count(key) ? actual.at(key) : "", expected.count(key) ? expected.at(key) : "") << key;
+        EXPECT_EQ(actual.count(key) ? actual.at(key) : "", expected.count(key) ? expected.at(key) : "")
+            << key;
     const double rate = number(expected, "sample_rate");
     // One encoder frame: 2048 samples is the largest among these encoders.
     EXPECT_NEAR(number(actual, "duration"), number(expected, "duration"), 2048.0 / rate);
@@ -349,8 +341,7 @@ class TranscoderCatalogue : public Transcoder, public ::testing::WithParamInterf
 
 // Every format of the converter on every kind of input: the command it
 // builds gives what the tool gives.
-TEST_P(TranscoderCatalogue, MatchesTheCommandLineTool)
-{
+TEST_P(TranscoderCatalogue, MatchesTheCommandLineTool) {
     const CatalogueCase& c = GetParam();
     const std::string ours = path("catalogue-" + c.name + c.extension);
     const std::string theirs = *s_media + "/catalogue-" + c.name + c.extension;
@@ -369,8 +360,10 @@ TEST_P(TranscoderCatalogue, MatchesTheCommandLineTool)
     const auto expected = describe(theirs);
     const auto actual = describe(ours);
     for (const char* key : {"codec_name", "sample_rate", "channels", "TAG:title", "TAG:artist"})
-        EXPECT_EQ(actual.count(key) ? actual.at(key) : "", expected.count(key) ? expected.at(key) : "") << key;
-    EXPECT_NEAR(number(actual, "duration"), number(expected, "duration"), 2048.0 / number(expected, "sample_rate"));
+        EXPECT_EQ(actual.count(key) ? actual.at(key) : "", expected.count(key) ? expected.at(key) : "")
+            << key;
+    EXPECT_NEAR(number(actual, "duration"), number(expected, "duration"),
+                2048.0 / number(expected, "sample_rate"));
     const double bitRate = number(expected, "bit_rate");
     if (bitRate > 0) {
         EXPECT_NEAR(number(actual, "bit_rate"), bitRate, bitRate * 0.05);
@@ -387,8 +380,7 @@ class TranscoderAmr : public Transcoder, public ::testing::WithParamInterface<co
 
 // The command-line tool has no AMR-NB encoder to compare with; it decodes
 // our speech frames from start to end without an error instead.
-TEST_P(TranscoderAmr, WritesSpeechFramesTheToolDecodes)
-{
+TEST_P(TranscoderAmr, WritesSpeechFramesTheToolDecodes) {
     const std::string output = path(std::string("speech") + GetParam());
     ASSERT_EQ(run("ffmpeg -i " + path("surround.flac") +
                   " -y -vn -acodec libopencore_amrnb -ar 8000 -ac 1 -ab 12200 " + output),
@@ -398,7 +390,8 @@ TEST_P(TranscoderAmr, WritesSpeechFramesTheToolDecodes)
     EXPECT_EQ(actual.at("sample_rate"), "8000");
     EXPECT_EQ(actual.at("channels"), "1");
     EXPECT_NEAR(number(actual, "duration"), 2.0, 0.1);
-    const std::string decode = "ffmpeg -nostdin -v error -xerror -i " + output + " -f s16le -y " + output + ".pcm";
+    const std::string decode =
+        "ffmpeg -nostdin -v error -xerror -i " + output + " -f s16le -y " + output + ".pcm";
     ASSERT_EQ(std::system(decode.c_str()), 0) << decode;
     // 2 s of 16-bit samples at 8000 Hz, to within a frame.
     EXPECT_NEAR(static_cast<double>(fs::file_size(output + ".pcm")), 32000.0, 320.0);
@@ -412,8 +405,7 @@ class TranscoderAmrCatalogue : public Transcoder, public ::testing::WithParamInt
 // The converter's own commands for the AMR formats on every kind of input:
 // speech the tool decodes whole, and the tags the tool itself carries into
 // the same container (it writes the same string with an encoder it has).
-TEST_P(TranscoderAmrCatalogue, WritesSpeechTheToolDecodes)
-{
+TEST_P(TranscoderAmrCatalogue, WritesSpeechTheToolDecodes) {
     const CatalogueCase& c = GetParam();
     const std::string ours = path("amr-" + c.name + c.extension);
     const std::string command = builtCommand(c, path(c.input), ours);
@@ -425,12 +417,13 @@ TEST_P(TranscoderAmrCatalogue, WritesSpeechTheToolDecodes)
     // As long as the tool's own decoding of the input at 8000 Hz, to within
     // one 20 ms frame (a raw .amr file's duration is only an estimate).
     const std::string reference = path("amr-input-" + c.name + ".pcm");
-    const std::string decodeInput = "ffmpeg -nostdin -v error -i " + path(c.input) + " -vn -ar 8000 -ac 1 -f s16le -y " +
-                                    reference;
+    const std::string decodeInput =
+        "ffmpeg -nostdin -v error -i " + path(c.input) + " -vn -ar 8000 -ac 1 -f s16le -y " + reference;
     ASSERT_EQ(std::system(decodeInput.c_str()), 0) << decodeInput;
     const double samples = static_cast<double>(fs::file_size(reference)) / 2;
     EXPECT_NEAR(number(actual, "duration"), samples / 8000, 0.1);
-    const std::string decode = "ffmpeg -nostdin -v error -xerror -i " + ours + " -f s16le -y " + ours + ".pcm";
+    const std::string decode =
+        "ffmpeg -nostdin -v error -xerror -i " + ours + " -f s16le -y " + ours + ".pcm";
     ASSERT_EQ(std::system(decode.c_str()), 0) << decode;
     EXPECT_NEAR(static_cast<double>(fs::file_size(ours + ".pcm")) / 2, samples, 160.0);
 
@@ -439,12 +432,15 @@ TEST_P(TranscoderAmrCatalogue, WritesSpeechTheToolDecodes)
     tool.replace(tool.find("libopencore_amrnb"), std::strlen("libopencore_amrnb"), "aac");
     tool.replace(tool.rfind(ours), ours.size(), theirs);
     // The raw .amr container takes nothing but AMR, and no tags.
-    const auto expected = std::system(tool.c_str()) == 0 ? describe(theirs) : std::map<std::string, std::string>{};
+    const auto expected =
+        std::system(tool.c_str()) == 0 ? describe(theirs) : std::map<std::string, std::string>{};
     for (const char* key : {"TAG:title", "TAG:artist"})
-        EXPECT_EQ(actual.count(key) ? actual.at(key) : "", expected.count(key) ? expected.at(key) : "") << key;
+        EXPECT_EQ(actual.count(key) ? actual.at(key) : "", expected.count(key) ? expected.at(key) : "")
+            << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TranscoderAmrCatalogue, ::testing::ValuesIn(catalogueCases(Encoders::AmrNb)),
+INSTANTIATE_TEST_SUITE_P(Formats, TranscoderAmrCatalogue,
+                         ::testing::ValuesIn(catalogueCases(Encoders::AmrNb)),
                          [](const auto& info) { return info.param.name; });
 
 struct ResultCase {
@@ -458,12 +454,13 @@ class TranscoderResults : public Transcoder, public ::testing::WithParamInterfac
 // The command of a case with its place-holders filled in, in one pass over
 // the pattern: an inserted path is never searched again, since a random
 // temporary folder's name may itself hold "IN", "OUT" or "DIR".
-std::string expand(std::string_view pattern, std::initializer_list<std::pair<std::string_view, std::string>> values)
-{
+std::string expand(std::string_view pattern,
+                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
     std::string text;
     for (std::size_t at = 0; at < pattern.size();) {
-        const auto value = std::find_if(values.begin(), values.end(),
-                                        [&](const auto& entry) { return pattern.substr(at).starts_with(entry.first); });
+        const auto value = std::find_if(values.begin(), values.end(), [&](const auto& entry) {
+            return pattern.substr(at).starts_with(entry.first);
+        });
         if (value == values.end()) {
             text += pattern[at++];
             continue;
@@ -476,8 +473,7 @@ std::string expand(std::string_view pattern, std::initializer_list<std::pair<std
 
 // Each malformed or failing command gives its code, and a run refused
 // while parsing never creates the output.
-TEST_P(TranscoderResults, GivesItsCode)
-{
+TEST_P(TranscoderResults, GivesItsCode) {
     const ResultCase& c = GetParam();
     const std::string output = path(std::string("result-") + c.name + ".wav");
     const std::string command =
@@ -496,7 +492,8 @@ const ResultCase kResultCases[] = {
     {"EndOfOptions", "ffmpeg -i IN -y -vn -acodec pcm_s16le -- OUT", TranscodeOk},
     {"MissingInput", "ffmpeg -i DIR/none.wav -y -vn -acodec pcm_s16le OUT", TranscodeInputError},
     {"UnknownInputFormat", "ffmpeg -f nosuchformat -i IN -y -vn -acodec pcm_s16le OUT", TranscodeInputError},
-    {"UnknownForcedDecoder", "ffmpeg -acodec nosuchcodec -i IN -y -vn -acodec pcm_s16le OUT", TranscodeInputError},
+    {"UnknownForcedDecoder", "ffmpeg -acodec nosuchcodec -i IN -y -vn -acodec pcm_s16le OUT",
+     TranscodeInputError},
     {"ParseUnknownOption", "ffmpeg -i IN -y -vn -frobnicate -acodec pcm_s16le OUT", TranscodeFailed},
     {"ParseHelpOption", "ffmpeg -h", TranscodeFailed},
     {"ParsePassThree", "ffmpeg -i IN -y -vn -acodec pcm_s16le -pass 3 OUT", TranscodeFailed},
@@ -517,7 +514,8 @@ const ResultCase kResultCases[] = {
     {"OutputIsTheInput", "ffmpeg -i IN -y -vn -acodec pcm_s16le IN", TranscodeFailed},
     {"WouldNeedVideo", "ffmpeg -i DIR/clip.mp4 -y -acodec aac OUT.mp4", TranscodeFailed},
     {"InputWithoutAudio", "ffmpeg -i DIR/silent.mp4 -y -vn -acodec pcm_s16le OUT", TranscodeFailed},
-    {"AmrAtAnotherRate", "ffmpeg -i IN -y -vn -acodec libopencore_amrnb -ar 16000 -ac 1 OUT.amr", TranscodeFailed},
+    {"AmrAtAnotherRate", "ffmpeg -i IN -y -vn -acodec libopencore_amrnb -ar 16000 -ac 1 OUT.amr",
+     TranscodeFailed},
     {"AmrInStereo", "ffmpeg -i IN -y -vn -acodec libopencore_amrnb -ar 8000 -ac 2 OUT.amr", TranscodeFailed},
     {"RefusesToOverwriteWithoutY", "ffmpeg -i IN -vn -acodec pcm_s16le DIR/stereo.wav", TranscodeFailed},
 };
@@ -536,8 +534,7 @@ struct ReasonCase {
 
 class TranscoderReasons : public Transcoder, public ::testing::WithParamInterface<ReasonCase> {};
 
-TEST_P(TranscoderReasons, NameTheStageAndTheCause)
-{
+TEST_P(TranscoderReasons, NameTheStageAndTheCause) {
     const ReasonCase& c = GetParam();
     writeFile(path("reason-empty.wav"), "");
     std::string noise(20000, '\0');
@@ -560,20 +557,33 @@ TEST_P(TranscoderReasons, NameTheStageAndTheCause)
 }
 
 const ReasonCase kReasonCases[] = {
-    {"UnknownOption", "ffmpeg -i IN -y -vn -frobnicate OUT", TranscodeStage::Arguments, "'-frobnicate' is not known"},
-    {"BadNumber", "ffmpeg -i IN -y -vn -ar fast OUT", TranscodeStage::Arguments, "'fast' is not a valid value for the option '-ar'"},
-    {"MissingInput", "ffmpeg -i DIR/none.wav -y -vn OUT", TranscodeStage::OpenInput, "No such file or directory"},
-    {"EmptyInput", "ffmpeg -i EMPTY -y -vn OUT", TranscodeStage::OpenInput, "Invalid data found when processing input"},
-    {"NoiseInput", "ffmpeg -i NOISE -y -vn OUT", TranscodeStage::OpenInput, "Invalid data found when processing input"},
-    {"UnknownInputFormat", "ffmpeg -f nosuchformat -i IN -y -vn OUT", TranscodeStage::OpenInput, "'nosuchformat' is not known"},
-    {"VideoWithoutAudio", "ffmpeg -i DIR/silent.mp4 -y -vn OUT", TranscodeStage::ChooseStream, "the input has no audio stream"},
+    {"UnknownOption", "ffmpeg -i IN -y -vn -frobnicate OUT", TranscodeStage::Arguments,
+     "'-frobnicate' is not known"},
+    {"BadNumber", "ffmpeg -i IN -y -vn -ar fast OUT", TranscodeStage::Arguments,
+     "'fast' is not a valid value for the option '-ar'"},
+    {"MissingInput", "ffmpeg -i DIR/none.wav -y -vn OUT", TranscodeStage::OpenInput,
+     "No such file or directory"},
+    {"EmptyInput", "ffmpeg -i EMPTY -y -vn OUT", TranscodeStage::OpenInput,
+     "Invalid data found when processing input"},
+    {"NoiseInput", "ffmpeg -i NOISE -y -vn OUT", TranscodeStage::OpenInput,
+     "Invalid data found when processing input"},
+    {"UnknownInputFormat", "ffmpeg -f nosuchformat -i IN -y -vn OUT", TranscodeStage::OpenInput,
+     "'nosuchformat' is not known"},
+    {"VideoWithoutAudio", "ffmpeg -i DIR/silent.mp4 -y -vn OUT", TranscodeStage::ChooseStream,
+     "the input has no audio stream"},
     // The converter asks for no audio when its probe found none; the input is still what is named.
-    {"VideoWithoutAudioAsTheConverterAsks", "ffmpeg -i DIR/silent.mp4 -y -vn -an OUT", TranscodeStage::ChooseStream, "the input has no audio stream"},
-    {"UnknownEncoder", "ffmpeg -i IN -y -vn -acodec nosuchcodec OUT", TranscodeStage::OpenEncoder, "no encoder 'nosuchcodec'"},
-    {"VideoEncoder", "ffmpeg -i IN -y -vn -acodec mpeg4 OUT", TranscodeStage::OpenEncoder, "'mpeg4' does not encode audio"},
-    {"EncoderRefusesTheRate", "ffmpeg -i IN -y -vn -acodec ac3 -ar 11025 OUT.ac3", TranscodeStage::OpenEncoder, "opening the encoder 'ac3': Invalid argument"},
-    {"UnknownMuxer", "ffmpeg -i IN -y -vn -f nosuchmuxer OUT", TranscodeStage::OpenOutput, "'nosuchmuxer' is not known"},
-    {"MissingOutputFolder", "ffmpeg -i IN -y -vn DIR/none/out.wav", TranscodeStage::OpenOutput, "No such file or directory"},
+    {"VideoWithoutAudioAsTheConverterAsks", "ffmpeg -i DIR/silent.mp4 -y -vn -an OUT",
+     TranscodeStage::ChooseStream, "the input has no audio stream"},
+    {"UnknownEncoder", "ffmpeg -i IN -y -vn -acodec nosuchcodec OUT", TranscodeStage::OpenEncoder,
+     "no encoder 'nosuchcodec'"},
+    {"VideoEncoder", "ffmpeg -i IN -y -vn -acodec mpeg4 OUT", TranscodeStage::OpenEncoder,
+     "'mpeg4' does not encode audio"},
+    {"EncoderRefusesTheRate", "ffmpeg -i IN -y -vn -acodec ac3 -ar 11025 OUT.ac3",
+     TranscodeStage::OpenEncoder, "opening the encoder 'ac3': Invalid argument"},
+    {"UnknownMuxer", "ffmpeg -i IN -y -vn -f nosuchmuxer OUT", TranscodeStage::OpenOutput,
+     "'nosuchmuxer' is not known"},
+    {"MissingOutputFolder", "ffmpeg -i IN -y -vn DIR/none/out.wav", TranscodeStage::OpenOutput,
+     "No such file or directory"},
     {"ExistingOutputWithoutY", "ffmpeg -i IN -vn IN", TranscodeStage::OpenOutput, "exists already"},
     {"NoAudioInTheOutput", "ffmpeg -i IN -y -vn -an OUT", TranscodeStage::OpenOutput, "no audio stream"},
     {"WouldNeedVideo", "ffmpeg -i DIR/clip.mp4 -y OUT.mp4", TranscodeStage::OpenOutput, "video stream"},
@@ -582,46 +592,43 @@ const ReasonCase kReasonCases[] = {
 INSTANTIATE_TEST_SUITE_P(BrokenInputs, TranscoderReasons, ::testing::ValuesIn(kReasonCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Transcoder, ACancelledRunSaysSoAndTheFacadeGivesItsCode)
-{
+TEST_F(Transcoder, ACancelledRunSaysSoAndTheFacadeGivesItsCode) {
     const std::atomic<std::uint8_t> cancel = 1;
     TranscodeJob job;
     job.cancelFlag = &cancel;
     TranscoderRun runObject{job};
-    const auto done = runObject.execute({"ffmpeg", "-i", path("stereo.wav"), "-y", "-vn", path("cancelled-early.wav")});
+    const auto done =
+        runObject.execute({"ffmpeg", "-i", path("stereo.wav"), "-y", "-vn", path("cancelled-early.wav")});
     ASSERT_FALSE(done.has_value());
     EXPECT_TRUE(done.error().cancelled());
     EXPECT_EQ(resultCodeFor(done.error()), TranscodeCancelled);
 }
 
-TEST_F(Transcoder, RelativePathsAreTakenFromTheWorkingFolderWhichIsRestored)
-{
+TEST_F(Transcoder, RelativePathsAreTakenFromTheWorkingFolderWhichIsRestored) {
     const fs::path before = fs::current_path();
     ASSERT_EQ(run("ffmpeg -i stereo.wav -y -vn -acodec pcm_s16le relative-copy.wav"), TranscodeOk);
     EXPECT_TRUE(fs::exists(path("relative-copy.wav")));
     EXPECT_EQ(fs::current_path(), before);
-    EXPECT_EQ(runTranscoder(u"ffmpeg -i stereo.wav -y -vn out.wav", u"/nonexistent-folder", 0, 0.5f, 0, nullptr,
-                            0, nullptr, nullptr),
+    EXPECT_EQ(runTranscoder(u"ffmpeg -i stereo.wav -y -vn out.wav", u"/nonexistent-folder", 0, 0.5f, 0,
+                            nullptr, 0, nullptr, nullptr),
               TranscodeFailed);
     EXPECT_EQ(fs::current_path(), before);
 }
 
-TEST_F(Transcoder, TheOutputIsOverwrittenWithY)
-{
+TEST_F(Transcoder, TheOutputIsOverwrittenWithY) {
     const std::string output = path("overwritten.wav");
     writeFile(output, "old bytes");
     ASSERT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + output), TranscodeOk);
     EXPECT_GT(fs::file_size(output), 100000u);
 }
 
-TEST_F(Transcoder, AnOverlongTokenFailsTheRun)
-{
+TEST_F(Transcoder, AnOverlongTokenFailsTheRun) {
     const std::string longName = *s_folder + "/" + std::string(800, 'a') + ".wav";
-    EXPECT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + longName), TranscodeFailed);
+    EXPECT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + longName),
+              TranscodeFailed);
 }
 
-TEST_F(Transcoder, DamagedInputsGiveACodeAndNoCrash)
-{
+TEST_F(Transcoder, DamagedInputsGiveACodeAndNoCrash) {
     const std::string wav = readFile(path("stereo.wav"));
     const std::string mp4 = readFile(path("clip.mp4"));
     writeFile(path("empty.wav"), "");
@@ -650,9 +657,9 @@ TEST_F(Transcoder, DamagedInputsGiveACodeAndNoCrash)
 // A disk that fills up, stood in for by a file size limit: the run fails
 // instead of reporting a cut-off file as done. It runs in a child process
 // so that the limit binds nothing else.
-TEST_F(Transcoder, AFullDiskFailsTheRun)
-{
-    const std::string command = "ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + path("full.wav");
+TEST_F(Transcoder, AFullDiskFailsTheRun) {
+    const std::string command =
+        "ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + path("full.wav");
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -669,8 +676,7 @@ TEST_F(Transcoder, AFullDiskFailsTheRun)
 
 // Chapters come across as the tool carries them by default, in the
 // containers that hold them.
-TEST_F(Transcoder, ChaptersComeAcrossAsTheToolCarriesThem)
-{
+TEST_F(Transcoder, ChaptersComeAcrossAsTheToolCarriesThem) {
     const std::string input = path("chapters.m4a");
     auto chapters = [](const std::string& file) {
         return capture("ffprobe -v error -show_chapters -of compact '" + file + "'");
@@ -685,8 +691,7 @@ TEST_F(Transcoder, ChaptersComeAcrossAsTheToolCarriesThem)
     EXPECT_EQ(chapters(path("chapters-out.m4a")), chapters(path("chapters-cli.m4a")));
 }
 
-std::size_t openFiles()
-{
+std::size_t openFiles() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
         ++count;
@@ -694,8 +699,7 @@ std::size_t openFiles()
 }
 
 // Whatever way a run ends, the files it opened are closed again.
-TEST_F(Transcoder, RunsLeaveNoFileOpen)
-{
+TEST_F(Transcoder, RunsLeaveNoFileOpen) {
     const std::string in = path("stereo.wav");
     std::atomic<std::uint8_t> cancel = 1;
     TranscodeJob cancelled;
@@ -703,9 +707,11 @@ TEST_F(Transcoder, RunsLeaveNoFileOpen)
     ASSERT_EQ(run("ffmpeg -i " + in + " -y -vn -acodec aac " + path("warm-up.m4a")), TranscodeOk);
     const std::size_t before = openFiles();
     EXPECT_EQ(run("ffmpeg -i " + in + " -y -vn -acodec aac " + path("done.m4a")), TranscodeOk);
-    EXPECT_EQ(run("ffmpeg -i " + in + " -y -vn -acodec aac " + path("cancelled.m4a"), cancelled), TranscodeCancelled);
+    EXPECT_EQ(run("ffmpeg -i " + in + " -y -vn -acodec aac " + path("cancelled.m4a"), cancelled),
+              TranscodeCancelled);
     EXPECT_EQ(run("ffmpeg -i " + in + " -y -vn -acodec nosuchcodec " + path("failed.m4a")), TranscodeFailed);
-    EXPECT_EQ(run("ffmpeg -i " + in + " -i " + path("none.wav") + " -y -vn " + path("failed.wav")), TranscodeInputError);
+    EXPECT_EQ(run("ffmpeg -i " + in + " -i " + path("none.wav") + " -y -vn " + path("failed.wav")),
+              TranscodeInputError);
     EXPECT_EQ(openFiles(), before);
 }
 
@@ -713,8 +719,7 @@ struct Reports {
     std::vector<std::pair<int, int>> seen; // position, total
     std::atomic<std::uint8_t>* cancelOnFirst = nullptr;
 
-    static int hook(int position, int total, int jobIndex, void* receiver)
-    {
+    static int hook(int position, int total, int jobIndex, void* receiver) {
         auto* self = static_cast<Reports*>(receiver);
         EXPECT_EQ(jobIndex, 7);
         self->seen.emplace_back(position, total);
@@ -724,16 +729,16 @@ struct Reports {
     }
 };
 
-TEST_F(Transcoder, ProgressCountsWholeSecondsOfOutputAgainstTheTotal)
-{
+TEST_F(Transcoder, ProgressCountsWholeSecondsOfOutputAgainstTheTotal) {
     Reports reports;
     TranscodeJob job;
     job.inputDurationMs = 90500;
     job.receiver = &reports;
     job.jobIndex = 7;
     job.progress = &Reports::hook;
-    ASSERT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec libmp3lame " + path("progress.mp3"), job),
-              TranscodeOk);
+    ASSERT_EQ(
+        run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec libmp3lame " + path("progress.mp3"), job),
+        TranscodeOk);
     ASSERT_FALSE(reports.seen.empty());
     for (std::size_t i = 0; i < reports.seen.size(); ++i) {
         EXPECT_EQ(reports.seen[i].second, 90);
@@ -745,8 +750,7 @@ TEST_F(Transcoder, ProgressCountsWholeSecondsOfOutputAgainstTheTotal)
     EXPECT_EQ(reports.seen.back().first, 2);
 }
 
-TEST_F(Transcoder, ProgressOfThePassesSharesTheScale)
-{
+TEST_F(Transcoder, ProgressOfThePassesSharesTheScale) {
     for (const auto& [pass, first, last] : {std::tuple{1, 0, 1}, std::tuple{2, 50, 51}}) {
         Reports reports;
         TranscodeJob job;
@@ -755,8 +759,9 @@ TEST_F(Transcoder, ProgressOfThePassesSharesTheScale)
         job.receiver = &reports;
         job.jobIndex = 7;
         job.progress = &Reports::hook;
-        ASSERT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + path("pass.wav"), job),
-                  TranscodeOk);
+        ASSERT_EQ(
+            run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + path("pass.wav"), job),
+            TranscodeOk);
         ASSERT_FALSE(reports.seen.empty());
         EXPECT_EQ(reports.seen.front(), std::pair(first, 100)) << "pass " << pass;
         EXPECT_EQ(reports.seen.back(), std::pair(last, 100)) << "pass " << pass;
@@ -768,8 +773,9 @@ TEST_F(Transcoder, ProgressOfThePassesSharesTheScale)
     job.receiver = &reports;
     job.jobIndex = 7;
     job.progress = &Reports::hook;
-    ASSERT_EQ(run("ffmpeg -pass 2 -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + path("pass.wav"), job),
-              TranscodeOk);
+    ASSERT_EQ(
+        run("ffmpeg -pass 2 -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le " + path("pass.wav"), job),
+        TranscodeOk);
     EXPECT_GE(reports.seen.front().first, 50);
     // Short inputs still have a total of one second.
     Reports tiny;
@@ -781,8 +787,7 @@ TEST_F(Transcoder, ProgressOfThePassesSharesTheScale)
     EXPECT_EQ(tiny.seen.back(), std::pair(2, 1));
 }
 
-TEST_F(Transcoder, CancellingStopsAtTheNextPacketWithoutATrailer)
-{
+TEST_F(Transcoder, CancellingStopsAtTheNextPacketWithoutATrailer) {
     std::atomic<std::uint8_t> cancel = 0;
     Reports reports;
     reports.cancelOnFirst = &cancel;
@@ -799,18 +804,20 @@ TEST_F(Transcoder, CancellingStopsAtTheNextPacketWithoutATrailer)
     EXPECT_EQ(reports.seen.size(), 1u);
     // A flag set before the run stops it as well.
     job.progress = nullptr;
-    EXPECT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec libmp3lame " + path("cancelled.mp3"), job),
-              TranscodeCancelled);
+    EXPECT_EQ(
+        run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec libmp3lame " + path("cancelled.mp3"), job),
+        TranscodeCancelled);
 }
 
 // Another thread cancels while samples stream: the run stops within a
 // packet or so, long before the end, and writes no trailer (the WAV header
 // keeps the size placeholder that the trailer would have filled in).
-TEST_F(Transcoder, CancellingFromAnotherThreadStopsMidStream)
-{
+TEST_F(Transcoder, CancellingFromAnotherThreadStopsMidStream) {
     const std::string input = path("long.wav");
-    const std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=44100:"
-                             "duration=300 -ac 2 -c:a pcm_s16le " + input;
+    const std::string make =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=44100:"
+        "duration=300 -ac 2 -c:a pcm_s16le " +
+        input;
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     const std::string output = path("long-cancelled.wav");
     std::atomic<std::uint8_t> cancel = 0;
@@ -842,16 +849,17 @@ TEST_F(Transcoder, CancellingFromAnotherThreadStopsMidStream)
     unsigned char header[8] = {};
     std::ifstream(output, std::ios::binary).read(reinterpret_cast<char*>(header), 8);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(header), 4), "RIFF");
-    const std::uint32_t riffSize = header[4] | header[5] << 8 | header[6] << 16 | std::uint32_t(header[7]) << 24;
+    const std::uint32_t riffSize =
+        header[4] | header[5] << 8 | header[6] << 16 | std::uint32_t(header[7]) << 24;
     EXPECT_NE(riffSize, size - 8) << "a trailer filled in the sizes";
 }
 
-TEST_F(Transcoder, RunsShareNoOptions)
-{
+TEST_F(Transcoder, RunsShareNoOptions) {
     ASSERT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -y -vn -acodec pcm_s16le -ar 22050 -ac 1 -vol 512 " +
                   path("first.wav")),
               TranscodeOk);
-    ASSERT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -vn -acodec pcm_s16le " + path("second.wav")), TranscodeOk);
+    ASSERT_EQ(run("ffmpeg -i " + path("stereo.wav") + " -vn -acodec pcm_s16le " + path("second.wav")),
+              TranscodeOk);
     const auto second = describe(path("second.wav"));
     EXPECT_EQ(second.at("sample_rate"), "44100");
     EXPECT_EQ(second.at("channels"), "2");
@@ -863,21 +871,22 @@ TEST_F(Transcoder, RunsShareNoOptions)
     EXPECT_TRUE(readFile(path("second.wav")) == readFile(path("second-cli.wav")));
 }
 
-TEST_F(Transcoder, RunObjectsWorkSideBySide)
-{
+TEST_F(Transcoder, RunObjectsWorkSideBySide) {
     std::vector<std::thread> threads;
     std::vector<TranscodeResult> results(4, TranscodeFailed);
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&, i] {
             TranscoderRun runObject{TranscodeJob{}};
-            results[i] = runObject.run({"ffmpeg", "-i", path("surround.flac"), "-y", "-vn", "-acodec", "libmp3lame",
-                                        "-ac", "2", path("parallel-" + std::to_string(i) + ".mp3")});
+            results[i] =
+                runObject.run({"ffmpeg", "-i", path("surround.flac"), "-y", "-vn", "-acodec", "libmp3lame",
+                               "-ac", "2", path("parallel-" + std::to_string(i) + ".mp3")});
         });
     for (std::thread& thread : threads)
         thread.join();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(results[i], TranscodeOk);
-        EXPECT_TRUE(readFile(path("parallel-" + std::to_string(i) + ".mp3")) == readFile(path("parallel-0.mp3")));
+        EXPECT_TRUE(readFile(path("parallel-" + std::to_string(i) + ".mp3")) ==
+                    readFile(path("parallel-0.mp3")));
     }
     // A run object runs once.
     TranscoderRun once{TranscodeJob{}};

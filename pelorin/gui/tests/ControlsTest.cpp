@@ -145,7 +145,8 @@ TEST(ComboBox, WideEnoughForItsLongestChoice) {
     EXPECT_GE(box.minimumHeight(), box.peer()->sizeHint().height());
 
     const int plain = box.minimumWidth();
-    box.addItem(ComboBoxItem::make(longText + u" and a header far longer than any row", 0, ComboHeader, ComboHeader));
+    box.addItem(
+        ComboBoxItem::make(longText + u" and a header far longer than any row", 0, ComboHeader, ComboHeader));
     box.addItem(ComboBoxItem::make(longText + u" and a line", 0, ComboLine, ComboLine));
     EXPECT_EQ(box.minimumWidth(), plain);
     box.addItem(ComboBoxItem::make(longText, 3, ComboBold, ComboBold));

@@ -66,9 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"Raised", LookRaised, true, {114, 114, 114}, {70, 70, 70}, {50, 50, 50}, {105, 105, 105}},
         LookCase{"FlatHasNoBottom", LookFlat, true, {105, 105, 105}, {90, 90, 90}, kWhite, {100, 100, 100}},
         LookCase{"Sunken", LookSunken, true, {85, 85, 85}, {100, 100, 100}, {105, 105, 105}, {90, 90, 90}},
-        LookCase{"FlatClosed", LookFlatClosed, true, {105, 105, 105}, {90, 90, 90}, {85, 85, 85}, {100, 100, 100}},
         LookCase{
-            "UnshadedRaised", LookRaised, false, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}, {100, 100, 100}}),
+            "FlatClosed", LookFlatClosed, true, {105, 105, 105}, {90, 90, 90}, {85, 85, 85}, {100, 100, 100}},
+        LookCase{"UnshadedRaised",
+                 LookRaised,
+                 false,
+                 {100, 100, 100},
+                 {100, 100, 100},
+                 {100, 100, 100},
+                 {100, 100, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ThinBorder, CornerKindsAndSaturation) {

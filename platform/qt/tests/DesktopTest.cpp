@@ -1,4 +1,5 @@
 #include "platform/qt/Desktop.h"
+
 #include "platform/qt/QtText.h"
 #include "platform/tests/TestSupport.h"
 
@@ -8,13 +9,11 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
-
 namespace platform::qt {
 namespace {
 
 // Cancels the next file dialog once it is open.
-void cancelNextDialog()
-{
+void cancelNextDialog() {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -27,24 +26,22 @@ void cancelNextDialog()
     poll->start(10);
 }
 
-TEST(FileDialogs, NothingWhenCancelled)
-{
+TEST(FileDialogs, NothingWhenCancelled) {
     QFileDialog dialog(nullptr, QStringLiteral("title"));
     cancelNextDialog();
     EXPECT_EQ(chosenPath(dialog), std::nullopt);
     cancelNextDialog();
-    EXPECT_EQ(chooseFileToOpen(nullptr, QStringLiteral("title"), QStringLiteral("Voice"), QStringLiteral("*.aud")),
-              std::nullopt);
+    EXPECT_EQ(
+        chooseFileToOpen(nullptr, QStringLiteral("title"), QStringLiteral("Voice"), QStringLiteral("*.aud")),
+        std::nullopt);
 }
 
-TEST(QtCatalog, NoneInAFolderWithoutTheLocalesCatalog)
-{
+TEST(QtCatalog, NoneInAFolderWithoutTheLocalesCatalog) {
     const platform::test::TempFolder empty;
     EXPECT_EQ(installQtCatalog(QStringLiteral("zh_CN"), fromUtf8(empty.path().string())), nullptr);
 }
 
-TEST(QtText, Utf16AndUtf8RoundTrip)
-{
+TEST(QtText, Utf16AndUtf8RoundTrip) {
     const std::u16string wide = u"Grüße, 宋体 \U0001F3B5";
     EXPECT_EQ(fromQString(toQString(wide)), wide);
     EXPECT_EQ(toQString(wide).size(), static_cast<qsizetype>(wide.size()));

@@ -3,9 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,7 @@ struct Shown {
 };
 
 // Answers the next box by pressing `press`, after noting what it shows.
-void answerNextBox(Shown& shown, QMessageBox::StandardButton press)
-{
+void answerNextBox(Shown& shown, QMessageBox::StandardButton press) {
     QTimer::singleShot(0, [&shown, press] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
@@ -53,8 +51,7 @@ struct AnswerCase {
 class AnswerTest : public testing::TestWithParam<AnswerCase> {};
 
 // Each program names its own button texts; the answer follows the button, not its text.
-TEST_P(AnswerTest, TheButtonPressedIsTheAnswer)
-{
+TEST_P(AnswerTest, TheButtonPressedIsTheAnswer) {
     const AnswerCase& param = GetParam();
     QtMessageBox box(nullptr, {QStringLiteral("Program"), {"OK!", "Cancel!", "Yes!", "No!"}, std::nullopt});
     Shown shown;
@@ -67,23 +64,31 @@ TEST_P(AnswerTest, TheButtonPressedIsTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     QtMessageBox, AnswerTest,
-    testing::Values(AnswerCase{"OkOfOk", MessageButtons::Ok, QMessageBox::Ok, MessageAnswer::Ok, {"OK!"}},
-                    AnswerCase{"OkOfOkCancel", MessageButtons::OkCancel, QMessageBox::Ok, MessageAnswer::Ok,
-                               {"Cancel!", "OK!"}},
-                    AnswerCase{"CancelOfOkCancel", MessageButtons::OkCancel, QMessageBox::Cancel,
-                               MessageAnswer::Cancel, {"Cancel!", "OK!"}},
-                    AnswerCase{"YesOfYesNo", MessageButtons::YesNo, QMessageBox::Yes, MessageAnswer::Yes,
-                               {"No!", "Yes!"}},
-                    AnswerCase{"NoOfYesNo", MessageButtons::YesNo, QMessageBox::No, MessageAnswer::No,
-                               {"No!", "Yes!"}},
-                    AnswerCase{"NoOfYesNoCancel", MessageButtons::YesNoCancel, QMessageBox::No, MessageAnswer::No,
-                               {"Cancel!", "No!", "Yes!"}},
-                    AnswerCase{"CancelOfYesNoCancel", MessageButtons::YesNoCancel, QMessageBox::Cancel,
-                               MessageAnswer::Cancel, {"Cancel!", "No!", "Yes!"}}),
+    testing::Values(
+        AnswerCase{"OkOfOk", MessageButtons::Ok, QMessageBox::Ok, MessageAnswer::Ok, {"OK!"}},
+        AnswerCase{
+            "OkOfOkCancel", MessageButtons::OkCancel, QMessageBox::Ok, MessageAnswer::Ok, {"Cancel!", "OK!"}},
+        AnswerCase{"CancelOfOkCancel",
+                   MessageButtons::OkCancel,
+                   QMessageBox::Cancel,
+                   MessageAnswer::Cancel,
+                   {"Cancel!", "OK!"}},
+        AnswerCase{
+            "YesOfYesNo", MessageButtons::YesNo, QMessageBox::Yes, MessageAnswer::Yes, {"No!", "Yes!"}},
+        AnswerCase{"NoOfYesNo", MessageButtons::YesNo, QMessageBox::No, MessageAnswer::No, {"No!", "Yes!"}},
+        AnswerCase{"NoOfYesNoCancel",
+                   MessageButtons::YesNoCancel,
+                   QMessageBox::No,
+                   MessageAnswer::No,
+                   {"Cancel!", "No!", "Yes!"}},
+        AnswerCase{"CancelOfYesNoCancel",
+                   MessageButtons::YesNoCancel,
+                   QMessageBox::Cancel,
+                   MessageAnswer::Cancel,
+                   {"Cancel!", "No!", "Yes!"}}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
-TEST(QtMessageBox, ButtonsWithoutATextOfTheProgramKeepQtsOwn)
-{
+TEST(QtMessageBox, ButtonsWithoutATextOfTheProgramKeepQtsOwn) {
     QtMessageBox box(nullptr, {{}, {{}, {}, QStringLiteral("Sure"), {}}, std::nullopt});
     Shown shown;
     answerNextBox(shown, QMessageBox::Yes);
@@ -92,8 +97,7 @@ TEST(QtMessageBox, ButtonsWithoutATextOfTheProgramKeepQtsOwn)
     EXPECT_EQ(shown.buttons, (std::vector<QString>{QStringLiteral("&No"), QStringLiteral("Sure")}));
 }
 
-TEST(QtMessageBox, TitleIsTheRequestsThenTheProgramsThenTheApplicationsName)
-{
+TEST(QtMessageBox, TitleIsTheRequestsThenTheProgramsThenTheApplicationsName) {
     QApplication::setApplicationDisplayName(QStringLiteral("Display Name"));
     struct Case {
         std::u16string requestTitle;
@@ -116,8 +120,7 @@ TEST(QtMessageBox, TitleIsTheRequestsThenTheProgramsThenTheApplicationsName)
 
 // The converter's texts come with Windows line breaks, which a label shows as
 // stray characters.
-TEST(QtMessageBox, WindowsLineBreaksBecomeLineBreaks)
-{
+TEST(QtMessageBox, WindowsLineBreaksBecomeLineBreaks) {
     QtMessageBox box;
     Shown shown;
     answerNextBox(shown, QMessageBox::Ok);
@@ -127,8 +130,7 @@ TEST(QtMessageBox, WindowsLineBreaksBecomeLineBreaks)
     EXPECT_EQ(shown.icon, QMessageBox::Critical);
 }
 
-TEST(QtMessageBox, AskOffersButtonsARequestCannotName)
-{
+TEST(QtMessageBox, AskOffersButtonsARequestCannotName) {
     QtMessageBox box(nullptr, {{}, {{}, QStringLiteral("Stop"), QStringLiteral("Go"), {}}, std::nullopt});
     for (const auto& [press, answer] : {std::pair{QMessageBox::Yes, MessageAnswer::Yes},
                                         std::pair{QMessageBox::Cancel, MessageAnswer::Cancel}}) {

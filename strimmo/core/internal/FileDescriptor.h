@@ -11,41 +11,31 @@ namespace strimmo::internal {
 class FileDescriptor {
 public:
     FileDescriptor() = default;
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
         if (this != &other)
             assign(std::exchange(other.m_fd, -1));
         return *this;
     }
     ~FileDescriptor() { reset(); }
 
-    void assign(int fd)
-    {
+    void assign(int fd) {
         reset();
         m_fd = fd;
     }
 
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
-    void reset()
-    {
+    void reset() {
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
     }
     // Closes and reports whether the last writes reached the file system.
-    bool close()
-    {
+    bool close() {
         const int fd = std::exchange(m_fd, -1);
         return fd < 0 || ::close(fd) == 0;
     }

@@ -1,17 +1,17 @@
-#include "pelorin/app/runner/ParallelBatch.h"
 #include "pelorin/app/runner/Runner.h"
+
+#include "pelorin/app/runner/ParallelBatch.h"
 #include "pelorin/base/tests/CaseName.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
 #include "platform/Text.h"
 #include "platform/tests/TestSupport.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -20,8 +20,8 @@
 #include <stdlib.h>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace mp3conv {
@@ -30,17 +30,16 @@ namespace {
 using namespace std::chrono_literals;
 using pelorin::ffmpeg::TranscodeProgressFn;
 using pelorin::ffmpeg::TranscodeResult;
+using platform::test::folderNames;
+using platform::test::readFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
-using platform::test::folderNames;
-using platform::test::readFile;
 namespace fs = std::filesystem;
 
-std::string utf8(std::u16string_view text)
-{
+std::string utf8(std::u16string_view text) {
     return platform::toUtf8(text);
 }
 
@@ -49,25 +48,23 @@ std::string utf8(std::u16string_view text)
 class RecordingSink : public IStatusSink {
 public:
     void processStatusStart() override { record("Start"); }
-    void processStatusUpdate(std::int32_t total, std::int32_t current, std::u16string_view outputName) override
-    {
+    void processStatusUpdate(std::int32_t total, std::int32_t current,
+                             std::u16string_view outputName) override {
         record("Update " + std::to_string(total) + " " + std::to_string(current) + " " + utf8(outputName));
     }
-    void reportError(std::u16string_view inputName, std::u16string_view outputName, ResultCode result) override
-    {
+    void reportError(std::u16string_view inputName, std::u16string_view outputName,
+                     ResultCode result) override {
         record("ReportError " + utf8(inputName) + " " + utf8(outputName) + " " + std::to_string(result));
         if (onReportError)
             onReportError();
     }
     void processStatusEnd() override { record("End"); }
-    void fileFinished(const FileOutcome& outcome) override
-    {
+    void fileFinished(const FileOutcome& outcome) override {
         std::scoped_lock lock(m_lock);
         outcomes.push_back(outcome);
     }
 
-    std::vector<std::string> events() const
-    {
+    std::vector<std::string> events() const {
         std::scoped_lock lock(m_lock);
         return m_events;
     }
@@ -76,8 +73,7 @@ public:
     std::vector<FileOutcome> outcomes;
 
 private:
-    void record(std::string event)
-    {
+    void record(std::string event) {
         std::scoped_lock lock(m_lock);
         m_events.push_back(std::move(event));
     }
@@ -92,8 +88,7 @@ struct CommandPaths {
     std::string output;
 };
 
-CommandPaths pathsOf(std::u16string_view command)
-{
+CommandPaths pathsOf(std::u16string_view command) {
     std::istringstream tokens(utf8(command));
     std::vector<std::string> parts;
     for (std::string token; tokens >> token;)
@@ -111,35 +106,31 @@ CommandPaths pathsOf(std::u16string_view command)
 // Behaviour of the fake transcoder for one input, by its file name.
 struct FakeBehaviour {
     TranscodeResult result = pelorin::ffmpeg::TranscodeOk;
-    bool waitForCancel = false; // writes a little, then runs until cancelled
+    bool waitForCancel = false;   // writes a little, then runs until cancelled
     std::function<void()> during; // called in the middle of the run
 };
 
 class RunnerTest : public ::testing::Test {
 protected:
-    RunnerTest()
-    {
+    RunnerTest() {
         std::string pattern = (fs::temp_directory_path() / "pelorin-runner-XXXXXX").string();
         if (mkdtemp(pattern.data()))
             m_folder = pattern;
     }
-    ~RunnerTest() override
-    {
+    ~RunnerTest() override {
         std::error_code ignored;
         fs::remove_all(m_folder, ignored);
     }
 
     std::string path(const std::string& name) const { return (m_folder / name).string(); }
     std::u16string path16(const std::string& name) const { return platform::toUtf16(path(name)); }
-    std::string touch(const std::string& name, const std::string& bytes = "input bytes")
-    {
+    std::string touch(const std::string& name, const std::string& bytes = "input bytes") {
         std::ofstream(path(name), std::ios::binary) << bytes;
         return path(name);
     }
 
     // One audio stream, 3.5 seconds: progress runs to 3 seconds.
-    static s::video::VideoInfo fakeProbe(std::u16string_view inputPath)
-    {
+    static s::video::VideoInfo fakeProbe(std::u16string_view inputPath) {
         s::video::VideoInfo info;
         info.exists = true;
         info.filePath = std::u16string(inputPath);
@@ -160,10 +151,9 @@ protected:
 
     // Writes the input's name into the output, reports progress 0..3 of 3,
     // and follows the behaviour set for the input's file name.
-    TranscodeFunction fakeTranscoder()
-    {
-        return [this](std::u16string_view command, std::u16string_view workingFolder, int pass, float, std::int64_t,
-                      void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
+    TranscodeFunction fakeTranscoder() {
+        return [this](std::u16string_view command, std::u16string_view workingFolder, int pass, float,
+                      std::int64_t, void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
                       TranscodeProgressFn progress) {
             const CommandPaths paths = pathsOf(command);
             const std::string inputName = fs::path(paths.input).filename().string();
@@ -191,15 +181,15 @@ protected:
         };
     }
 
-    void behave(const std::string& inputName, FakeBehaviour behaviour) { m_behaviours[inputName] = behaviour; }
-    std::vector<std::string> runs() const
-    {
+    void behave(const std::string& inputName, FakeBehaviour behaviour) {
+        m_behaviours[inputName] = behaviour;
+    }
+    std::vector<std::string> runs() const {
         std::scoped_lock lock(m_lock);
         return m_runs;
     }
 
-    static Setting mp3Setting()
-    {
+    static Setting mp3Setting() {
         Setting setting;
         setting.formatId = 18;
         setting.qualityLevel = 100;
@@ -207,8 +197,7 @@ protected:
     }
 
     // Runs one batch to its end on a fresh runner.
-    void runBatch(const std::vector<std::string>& paths, const Setting& setting = mp3Setting())
-    {
+    void runBatch(const std::vector<std::string>& paths, const Setting& setting = mp3Setting()) {
         ConversionRunner runner(sink, fakeTranscoder(), &fakeProbe);
         std::vector<std::u16string> queue;
         for (const std::string& p : paths)
@@ -225,24 +214,23 @@ protected:
     std::vector<std::string> m_workingFolders;
 };
 
-TEST_F(RunnerTest, SendsTheEventsOfEachFileInOrder)
-{
+TEST_F(RunnerTest, SendsTheEventsOfEachFileInOrder) {
     runBatch({touch("a.wav")});
-    EXPECT_THAT(sink.events(), ElementsAre("Start", "Update 100 0 a.mp3", "Update 100 0 a.mp3", "Update 3 0 a.mp3",
-                                           "Update 3 1 a.mp3", "Update 3 2 a.mp3", "Update 3 3 a.mp3", "End"));
+    EXPECT_THAT(sink.events(),
+                ElementsAre("Start", "Update 100 0 a.mp3", "Update 100 0 a.mp3", "Update 3 0 a.mp3",
+                            "Update 3 1 a.mp3", "Update 3 2 a.mp3", "Update 3 3 a.mp3", "End"));
     EXPECT_EQ(readFile(path("a.mp3")), "converted a.wav");
     EXPECT_THAT(m_workingFolders, ElementsAre(m_folder.string())) << "the output's folder, no trailing slash";
     ASSERT_EQ(sink.outcomes.size(), 1u);
     EXPECT_EQ(sink.outcomes[0].status, FileStatus::Converted);
 }
 
-TEST_F(RunnerTest, ConvertsOnAWorkerBelowNormalPriority)
-{
+TEST_F(RunnerTest, ConvertsOnAWorkerBelowNormalPriority) {
     const int processNice = getpriority(PRIO_PROCESS, 0);
     int workerNice = processNice;
     pid_t workerId = 0;
-    TranscodeFunction recordThread = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t, void*,
-                                         int, const std::atomic<std::uint8_t>*, TranscodeProgressFn) {
+    TranscodeFunction recordThread = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
+                                         void*, int, const std::atomic<std::uint8_t>*, TranscodeProgressFn) {
         workerId = gettid();
         workerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(workerId));
         return pelorin::ffmpeg::TranscodeOk;
@@ -254,8 +242,7 @@ TEST_F(RunnerTest, ConvertsOnAWorkerBelowNormalPriority)
     EXPECT_EQ(workerNice, std::min(processNice + 5, 19));
 }
 
-TEST_F(RunnerTest, SkipsFoldersAndVanishedPathsSilently)
-{
+TEST_F(RunnerTest, SkipsFoldersAndVanishedPathsSilently) {
     fs::create_directory(path("folder.wav"));
     runBatch({path("folder.wav"), path("gone.wav"), touch("b.wav")});
     EXPECT_THAT(runs(), ElementsAre("b.wav"));
@@ -271,8 +258,7 @@ TEST_F(RunnerTest, SkipsFoldersAndVanishedPathsSilently)
     EXPECT_EQ(sink.outcomes[2].status, FileStatus::Converted);
 }
 
-TEST_F(RunnerTest, NumbersOutputNamesAndNeverOverwritesTheInput)
-{
+TEST_F(RunnerTest, NumbersOutputNamesAndNeverOverwritesTheInput) {
     const std::string input = touch("a.mp3", "the user's music");
     runBatch({input});
     runBatch({input});
@@ -281,8 +267,7 @@ TEST_F(RunnerTest, NumbersOutputNamesAndNeverOverwritesTheInput)
     EXPECT_EQ(readFile(path("a (2).mp3")), "converted a.mp3");
 }
 
-TEST_F(RunnerTest, FailedFilesLeaveNumberedReportsAndNoOutput)
-{
+TEST_F(RunnerTest, FailedFilesLeaveNumberedReportsAndNoOutput) {
     behave("x.avi", {pelorin::ffmpeg::TranscodeFailed});
     behave("y.avi", {pelorin::ffmpeg::TranscodeInputError});
     // The report is written and the output still there while the message
@@ -291,7 +276,8 @@ TEST_F(RunnerTest, FailedFilesLeaveNumberedReportsAndNoOutput)
     std::vector<bool> reportWhileShown;
     sink.onReportError = [&] {
         outputWhileShown.push_back(fs::exists(path("x.mp3")) || fs::exists(path("y.mp3")));
-        reportWhileShown.push_back(fs::exists(path(reportWhileShown.empty() ? "_error.txt" : "_error (1).txt")));
+        reportWhileShown.push_back(
+            fs::exists(path(reportWhileShown.empty() ? "_error.txt" : "_error (1).txt")));
     };
     runBatch({touch("x.avi"), touch("y.avi")});
 
@@ -306,11 +292,12 @@ TEST_F(RunnerTest, FailedFilesLeaveNumberedReportsAndNoOutput)
 
     const std::string report = readFile(path("_error.txt"));
     // The command line carries the first of the two blanks that follow it.
-    const std::string media = failureReportBytes(pelorin::ffmpeg::formatMediaReport(fakeProbe(path16("x.avi"))));
-    const std::string expected = "[Input Path]: " + path("x.avi") + "\r\n[Output Path]: " + path("x.mp3") +
-                                 "\r\n \r\n[Video Info]:\r\n" + media + "\r\n \r\n \r\n[FFmpeg Command]:\r\nffmpeg -i " +
-                                 path("x.avi") + " -y -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 " +
-                                 path("x.mp3") + " \r\n ";
+    const std::string media =
+        failureReportBytes(pelorin::ffmpeg::formatMediaReport(fakeProbe(path16("x.avi"))));
+    const std::string expected =
+        "[Input Path]: " + path("x.avi") + "\r\n[Output Path]: " + path("x.mp3") +
+        "\r\n \r\n[Video Info]:\r\n" + media + "\r\n \r\n \r\n[FFmpeg Command]:\r\nffmpeg -i " +
+        path("x.avi") + " -y -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 " + path("x.mp3") + " \r\n ";
     EXPECT_EQ(report, expected);
     EXPECT_THAT(media, StartsWith("File Name: x.avi\r\nFile Size (Bytes): 0\r\n \r\n[Format]\r\n"));
 }
@@ -319,33 +306,33 @@ TEST_F(RunnerTest, FailedFilesLeaveNumberedReportsAndNoOutput)
 class ReasonSink : public RecordingSink {
 public:
     void reportFailure(std::u16string_view inputName, std::u16string_view outputName, ResultCode result,
-                       std::string_view reason) override
-    {
+                       std::string_view reason) override {
         reasons.emplace_back(reason);
         RecordingSink::reportFailure(inputName, outputName, result, reason);
     }
     std::vector<std::string> reasons;
 };
 
-TEST_F(RunnerTest, TheReasonOfAFailedRunGoesWithItsMessageAndOutcome)
-{
+TEST_F(RunnerTest, TheReasonOfAFailedRunGoesWithItsMessageAndOutcome) {
     ReasonSink reasons;
     ConversionRunner runner(
         reasons,
-        [](auto&&...) { return TranscodeOutcome{pelorin::ffmpeg::TranscodeFailed, "opening the encoder 'ac3': boom"}; },
+        [](auto&&...) {
+            return TranscodeOutcome{pelorin::ffmpeg::TranscodeFailed, "opening the encoder 'ac3': boom"};
+        },
         &fakeProbe);
     ASSERT_TRUE(runner.drop({platform::toUtf16(touch("a.wav"))}, mp3Setting()));
     runner.waitIdle();
     EXPECT_THAT(reasons.reasons, ElementsAre("opening the encoder 'ac3': boom"));
-    EXPECT_THAT(reasons.events(), ::testing::Contains("ReportError a.wav a.mp3 1")) << "sinks that show no reason";
+    EXPECT_THAT(reasons.events(), ::testing::Contains("ReportError a.wav a.mp3 1"))
+        << "sinks that show no reason";
     ASSERT_EQ(reasons.outcomes.size(), 1u);
     EXPECT_EQ(reasons.outcomes[0].reason, "opening the encoder 'ac3': boom");
 }
 
 // An output name one byte longer than a name may be: before, the run was
 // handed a path it could not open; now the file fails before any run.
-TEST_F(RunnerTest, OutputThatCannotBeCreatedFailsBeforeAnyRun)
-{
+TEST_F(RunnerTest, OutputThatCannotBeCreatedFailsBeforeAnyRun) {
     const std::string title(252, 'n');
     const std::string input = touch(title + ".a");
     ReasonSink reasons;
@@ -354,31 +341,33 @@ TEST_F(RunnerTest, OutputThatCannotBeCreatedFailsBeforeAnyRun)
     runner.waitIdle();
 
     EXPECT_THAT(runs(), IsEmpty());
-    const std::string reason = "cannot create the output file '" + path(title + ".mp3") + "': File name too long";
+    const std::string reason =
+        "cannot create the output file '" + path(title + ".mp3") + "': File name too long";
     EXPECT_THAT(reasons.reasons, ElementsAre(reason));
     EXPECT_THAT(reasons.events(), ::testing::Contains("ReportError " + title + ".a " + title + ".mp3 1"));
     ASSERT_EQ(reasons.outcomes.size(), 1u);
     EXPECT_EQ(reasons.outcomes[0].status, FileStatus::Failed);
     EXPECT_EQ(reasons.outcomes[0].reason, reason);
     EXPECT_THAT(folderNames(m_folder), ElementsAre("_error.txt", title + ".a"));
-    const std::string media = failureReportBytes(pelorin::ffmpeg::formatMediaReport(fakeProbe(platform::toUtf16(input))));
-    EXPECT_EQ(readFile(path("_error.txt")), "[Input Path]: " + input + "\r\n[Output Path]: " + path(title + ".mp3") +
-                                                "\r\n \r\n[Video Info]:\r\n" + media + "\r\n \r\n \r\n[Error]:\r\n" +
-                                                reason + " \r\n ");
+    const std::string media =
+        failureReportBytes(pelorin::ffmpeg::formatMediaReport(fakeProbe(platform::toUtf16(input))));
+    EXPECT_EQ(readFile(path("_error.txt")),
+              "[Input Path]: " + input + "\r\n[Output Path]: " + path(title + ".mp3") +
+                  "\r\n \r\n[Video Info]:\r\n" + media + "\r\n \r\n \r\n[Error]:\r\n" + reason + " \r\n ");
 }
 
-TEST(FailureReport, JoinsNonEmptyLinesWithCrLfInUtf8WithoutBom)
-{
+TEST(FailureReport, JoinsNonEmptyLinesWithCrLfInUtf8WithoutBom) {
     EXPECT_EQ(failureReportBytes(u"a\n\n\nb \n \n\n"), "a\r\nb \r\n ");
     EXPECT_EQ(failureReportBytes(u"\nlast line without feed"), "last line without feed");
-    EXPECT_EQ(failureReportBytes(u"Gr\u00fc\u00dfe \u6587\n"), "Gr\xC3\xBC\xC3\x9F" "e \xE6\x96\x87");
+    EXPECT_EQ(failureReportBytes(u"Gr\u00fc\u00dfe \u6587\n"), "Gr\xC3\xBC\xC3\x9F"
+                                                               "e \xE6\x96\x87");
     EXPECT_EQ(failureReportBytes(u""), "");
 }
 
-TEST_F(RunnerTest, ReportOfAnInputWithNonAsciiNameIsUtf8)
-{
+TEST_F(RunnerTest, ReportOfAnInputWithNonAsciiNameIsUtf8) {
     // The transcoder sees the name only in its short form.
-    ConversionRunner runner(sink, [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; }, &fakeProbe);
+    ConversionRunner runner(
+        sink, [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; }, &fakeProbe);
     ASSERT_TRUE(runner.drop({platform::toUtf16(touch("Grüße.wav"))}, mp3Setting()));
     runner.waitIdle();
     const std::string report = readFile(path("_error.txt"));
@@ -386,8 +375,7 @@ TEST_F(RunnerTest, ReportOfAnInputWithNonAsciiNameIsUtf8)
     EXPECT_THAT(report, Not(StartsWith("\xEF\xBB\xBF")));
 }
 
-TEST_F(RunnerTest, CancelDuringTheSecondOfThreeFilesStopsTheBatch)
-{
+TEST_F(RunnerTest, CancelDuringTheSecondOfThreeFilesStopsTheBatch) {
     ConversionRunner runner(sink, fakeTranscoder(), &fakeProbe);
     std::mutex lock;
     std::condition_variable started;
@@ -419,8 +407,7 @@ TEST_F(RunnerTest, CancelDuringTheSecondOfThreeFilesStopsTheBatch)
     EXPECT_EQ(runner.currentIndex(), 0);
 }
 
-TEST_F(RunnerTest, CancelAsARunSucceedsStillDeletesItsOutput)
-{
+TEST_F(RunnerTest, CancelAsARunSucceedsStillDeletesItsOutput) {
     ConversionRunner* current = nullptr;
     behave("late.wav", {pelorin::ffmpeg::TranscodeOk, false, [&] { current->cancel(); }});
     ConversionRunner runner(sink, fakeTranscoder(), &fakeProbe);
@@ -433,8 +420,7 @@ TEST_F(RunnerTest, CancelAsARunSucceedsStillDeletesItsOutput)
     EXPECT_EQ(sink.outcomes[0].result, 2);
 }
 
-TEST_F(RunnerTest, DropsWhileBusyAreIgnoredAndTheQueueEmptiesAfterwards)
-{
+TEST_F(RunnerTest, DropsWhileBusyAreIgnoredAndTheQueueEmptiesAfterwards) {
     ConversionRunner* current = nullptr;
     bool secondDropTaken = true;
     behave("first.wav", {pelorin::ffmpeg::TranscodeOk, false,
@@ -453,8 +439,7 @@ TEST_F(RunnerTest, DropsWhileBusyAreIgnoredAndTheQueueEmptiesAfterwards)
     EXPECT_THAT(runs(), ElementsAre("first.wav", "other.wav"));
 }
 
-TEST_F(RunnerTest, ProgressTotalIsAtLeastOneSecond)
-{
+TEST_F(RunnerTest, ProgressTotalIsAtLeastOneSecond) {
     TranscodeFunction zeroTotal = [](std::u16string_view, std::u16string_view, int, float, std::int64_t,
                                      void* receiver, int jobIndex, const std::atomic<std::uint8_t>*,
                                      TranscodeProgressFn progress) {
@@ -467,8 +452,7 @@ TEST_F(RunnerTest, ProgressTotalIsAtLeastOneSecond)
     EXPECT_THAT(sink.events(), ::testing::Contains("Update 1 0 short.mp3"));
 }
 
-TEST_F(RunnerTest, ParallelJobsNeverShareAnOutputName)
-{
+TEST_F(RunnerTest, ParallelJobsNeverShareAnOutputName) {
     // Six inputs that all want the name "x.mp3".
     std::vector<std::u16string> paths;
     for (const char* name : {"x.wav", "x.flac", "x.ogg", "x.aac", "x.m4a", "x.wma"})
@@ -492,14 +476,14 @@ TEST_F(RunnerTest, ParallelJobsNeverShareAnOutputName)
     EXPECT_EQ(sink.events().back(), "End");
 }
 
-TEST_F(RunnerTest, ParallelBatchStartsNothingAfterACancel)
-{
+TEST_F(RunnerTest, ParallelBatchStartsNothingAfterACancel) {
     std::atomic<std::uint8_t> cancel = 0;
     behave("a.wav", {pelorin::ffmpeg::TranscodeOk, false, [&] { cancel = 1; }});
     std::vector<std::u16string> paths;
     for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
         paths.push_back(platform::toUtf16(touch(name)));
-    const std::vector<FileOutcome> outcomes = runParallelBatch(paths, mp3Setting(), 1, sink, cancel, fakeTranscoder(), &fakeProbe);
+    const std::vector<FileOutcome> outcomes =
+        runParallelBatch(paths, mp3Setting(), 1, sink, cancel, fakeTranscoder(), &fakeProbe);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, FileStatus::Cancelled);
     EXPECT_THAT(folderNames(m_folder), ElementsAre("a.wav", "b.wav", "c.wav", "d.wav"));
@@ -515,19 +499,20 @@ using s::test::PrintTo;
 
 class ProgressBar : public ::testing::TestWithParam<ProgressCase> {};
 
-TEST_P(ProgressBar, HalvesLargeTotalsAndCountsFromOne)
-{
+TEST_P(ProgressBar, HalvesLargeTotalsAndCountsFromOne) {
     EXPECT_EQ(progressBarFor(GetParam().total, GetParam().current), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProgressBar, ::testing::Values(
-    ProgressCase{"StartOfAFile", 100, 0, {101, 1}},
-    ProgressCase{"EndOfAFile", 90, 90, {91, 91}},
-    ProgressCase{"LargestUnhalved", 32767, 5, {32768, 6}},
-    ProgressCase{"TenHours", 36000, 36000, {18001, 18001}},
-    ProgressCase{"TenHoursOddSecond", 36000, 7201, {18001, 3601}},
-    ProgressCase{"HalvedThreeTimes", 131072, 131071, {16385, 16384}}),
-    [](const ::testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressBar,
+                         ::testing::Values(ProgressCase{"StartOfAFile", 100, 0, {101, 1}},
+                                           ProgressCase{"EndOfAFile", 90, 90, {91, 91}},
+                                           ProgressCase{"LargestUnhalved", 32767, 5, {32768, 6}},
+                                           ProgressCase{"TenHours", 36000, 36000, {18001, 18001}},
+                                           ProgressCase{"TenHoursOddSecond", 36000, 7201, {18001, 3601}},
+                                           ProgressCase{"HalvedThreeTimes", 131072, 131071, {16385, 16384}}),
+                         [](const ::testing::TestParamInfo<ProgressCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct MessageCase {
     const char* name;
@@ -538,12 +523,13 @@ struct MessageCase {
 
 class FailureMessage : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(FailureMessage, NamesTheFilesTheReasonAndTheReportPage)
-{
+TEST_P(FailureMessage, NamesTheFilesTheReasonAndTheReportPage) {
     const std::u16string text =
         failureMessage(EnglishTexts(), u"in.avi", u"in.mp3", GetParam().result, GetParam().reportPage);
-    EXPECT_EQ(text, std::u16string(u"Conversion Failed!\r\n\r\nInput File:  in.avi\r\nOutput File:  in.mp3\r\n\r\n"
-                                   u"Error:  ") + GetParam().reason + u"We are sorry for the inconvenience.");
+    EXPECT_EQ(text,
+              std::u16string(u"Conversion Failed!\r\n\r\nInput File:  in.avi\r\nOutput File:  in.mp3\r\n\r\n"
+                             u"Error:  ") +
+                  GetParam().reason + u"We are sorry for the inconvenience.");
 }
 
 constexpr const char16_t* kReportPage = u"/usr/share/doc/pelorin/report.html";
@@ -551,30 +537,33 @@ constexpr const char16_t* kUnknownReason =
     u"Unknown error has happened.\r\n\r\nPlease send us the \"_error.txt\" file.\r\n"
     u"How to report a problem:\r\n/usr/share/doc/pelorin/report.html\r\n\r\n";
 
-INSTANTIATE_TEST_SUITE_P(Results, FailureMessage, ::testing::Values(
-    MessageCase{"InputNotSupported", 4, kReportPage,
-                u"The input audio format is currently not supported.\r\n\r\nPlease contact the developers.\r\n"},
-    MessageCase{"Failed", 1, kReportPage, kUnknownReason},
-    MessageCase{"OtherCode", 3, kReportPage, kUnknownReason},
-    // A missing page leaves no contact line that points at nothing.
-    MessageCase{"FailedWithoutAPage", 1, u"",
-                u"Unknown error has happened.\r\n\r\nPlease send us the \"_error.txt\" file.\r\n\r\n"}),
+INSTANTIATE_TEST_SUITE_P(
+    Results, FailureMessage,
+    ::testing::Values(
+        MessageCase{
+            "InputNotSupported", 4, kReportPage,
+            u"The input audio format is currently not supported.\r\n\r\nPlease contact the developers.\r\n"},
+        MessageCase{"Failed", 1, kReportPage, kUnknownReason},
+        MessageCase{"OtherCode", 3, kReportPage, kUnknownReason},
+        // A missing page leaves no contact line that points at nothing.
+        MessageCase{"FailedWithoutAPage", 1, u"",
+                    u"Unknown error has happened.\r\n\r\nPlease send us the \"_error.txt\" file.\r\n\r\n"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
-TEST(FailureMessageTexts, ComeFromTheTextSourceById)
-{
+TEST(FailureMessageTexts, ComeFromTheTextSourceById) {
     class Ids final : public ITextSource {
     public:
-        std::u16string text(std::int32_t id, std::u16string_view) const override
-        {
+        std::u16string text(std::int32_t id, std::u16string_view) const override {
             return u"<" + platform::toUtf16(std::to_string(id)) + u">";
         }
     };
     EXPECT_EQ(failureMessage(Ids(), u"a", u"b", 4, u"/p.html"),
-              u"<3001000>\r\n\r\n<3002000>  a\r\n<3003000>  b\r\n\r\n<3004000>  <3007000>\r\n\r\n<3005000>\r\n<3006000>");
-    EXPECT_EQ(failureMessage(Ids(), u"a", u"b", 1, u"/p.html"),
-              u"<3001000>\r\n\r\n<3002000>  a\r\n<3003000>  b\r\n\r\n<3004000>  <3008000>\r\n\r\n<3008001>\r\n"
-              u"<3008002>\r\n/p.html\r\n\r\n<3006000>");
+              u"<3001000>\r\n\r\n<3002000>  a\r\n<3003000>  b\r\n\r\n<3004000>  "
+              u"<3007000>\r\n\r\n<3005000>\r\n<3006000>");
+    EXPECT_EQ(
+        failureMessage(Ids(), u"a", u"b", 1, u"/p.html"),
+        u"<3001000>\r\n\r\n<3002000>  a\r\n<3003000>  b\r\n\r\n<3004000>  <3008000>\r\n\r\n<3008001>\r\n"
+        u"<3008002>\r\n/p.html\r\n\r\n<3006000>");
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "pelorin/app/AppWindow.h"
 #include "pelorin/app/Localizer.h"
 #include "pelorin/app/MappedData.h"
-#include "platform/tests/TestSupport.h"
 #include "pelorin/app/window/LocalizerTexts.h"
+#include "platform/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -5,12 +5,12 @@
 // program runs at scale factor 1 and 2 (two test programs, one source).
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/TextIds.h"
-#include "platform/tests/TestSupport.h"
 #include "pelorin/app/window/AboutWindow.h"
 #include "pelorin/app/window/MainWindow.h"
 #include "pelorin/app/window/tests/FakeProbe.h"
 #include "pelorin/gui/ComboBox.h"
 #include "pelorin/gui/Menus.h"
+#include "platform/tests/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

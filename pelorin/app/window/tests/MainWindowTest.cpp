@@ -2,9 +2,9 @@
 
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/TextIds.h"
-#include "platform/tests/TestSupport.h"
 #include "pelorin/app/window/tests/FakeProbe.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "platform/tests/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -61,11 +61,11 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
 
 // A stored or default size is a wish: a window whose texts need more in
 // this language and view is as large as they need.
-#define EXPECT_SIZE(main, w, h)                                                                            \
+#define EXPECT_SIZE(main, w, h)                                                                              \
     do {                                                                                                     \
-        EXPECT_GT((main).minimumWidth(), 0);                                                               \
-        EXPECT_EQ((main).window().getWidth(), std::max((w), (main).minimumWidth()));                     \
-        EXPECT_EQ((main).window().getHeight(), std::max((h), (main).minimumHeight()));                   \
+        EXPECT_GT((main).minimumWidth(), 0);                                                                 \
+        EXPECT_EQ((main).window().getWidth(), std::max((w), (main).minimumWidth()));                         \
+        EXPECT_EQ((main).window().getHeight(), std::max((h), (main).minimumHeight()));                       \
     } while (false)
 
 class MainWindowTest : public testing::Test {
@@ -479,7 +479,8 @@ TEST_F(DropTest, TheFailureMessageNamesTheShippedReportPage) {
     ASSERT_EQ(m_messages.texts.size(), 1u);
     const fs::path page = platform::test::programInBuild("pelorin").parent_path() / "doc" / "report.html";
     EXPECT_TRUE(fs::is_regular_file(page));
-    EXPECT_NE(m_messages.texts[0].find("How to report a problem:\r\n" + page.string() + "\r\n"), std::string::npos)
+    EXPECT_NE(m_messages.texts[0].find("How to report a problem:\r\n" + page.string() + "\r\n"),
+              std::string::npos)
         << m_messages.texts[0];
 }
 

@@ -1,8 +1,8 @@
 #include "pelorin/app/window/QtTranslations.h"
 
 #include "pelorin/app/AppBase.h"
-#include "platform/tests/TestSupport.h"
 #include "pelorin/app/window/MainWindow.h"
+#include "platform/tests/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
