@@ -53,7 +53,7 @@ private:
 TranscodeResult runTranscoder(std::u16string_view command, std::u16string_view workingFolder, int pass,
                               float firstPassShare, std::int64_t inputDurationMs, void* receiver,
                               int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
-                              TranscodeProgressFn progress) {
+                              TranscodeProgressFn progress, TagHandling tags) {
     if (!isFFmpegBound())
         return TranscodeFailed;
     std::scoped_lock lock(g_folderLock);
@@ -63,8 +63,16 @@ TranscodeResult runTranscoder(std::u16string_view command, std::u16string_view w
     if (!workingFolder.empty() && !folder.changed())
         return TranscodeFailed;
     const auto done = runCommand(command, TranscodeJob{pass, firstPassShare, inputDurationMs, receiver,
-                                                       jobIndex, cancelFlag, progress});
+                                                       jobIndex, cancelFlag, progress, tags});
     return done ? TranscodeOk : resultCodeFor(done.error());
+}
+
+TranscodeResult runTranscoder(std::u16string_view command, std::u16string_view workingFolder, int pass,
+                              float firstPassShare, std::int64_t inputDurationMs, void* receiver,
+                              int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
+                              TranscodeProgressFn progress) {
+    return runTranscoder(command, workingFolder, pass, firstPassShare, inputDurationMs, receiver, jobIndex,
+                         cancelFlag, progress, TagHandling::KeepTagsAndCover);
 }
 
 } // namespace pelorin::ffmpeg

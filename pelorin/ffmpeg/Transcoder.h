@@ -22,6 +22,17 @@ enum TranscodeResult : int {
     TranscodeInputError = 4, // an input cannot be opened, or a forced input format is unknown
 };
 
+// What a run carries besides the sound.
+enum class TagHandling {
+    // Every tag of the input, from its container or its audio stream, under
+    // the output container's own keys, and its front cover where the output
+    // can hold a picture.
+    KeepTagsAndCover,
+    // As the command-line tool carries them by default: the first input's
+    // container tags, no picture.
+    AsCommandLine,
+};
+
 // Progress of the running job, at most twice a second and once at the end:
 // seconds done and seconds in all (at least 1). The return value is ignored.
 using TranscodeProgressFn = int (*)(int positionSeconds, int totalSeconds, int jobIndex, void* receiver);
@@ -30,6 +41,12 @@ using TranscodeProgressFn = int (*)(int positionSeconds, int totalSeconds, int j
 // cancelFlag may be null; when another thread stores a non-zero byte there,
 // the run stops before its next decode step and returns TranscodeCancelled
 // without finishing the output (the caller deletes the partial file).
+// Tags and the cover are carried as tags says; the overload without it
+// keeps them.
+TranscodeResult runTranscoder(std::u16string_view command, std::u16string_view workingFolder, int pass,
+                              float firstPassShare, std::int64_t inputDurationMs, void* receiver,
+                              int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
+                              TranscodeProgressFn progress, TagHandling tags);
 TranscodeResult runTranscoder(std::u16string_view command, std::u16string_view workingFolder, int pass,
                               float firstPassShare, std::int64_t inputDurationMs, void* receiver,
                               int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,

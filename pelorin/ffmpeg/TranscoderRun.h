@@ -22,6 +22,7 @@ struct TranscodeJob {
     int jobIndex = 0;         // handed back to the progress hook
     const std::atomic<std::uint8_t>* cancelFlag = nullptr;
     TranscodeProgressFn progress = nullptr;
+    TagHandling tags = TagHandling::KeepTagsAndCover;
 };
 
 // One conversion, with all of its state in this object, so that several runs

@@ -15,7 +15,8 @@ unsigned effectiveJobCount(unsigned jobs) {
 std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& paths, const Setting& setting,
                                           unsigned jobs, IStatusSink& sink,
                                           const std::atomic<std::uint8_t>& cancelRequested,
-                                          const TranscodeFunction& transcode, const ProbeFunction& probe) {
+                                          const TranscodeFunction& transcode, const ProbeFunction& probe,
+                                          pelorin::ffmpeg::TagHandling tags) {
     const unsigned workers =
         std::max(1u, std::min<unsigned>(effectiveJobCount(jobs), static_cast<unsigned>(paths.size())));
     std::vector<std::optional<FileOutcome>> outcomes(paths.size());
@@ -27,8 +28,8 @@ std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& pat
         threads.reserve(workers);
         for (unsigned job = 0; job < workers; ++job) {
             threads.emplace_back([&, job] {
-                const ConversionContext context{setting,   &sink, &cancelRequested,
-                                                transcode, probe, static_cast<int>(job)};
+                const ConversionContext context{
+                    setting, &sink, &cancelRequested, transcode, probe, static_cast<int>(job), tags};
                 s::str::StrBuffer reportText;
                 for (;;) {
                     if (cancelRequested.load(std::memory_order_relaxed) != 0)

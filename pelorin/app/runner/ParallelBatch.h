@@ -17,11 +17,11 @@ namespace mp3conv {
 // A set cancel flag stops the running conversions and starts no other file.
 // transcode must allow as many runs at once as there are jobs.
 // Answers the outcome of every path that was started, in path order.
-std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& paths, const Setting& setting,
-                                          unsigned jobs, IStatusSink& sink,
-                                          const std::atomic<std::uint8_t>& cancelRequested,
-                                          const TranscodeFunction& transcode,
-                                          const ProbeFunction& probe = defaultProber());
+std::vector<FileOutcome>
+runParallelBatch(const std::vector<std::u16string>& paths, const Setting& setting, unsigned jobs,
+                 IStatusSink& sink, const std::atomic<std::uint8_t>& cancelRequested,
+                 const TranscodeFunction& transcode, const ProbeFunction& probe = defaultProber(),
+                 pelorin::ffmpeg::TagHandling tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover);
 
 // The number of jobs that `jobs` stands for: itself, or for 0 the number of
 // processors (at least 1).

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 namespace mp3conv {
 
@@ -76,16 +77,19 @@ void finish(const ConversionContext& context, const FileOutcome& outcome) {
 } // namespace
 
 TranscodeFunction defaultTranscoder() {
-    return &pelorin::ffmpeg::runTranscoder;
+    using Facade = pelorin::ffmpeg::TranscodeResult (*)(
+        std::u16string_view, std::u16string_view, int, float, std::int64_t, void*, int,
+        const std::atomic<std::uint8_t>*, pelorin::ffmpeg::TranscodeProgressFn, pelorin::ffmpeg::TagHandling);
+    return static_cast<Facade>(&pelorin::ffmpeg::runTranscoder);
 }
 
 TranscodeFunction concurrentTranscoder() {
     return [](std::u16string_view command, std::u16string_view, int pass, float firstPassShare,
               std::int64_t inputDurationMs, void* receiver, int jobIndex,
-              const std::atomic<std::uint8_t>* cancelFlag,
-              pelorin::ffmpeg::TranscodeProgressFn progress) -> TranscodeOutcome {
+              const std::atomic<std::uint8_t>* cancelFlag, pelorin::ffmpeg::TranscodeProgressFn progress,
+              pelorin::ffmpeg::TagHandling tags) -> TranscodeOutcome {
         const pelorin::ffmpeg::TranscodeExpected<> done = pelorin::ffmpeg::runCommand(
-            command, {pass, firstPassShare, inputDurationMs, receiver, jobIndex, cancelFlag, progress});
+            command, {pass, firstPassShare, inputDurationMs, receiver, jobIndex, cancelFlag, progress, tags});
         if (done)
             return pelorin::ffmpeg::TranscodeOk;
         return {pelorin::ffmpeg::resultCodeFor(done.error()), done.error().describe()};
@@ -149,7 +153,8 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
         if (context.transcode) {
             run = context.transcode(command->arguments, workingFolderOf(output), 0,
                                     static_cast<float>(command->firstPassShare), command->expectedDurationMs,
-                                    &receiver, context.jobIndex, context.cancelRequested, &reportProgress);
+                                    &receiver, context.jobIndex, context.cancelRequested, &reportProgress,
+                                    context.tags);
         }
     }
     // A cancel that came as the run finished still counts: the user asked
@@ -268,11 +273,13 @@ ConversionRunner::~ConversionRunner() {
     cancelAndWait();
 }
 
-bool ConversionRunner::drop(const std::vector<std::u16string>& paths, const Setting& setting) {
+bool ConversionRunner::drop(const std::vector<std::u16string>& paths, const Setting& setting,
+                            pelorin::ffmpeg::TagHandling tags) {
     std::scoped_lock lock(m_queueLock);
     if (m_busy)
         return false;
     m_setting = setting;
+    m_tags = tags;
     for (const std::u16string& path : paths)
         m_queue.add(path);
     m_busy = true;
@@ -303,15 +310,15 @@ void ConversionRunner::run() {
     m_sink.processStatusStart();
     // drop() refuses new paths until the batch has ended, so a copy taken
     // now is the whole batch, and no file is converted under the lock.
-    const auto [queue, setting] = [this] {
+    const auto [queue, setting, tags] = [this] {
         std::scoped_lock lock(m_queueLock);
         std::vector<std::u16string> paths;
         paths.reserve(m_queue.count());
         for (std::size_t i = 0; i < m_queue.count(); ++i)
             paths.emplace_back(m_queue.at(i).view());
-        return std::pair{std::move(paths), m_setting};
+        return std::tuple{std::move(paths), m_setting, m_tags};
     }();
-    const ConversionContext context{setting, &m_sink, &m_cancelRequested, m_transcode, m_probe, 0};
+    const ConversionContext context{setting, &m_sink, &m_cancelRequested, m_transcode, m_probe, 0, tags};
     for (std::size_t i = 0; i < queue.size() && !cancelRequested(); ++i) {
         m_currentIndex.store(static_cast<std::int32_t>(i + 1), std::memory_order_relaxed);
         convertFile(queue[i], context, m_reportText);

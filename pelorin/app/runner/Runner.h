@@ -97,7 +97,7 @@ struct TranscodeOutcome {
 using TranscodeFunction = std::function<TranscodeOutcome(
     std::u16string_view command, std::u16string_view workingFolder, int pass, float firstPassShare,
     std::int64_t inputDurationMs, void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
-    pelorin::ffmpeg::TranscodeProgressFn progress)>;
+    pelorin::ffmpeg::TranscodeProgressFn progress, pelorin::ffmpeg::TagHandling tags)>;
 using ProbeFunction = std::function<s::video::VideoInfo(std::u16string_view path)>;
 
 // pelorin::ffmpeg::runTranscoder, the facade the window uses: one run at a
@@ -118,6 +118,7 @@ struct ConversionContext {
     TranscodeFunction transcode;
     ProbeFunction probe;
     int jobIndex = 0;
+    pelorin::ffmpeg::TagHandling tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover;
 };
 
 // Converts one queued path, as the worker does for every entry of the
@@ -189,9 +190,10 @@ public:
     ConversionRunner(const ConversionRunner&) = delete;
     ConversionRunner& operator=(const ConversionRunner&) = delete;
 
-    // Queues the paths in order and starts the batch with the setting;
-    // false (and nothing queued) while a batch runs.
-    bool drop(const std::vector<std::u16string>& paths, const Setting& setting);
+    // Queues the paths in order and starts the batch with the setting and
+    // the handling of tags; false (and nothing queued) while a batch runs.
+    bool drop(const std::vector<std::u16string>& paths, const Setting& setting,
+              pelorin::ffmpeg::TagHandling tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover);
     // Requests the stop without waiting: the current run stops, no further
     // file is started. Safe from any thread, also from a signal handler.
     void cancel() { m_cancelRequested.store(1, std::memory_order_relaxed); }
@@ -222,6 +224,7 @@ private:
     std::atomic<std::int32_t> m_currentIndex = 0;
     s::str::StrBuffer m_reportText;
     Setting m_setting;
+    pelorin::ffmpeg::TagHandling m_tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover;
     s::thread::win::Thread m_worker; // last: stopped first, while the rest still lives
 };
 

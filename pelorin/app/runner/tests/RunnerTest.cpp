@@ -154,7 +154,7 @@ protected:
     TranscodeFunction fakeTranscoder() {
         return [this](std::u16string_view command, std::u16string_view workingFolder, int pass, float,
                       std::int64_t, void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
-                      TranscodeProgressFn progress) {
+                      TranscodeProgressFn progress, pelorin::ffmpeg::TagHandling) {
             const CommandPaths paths = pathsOf(command);
             const std::string inputName = fs::path(paths.input).filename().string();
             FakeBehaviour behaviour;
@@ -230,7 +230,8 @@ TEST_F(RunnerTest, ConvertsOnAWorkerBelowNormalPriority) {
     int workerNice = processNice;
     pid_t workerId = 0;
     TranscodeFunction recordThread = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
-                                         void*, int, const std::atomic<std::uint8_t>*, TranscodeProgressFn) {
+                                         void*, int, const std::atomic<std::uint8_t>*, TranscodeProgressFn,
+                                         pelorin::ffmpeg::TagHandling) {
         workerId = gettid();
         workerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(workerId));
         return pelorin::ffmpeg::TranscodeOk;
@@ -442,7 +443,7 @@ TEST_F(RunnerTest, DropsWhileBusyAreIgnoredAndTheQueueEmptiesAfterwards) {
 TEST_F(RunnerTest, ProgressTotalIsAtLeastOneSecond) {
     TranscodeFunction zeroTotal = [](std::u16string_view, std::u16string_view, int, float, std::int64_t,
                                      void* receiver, int jobIndex, const std::atomic<std::uint8_t>*,
-                                     TranscodeProgressFn progress) {
+                                     TranscodeProgressFn progress, pelorin::ffmpeg::TagHandling) {
         progress(0, 0, jobIndex, receiver);
         return pelorin::ffmpeg::TranscodeOk;
     };

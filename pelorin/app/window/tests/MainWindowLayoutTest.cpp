@@ -424,7 +424,7 @@ TEST(Clicks, LanguageChangesDuringARunningConversion) {
     services.probe = pelorin::app::test::audioProbe(600'000'000);
     services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
                              void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
-                             pelorin::ffmpeg::TranscodeProgressFn progress) {
+                             pelorin::ffmpeg::TranscodeProgressFn progress, pelorin::ffmpeg::TagHandling) {
         running = true;
         // Events all the time: the worker often waits for the window.
         for (int second = 1; cancel->load() == 0; second = second % 600 + 1)

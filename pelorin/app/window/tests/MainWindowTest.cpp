@@ -493,7 +493,7 @@ TEST_F(DropTest, CancelLeavesNoPartialOutputAndNoMessage) {
     // Writes some output, then runs until cancelled.
     services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
                              void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
-                             pelorin::ffmpeg::TranscodeProgressFn progress) {
+                             pelorin::ffmpeg::TranscodeProgressFn progress, pelorin::ffmpeg::TagHandling) {
         std::ofstream(m_folder / "long.mp3") << "partial";
         progress(1, 600, jobIndex, receiver);
         running = true;
@@ -524,7 +524,7 @@ TEST_F(DropTest, ClosingDuringABatchCancelsAndWaits) {
     services.probe = pelorin::app::test::audioProbe(600'000'000);
     services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
                              void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
-                             pelorin::ffmpeg::TranscodeProgressFn progress) {
+                             pelorin::ffmpeg::TranscodeProgressFn progress, pelorin::ffmpeg::TagHandling) {
         std::ofstream(m_folder / "long.mp3") << "partial";
         running = true;
         // Keeps sending events, so the worker often waits for the window.
