@@ -28,6 +28,7 @@ constexpr std::int32_t kProgramTextIds[] = {
     kViewRightClickTransform,
     kViewEasyDrag,
     kViewCloseByWheelClick,
+    kViewKeepTags,
     kLanguageMenu,
     kLanguageTranslate,
     kAboutMenu,
