@@ -30,6 +30,10 @@ using platform::qt::toQString;
 
 namespace {
 
+// Stored beside the window's other View choices, as 1 or 0; absent means
+// keep.
+constexpr std::u16string_view kKeepTagsValue = u"KeepTags";
+
 // Only local files can be converted; a drag of anything else is refused
 // at once, so the pointer shows it.
 bool carriesFiles(const QMimeData* data) {
@@ -334,7 +338,8 @@ void MainWindow::buildMenus() {
         {MenuItemSpec{menu_key::kKeepOnTop, {}, text_id::kViewKeepOnTop, {}, false, true},
          MenuItemSpec{menu_key::kRightClickTransform, {}, text_id::kViewRightClickTransform, {}, false, true},
          MenuItemSpec{menu_key::kEasyDrag, {}, text_id::kViewEasyDrag, {}, false, true},
-         MenuItemSpec{menu_key::kCloseByWheelClick, {}, text_id::kViewCloseByWheelClick, {}, false, true}},
+         MenuItemSpec{menu_key::kCloseByWheelClick, {}, text_id::kViewCloseByWheelClick, {}, false, true},
+         MenuItemSpec{menu_key::kKeepTags, {}, text_id::kViewKeepTags, {}, false, true}},
         &m_texts);
     m_viewMenu.setTitle(text(text_id::kViewMenu));
     m_viewMenu.checkItem(menu_key::kKeepOnTop, m_settings.keepOnTop());
@@ -342,6 +347,8 @@ void MainWindow::buildMenus() {
     m_viewMenu.checkItem(menu_key::kEasyDrag, m_settings.easyDrag());
     m_viewMenu.checkItem(menu_key::kCloseByWheelClick,
                          m_settings.onMiddleClick() == MiddleClickAction::Close);
+    m_keepTags = m_settings.store().getBool(m_settings.sectionPath(u"View").view(), kKeepTagsValue, true);
+    m_viewMenu.checkItem(menu_key::kKeepTags, m_keepTags);
     m_viewMenu.addListener(this);
 
     lang::Localizer& localizer = m_app.localizer();
@@ -500,6 +507,17 @@ void MainWindow::setKeepOnTop(bool on) {
     m_settings.setKeepOnTop(on);
 }
 
+void MainWindow::setKeepTags(bool on) {
+    m_keepTags = on;
+    m_settings.store().setBool(m_settings.sectionPath(u"View").view(), kKeepTagsValue, on);
+    m_viewMenu.checkItem(menu_key::kKeepTags, on);
+}
+
+pelorin::ffmpeg::TagHandling MainWindow::tagHandling() const {
+    return m_keepTags ? pelorin::ffmpeg::TagHandling::KeepTagsAndCover
+                      : pelorin::ffmpeg::TagHandling::AsCommandLine;
+}
+
 void MainWindow::rightClicked() {
     if (m_rightClickTransform)
         setCompactView(!m_compact, true);
@@ -546,6 +564,9 @@ void MainWindow::menuChosen(int key) {
         m_viewMenu.checkItem(key, close);
         return;
     }
+    case menu_key::kKeepTags:
+        setKeepTags(!m_keepTags);
+        return;
     default:
         break;
     }
@@ -591,7 +612,7 @@ void MainWindow::relabel() {
 void MainWindow::filesDropped(const std::vector<std::u16string>& paths) {
     if (paths.empty() || m_runner->busy())
         return;
-    m_runner->drop(paths, m_formats.setting());
+    m_runner->drop(paths, m_formats.setting(), tagHandling());
 }
 
 void MainWindow::cancel() {

@@ -27,6 +27,7 @@ inline constexpr int kKeepOnTop = 100;
 inline constexpr int kRightClickTransform = 110;
 inline constexpr int kEasyDrag = 120;
 inline constexpr int kCloseByWheelClick = 125;
+inline constexpr int kKeepTags = 130;
 inline constexpr int kVersionInformation = 10000;
 inline constexpr int kSoftwarePage = 10100;
 inline constexpr int kTellDevelopers = 10200;
@@ -126,6 +127,9 @@ public:
     bool isCompact() const { return m_compact; }
     // byUser: the size of the view being left is stored first.
     void setCompactView(bool compact, bool byUser);
+    // Whether a batch copies the inputs' tags and cover picture to its
+    // outputs (the View menu's check item, stored as "KeepTags").
+    pelorin::ffmpeg::TagHandling tagHandling() const;
     // Starts a batch of the paths with the current choices; ignored while
     // one runs.
     void filesDropped(const std::vector<std::u16string>& paths);
@@ -156,6 +160,7 @@ private:
     void buildMenus();
     void menuChosen(int key);
     void setKeepOnTop(bool on);
+    void setKeepTags(bool on);
     void relabel();
     void showBusyRow(bool busy);
     // One caption column for the "Convert to" row and the option rows; the
@@ -208,6 +213,7 @@ private:
     bool m_compact = true;
     bool m_rightClickTransform = false;
     bool m_easyDrag = false;
+    bool m_keepTags = true;
     bool m_shutDown = false;
     bool m_relayingOut = false;
     std::unique_ptr<mp3conv::ConversionRunner> m_runner; // last: stopped first

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -230,6 +231,70 @@ TEST_F(MainWindowTest, KeepOnTopFollowsBetweenCheckBoxAndMenu) {
     EXPECT_FALSE(window.keepOnTopBox().isChecked());
     EXPECT_FALSE(window.window().keepOnTop());
     EXPECT_FALSE(window.settings().keepOnTop());
+}
+
+// The View menu's actions in their order, as the user sees them.
+std::vector<QAction*> viewActions(MainWindow& window) {
+    const QList<QAction*> actions = window.viewMenu().qmenu()->actions();
+    return {actions.begin(), actions.end()};
+}
+
+TEST_F(MainWindowTest, KeepTagsIsACheckedItemBelowTheOtherViewItems) {
+    MainWindow& window = open();
+    const std::vector<QAction*> actions = viewActions(window);
+    ASSERT_EQ(actions.size(), 5u);
+    const char* above[] = {"Keep on Top", "Right-Click Transform", "Easy Drag", "Close By Mouse-Wheel Click"};
+    for (std::size_t i = 0; i < std::size(above); ++i)
+        EXPECT_EQ(actions[i]->text().toStdString(), above[i]);
+    QAction* keepTags = actions[4];
+    EXPECT_EQ(keepTags->text().toStdString(), "Keep Tags and Cover Art");
+    EXPECT_TRUE(keepTags->isCheckable());
+    EXPECT_TRUE(keepTags->isChecked());
+    EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kKeepTags));
+    EXPECT_EQ(window.tagHandling(), pelorin::ffmpeg::TagHandling::KeepTagsAndCover);
+    // Nothing is stored until the user picks the item.
+    s::app::AppWindow settings(m_app->store(), s::app::kMainWindowName);
+    EXPECT_FALSE(m_app->store().hasValue(settings.sectionPath(u"View").view(), u"KeepTags"));
+}
+
+// A language with its own text shows it; one without shows the English.
+TEST_F(MainWindowTest, KeepTagsFollowsALanguageChange) {
+    MainWindow& window = open();
+    const std::pair<std::u16string_view, std::string> cases[] = {
+        {u"Italian", "Mantieni tag e copertina"},
+        {u"German", "Tags und Cover übernehmen"},
+        {u"Danish", "Keep Tags and Cover Art"},
+        {u"English", "Keep Tags and Cover Art"},
+    };
+    for (const auto& [language, expected] : cases) {
+        SCOPED_TRACE(utf8(language));
+        const auto index = m_app->localizer().findByName(language);
+        ASSERT_TRUE(index);
+        window.languageMenu().choose(static_cast<int>(*index));
+        EXPECT_EQ(viewActions(window).back()->text().toStdString(), expected);
+        EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kKeepTags));
+    }
+}
+
+TEST_F(MainWindowTest, KeepTagsIsStoredAsA32BitValueAndReadAtTheNextStart) {
+    s::app::AppWindow settings(m_app->store(), s::app::kMainWindowName);
+    const s::str::StrBuffer view = settings.sectionPath(u"View");
+    const auto stored = [&] { return m_app->store().getS32(view.view(), u"KeepTags", -1); };
+
+    open().viewMenu().choose(menu_key::kKeepTags);
+    EXPECT_EQ(stored(), 0);
+    EXPECT_FALSE(m_window->viewMenu().isChecked(menu_key::kKeepTags));
+    EXPECT_EQ(m_window->tagHandling(), pelorin::ffmpeg::TagHandling::AsCommandLine);
+
+    MainWindow& unchecked = reopen();
+    EXPECT_FALSE(unchecked.viewMenu().isChecked(menu_key::kKeepTags));
+    EXPECT_EQ(unchecked.tagHandling(), pelorin::ffmpeg::TagHandling::AsCommandLine);
+    unchecked.viewMenu().choose(menu_key::kKeepTags);
+    EXPECT_EQ(stored(), 1);
+
+    MainWindow& checked = reopen();
+    EXPECT_TRUE(checked.viewMenu().isChecked(menu_key::kKeepTags));
+    EXPECT_EQ(checked.tagHandling(), pelorin::ffmpeg::TagHandling::KeepTagsAndCover);
 }
 
 TEST_F(MainWindowTest, ALanguageChangeRelabelsTheWindow) {
@@ -515,6 +580,44 @@ TEST_F(DropTest, CancelLeavesNoPartialOutputAndNoMessage) {
     EXPECT_TRUE(m_messages.texts.empty());
     EXPECT_EQ(status(), "Ready");
 }
+
+struct TagCase {
+    const char* name;
+    bool uncheckFirst; // the View menu item is picked once before the drop
+    pelorin::ffmpeg::TagHandling expected;
+};
+
+class TagHandlingDropTest : public DropTest, public testing::WithParamInterface<TagCase> {};
+
+// The batch runs with the View menu's choice, and its output still lands
+// beside the input.
+TEST_P(TagHandlingDropTest, TheBatchRunsWithTheMenuChoice) {
+    const fs::path input = m_folder / "song.wav";
+    std::ofstream(input) << "input";
+    std::vector<pelorin::ffmpeg::TagHandling> seen;
+    MainWindow::Services services;
+    services.probe = pelorin::app::test::audioProbe(1'000'000);
+    services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t, void*, int,
+                             const std::atomic<std::uint8_t>*, pelorin::ffmpeg::TranscodeProgressFn,
+                             pelorin::ffmpeg::TagHandling tags) {
+        seen.push_back(tags);
+        return mp3conv::TranscodeOutcome{};
+    };
+    MainWindow& window = open(std::move(services));
+    if (GetParam().uncheckFirst)
+        window.viewMenu().choose(menu_key::kKeepTags);
+    drop({input});
+    ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
+    EXPECT_EQ(seen, std::vector<pelorin::ffmpeg::TagHandling>{GetParam().expected});
+    EXPECT_TRUE(fs::exists(m_folder / "song.mp3"));
+    EXPECT_TRUE(m_messages.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MenuItem, TagHandlingDropTest,
+    testing::Values(TagCase{"Checked", false, pelorin::ffmpeg::TagHandling::KeepTagsAndCover},
+                    TagCase{"Unchecked", true, pelorin::ffmpeg::TagHandling::AsCommandLine}),
+    [](const testing::TestParamInfo<TagCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DropTest, ClosingDuringABatchCancelsAndWaits) {
     const fs::path input = m_folder / "long.wav";
