@@ -15,8 +15,10 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -252,6 +254,41 @@ TEST_P(EveryLanguage, BothViewsAndEveryPanelFitAtDefaultAndMinimumSize) {
         shrink(window);
         EXPECT_EQ(joined(faultsOf(window)), "") << "large view of " << format << " at its minimum size";
     }
+}
+
+// A drop-down menu as it opens: every item's text within its row, every
+// row within the menu, the menu within the screen.
+void checkMenu(const win::PopupMenu& popup, std::vector<std::string>& faults) {
+    QMenu* menu = popup.qmenu();
+    const QString title = menu->title();
+    const QSize size = menu->sizeHint();
+    const QRect screen = menu->screen()->availableGeometry();
+    if (size.width() > screen.width() || size.height() > screen.height())
+        faults.push_back("menu \"" + title.toStdString() + "\" " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()) + " larger than the screen");
+    const QFontMetrics metrics(menu->font());
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString text = action->text();
+        const QRect place = menu->actionGeometry(action);
+        if (text.isEmpty())
+            faults.push_back("an item of menu \"" + title.toStdString() + "\" has no text");
+        if (!QRect(QPoint(0, 0), size).contains(place) ||
+            metrics.horizontalAdvance(QString(text).remove(u'&')) > place.width())
+            faults.push_back("\"" + text.toStdString() + "\" not whole in menu \"" + title.toStdString() +
+                             "\"");
+    }
+}
+
+TEST_P(EveryLanguage, EveryMenuItemIsShownWhole) {
+    Opened opened(kLanguages[GetParam()]);
+    MainWindow& window = opened.window();
+    ASSERT_EQ(window.viewMenu().qmenu()->actions().size(), 5);
+    std::vector<std::string> faults;
+    for (const win::PopupMenu* menu : {&window.viewMenu(), &window.languageMenu(), &window.aboutMenu()})
+        checkMenu(*menu, faults);
+    EXPECT_EQ(joined(faults), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EveryLanguage, testing::Range(0, static_cast<int>(std::size(kLanguages))),
