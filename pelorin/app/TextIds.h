@@ -39,7 +39,7 @@ inline constexpr std::int32_t kViewKeepOnTop = 609100;
 inline constexpr std::int32_t kViewRightClickTransform = 609200;
 inline constexpr std::int32_t kViewEasyDrag = 609300;
 inline constexpr std::int32_t kViewCloseByWheelClick = 609350;
-// Translated by the complete languages only; the others show English.
+// Not required of the partial languages: one without it shows English.
 inline constexpr std::int32_t kViewKeepTags = 609400;
 inline constexpr std::int32_t kLanguageMenu = 700000;
 inline constexpr std::int32_t kLanguageTranslate = 700001;
