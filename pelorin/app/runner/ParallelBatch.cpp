@@ -16,7 +16,8 @@ std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& pat
                                           unsigned jobs, IStatusSink& sink,
                                           const std::atomic<std::uint8_t>& cancelRequested,
                                           const TranscodeFunction& transcode, const ProbeFunction& probe,
-                                          pelorin::ffmpeg::TagHandling tags) {
+                                          pelorin::ffmpeg::TagHandling tags,
+                                          const std::vector<std::u16string>& outputFolders) {
     const unsigned workers =
         std::max(1u, std::min<unsigned>(effectiveJobCount(jobs), static_cast<unsigned>(paths.size())));
     std::vector<std::optional<FileOutcome>> outcomes(paths.size());
@@ -28,8 +29,8 @@ std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& pat
         threads.reserve(workers);
         for (unsigned job = 0; job < workers; ++job) {
             threads.emplace_back([&, job] {
-                const ConversionContext context{
-                    setting, &sink, &cancelRequested, transcode, probe, static_cast<int>(job), tags};
+                ConversionContext context{
+                    setting, &sink, &cancelRequested, transcode, probe, static_cast<int>(job), tags, {}};
                 s::str::StrBuffer reportText;
                 for (;;) {
                     if (cancelRequested.load(std::memory_order_relaxed) != 0)
@@ -37,6 +38,8 @@ std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& pat
                     const std::size_t i = next.fetch_add(1);
                     if (i >= paths.size())
                         return;
+                    if (i < outputFolders.size())
+                        context.outputFolder = outputFolders[i];
                     outcomes[i] = convertFile(paths[i], context, reportText);
                 }
             });

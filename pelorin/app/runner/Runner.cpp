@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <tuple>
 
@@ -100,6 +101,22 @@ ProbeFunction defaultProber() {
     return [](std::u16string_view path) { return pelorin::ffmpeg::probeMedia(path); };
 }
 
+std::u16string wantedOutputPath(std::u16string_view inputPath, std::int32_t formatId,
+                                std::u16string_view outputFolder) {
+    const PathWin input(inputPath);
+    StrBuffer wanted;
+    if (outputFolder.empty()) {
+        input.appendFolderAndTitle(wanted);
+    } else {
+        wanted.append(outputFolder);
+        if (outputFolder.back() != u'/')
+            wanted.append(u'/');
+        wanted.append(input.title());
+    }
+    wanted.append(outputExtensionFor(formatId));
+    return std::u16string(wanted.view());
+}
+
 FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& context,
                         StrBuffer& reportText) {
     FileOutcome outcome;
@@ -112,11 +129,15 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
 
     const s::video::VideoInfo media = context.probe ? context.probe(inputPath) : s::video::VideoInfo{};
 
+    if (!context.outputFolder.empty()) {
+        // A folder that cannot be made shows as the output that cannot be
+        // created, below.
+        std::error_code ignored;
+        std::filesystem::create_directories(platform::toUtf8(context.outputFolder), ignored);
+    }
     // Choosing the name and creating the file in one step keeps parallel
     // jobs apart and never touches an existing file, the input included.
-    StrBuffer wanted;
-    input.appendFolderAndTitle(wanted).append(outputExtensionFor(context.setting.formatId));
-    PathWin output(wanted.view());
+    PathWin output(wantedOutputPath(inputPath, context.setting.formatId, context.outputFolder));
     // When no name of the series can be created, the first free one is
     // named: the command builder's own attempt then says why it fails.
     if (!output.createUniqueEmptyFile())
@@ -318,7 +339,7 @@ void ConversionRunner::run() {
             paths.emplace_back(m_queue.at(i).view());
         return std::tuple{std::move(paths), m_setting, m_tags};
     }();
-    const ConversionContext context{setting, &m_sink, &m_cancelRequested, m_transcode, m_probe, 0, tags};
+    const ConversionContext context{setting, &m_sink, &m_cancelRequested, m_transcode, m_probe, 0, tags, {}};
     for (std::size_t i = 0; i < queue.size() && !cancelRequested(); ++i) {
         m_currentIndex.store(static_cast<std::int32_t>(i + 1), std::memory_order_relaxed);
         convertFile(queue[i], context, m_reportText);

@@ -119,7 +119,17 @@ struct ConversionContext {
     ProbeFunction probe;
     int jobIndex = 0;
     pelorin::ffmpeg::TagHandling tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover;
+    // The folder the output is written to, created with its parents when
+    // missing; empty writes it beside the input, as the window does. The
+    // failure report stays beside the input either way.
+    std::u16string outputFolder;
 };
+
+// The output's path before any number is added: the input's title with the
+// format's extension, in outputFolder or, when that is empty, beside the
+// input.
+std::u16string wantedOutputPath(std::u16string_view inputPath, std::int32_t formatId,
+                                std::u16string_view outputFolder = {});
 
 // Converts one queued path, as the worker does for every entry of the
 // queue; usable on its own by front ends that run several files at once.

@@ -477,6 +477,33 @@ TEST_F(RunnerTest, ParallelJobsNeverShareAnOutputName) {
     EXPECT_EQ(sink.events().back(), "End");
 }
 
+// Each path's output goes to its own folder, made when missing and numbered
+// against what that folder holds; a path without one writes beside its
+// input, and a failure report stays beside the input.
+TEST_F(RunnerTest, ParallelBatchWritesIntoEachPathsOutputFolder) {
+    fs::create_directories(path("out/deep"));
+    touch("out/deep/a.mp3", "taken");
+    behave("bad.wav", {pelorin::ffmpeg::TranscodeFailed, false, {}});
+    const std::vector<std::u16string> paths = {path16(touch("a.wav")), path16(touch("b.wav")),
+                                               path16(touch("c.wav")), path16(touch("bad.wav"))};
+    const std::vector<std::u16string> folders = {path16("out/deep"), path16("out/new/er/"), u"",
+                                                 path16("out")};
+    std::atomic<std::uint8_t> cancel = 0;
+    const std::vector<FileOutcome> outcomes =
+        runParallelBatch(paths, mp3Setting(), 2, sink, cancel, fakeTranscoder(), &fakeProbe,
+                         pelorin::ffmpeg::TagHandling::KeepTagsAndCover, folders);
+
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(utf8(outcomes[0].outputPath), path("out/deep/a (1).mp3"));
+    EXPECT_EQ(utf8(outcomes[1].outputPath), path("out/new/er/b.mp3"));
+    EXPECT_EQ(utf8(outcomes[2].outputPath), path("c.mp3"));
+    EXPECT_EQ(readFile(path("out/deep/a (1).mp3")), "converted a.wav");
+    EXPECT_EQ(readFile(path("out/deep/a.mp3")), "taken");
+    EXPECT_EQ(outcomes[3].status, FileStatus::Failed);
+    EXPECT_EQ(utf8(outcomes[3].reportPath), path("_error.txt"));
+    EXPECT_THAT(folderNames(m_folder / "out"), ElementsAre("deep", "new"));
+}
+
 TEST_F(RunnerTest, ParallelBatchStartsNothingAfterACancel) {
     std::atomic<std::uint8_t> cancel = 0;
     behave("a.wav", {pelorin::ffmpeg::TranscodeOk, false, [&] { cancel = 1; }});
