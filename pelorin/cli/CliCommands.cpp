@@ -4,6 +4,7 @@
 #include "pelorin/app/runner/ParallelBatch.h"
 #include "pelorin/app/runner/Runner.h"
 #include "pelorin/base/PathWin.h"
+#include "pelorin/cli/CliInputs.h"
 #include "pelorin/cli/CliSetting.h"
 #include "pelorin/cli/TerminalMessageBox.h"
 #include "pelorin/cli/TerminalSink.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -83,6 +85,27 @@ std::string shellWord(const std::string& text) {
     return quoted + "'";
 }
 
+// The inputs of a conversion or a dry run, with the notes of what a walk
+// passed over printed; empty, after telling why, when the output folder
+// cannot be one.
+std::optional<InputPlan> planFor(const CliOptions& options) {
+    std::error_code error;
+    if (!options.outputFolder.empty() && fs::exists(options.outputFolder, error) &&
+        !fs::is_directory(options.outputFolder, error)) {
+        std::fprintf(stderr, "pelorin-cli: the output folder '%s' exists and is not a folder\n",
+                     options.outputFolder.c_str());
+        return std::nullopt;
+    }
+    // The runner's own probe, so that a file taken here is taken there.
+    const mp3conv::ProbeFunction probe = mp3conv::defaultProber();
+    InputPlan plan =
+        planInputs(options.files, options.recursive, options.outputFolder,
+                   [&](const std::string& path) { return probe(platform::toUtf16(path)).hasAudio; });
+    for (const std::string& note : plan.notes)
+        std::fprintf(stderr, "pelorin-cli: %s\n", note.c_str());
+    return plan;
+}
+
 int reportUnconvertible(const std::string& file, const s::file::PathWin& input) {
     std::fprintf(stderr, "pelorin-cli: %s: %s\n", file.c_str(),
                  input.exists() ? "is a folder" : "no such file");
@@ -142,21 +165,23 @@ int dryRun(const CliOptions& options) {
         std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
         return ExitUsage;
     }
-    int status = ExitOk;
+    const std::optional<InputPlan> plan = planFor(options);
+    if (!plan)
+        return ExitUsage;
+    int status = plan->unreadableFolder ? ExitSomeFileFailed : ExitOk;
     std::set<std::string> planned;
-    for (const std::string& file : options.files) {
-        const std::u16string inputPath = absoluteInput(file);
+    for (const PlannedInput& file : plan->inputs) {
+        const std::u16string inputPath = absoluteInput(file.path);
         const s::file::PathWin input(inputPath);
         if (!input.usable() || !input.exists() || input.isFolder()) {
-            status = reportUnconvertible(file, input);
+            status = reportUnconvertible(file.path, input);
             continue;
         }
         const s::video::VideoInfo media = ffmpeg::probeMedia(inputPath);
-        s::str::StrBuffer wanted;
-        input.appendFolderAndTitle(wanted).append(mp3conv::outputExtensionFor(setting->formatId));
         // The names a real run would take: earlier inputs of this run claim
         // theirs first.
-        const s::file::PathWin first(wanted.view());
+        const s::file::PathWin first(
+            mp3conv::wantedOutputPath(inputPath, setting->formatId, platform::toUtf16(file.outputFolder)));
         s::file::PathWin output = first;
         for (std::int64_t n = 1; output.exists() || planned.contains(output.systemPath()); ++n)
             output = first.numbered(n);
@@ -173,12 +198,15 @@ int dryRun(const CliOptions& options) {
     return status;
 }
 
-int convertFiles(const CliOptions& options) {
+int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& transcode) {
     const std::expected<mp3conv::Setting, std::string> setting = settingFor(options);
     if (!setting) {
         std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
         return ExitUsage;
     }
+    const std::optional<InputPlan> plan = planFor(options);
+    if (!plan)
+        return ExitUsage;
     // The distribution's FFmpeg has no AMR-NB encoder: ours needs the
     // OpenCORE library, and without it every such file would fail unexplained.
     if (mp3conv::audioCodecFor(setting->formatId, setting->bitsPerSample) == "libopencore_amrnb" &&
@@ -186,8 +214,14 @@ int convertFiles(const CliOptions& options) {
         std::fprintf(stderr, "pelorin-cli: libopencore-amrnb.so.0 cannot be loaded, so AMR outputs fail "
                              "(install the package libopencore-amrnb0)\n");
     std::vector<std::u16string> paths;
-    for (const std::string& file : options.files)
-        paths.push_back(absoluteInput(file));
+    std::vector<std::u16string> outputFolders;
+    for (const PlannedInput& file : plan->inputs) {
+        paths.push_back(absoluteInput(file.path));
+        outputFolders.push_back(platform::toUtf16(file.outputFolder));
+    }
+    if (options.outputFolder.empty())
+        outputFolders.clear();
+    const pelorin::ffmpeg::TagHandling tags = tagHandlingFor(options);
 
     const ProgressDisplay display = options.quiet             ? ProgressDisplay::Quiet
                                     : ::isatty(STDOUT_FILENO) ? ProgressDisplay::Bar
@@ -196,11 +230,10 @@ int convertFiles(const CliOptions& options) {
     TerminalSink sink(display, paths.size(), platform::toUtf16(reportPage.string()));
     catchInterrupts();
 
-    // Run objects rather than the window's facade: they tell why a file
-    // failed, and the terminal shows it.
-    const mp3conv::TranscodeFunction transcode = mp3conv::concurrentTranscoder();
     const unsigned jobs = mp3conv::effectiveJobCount(options.jobs);
-    if (jobs == 1) {
+    // The runner's queue writes beside the inputs only; the batch of one
+    // job converts each file just as it does.
+    if (jobs == 1 && outputFolders.empty()) {
         // One file after another on the runner's worker, exactly as the
         // window converts a drop.
         mp3conv::ConversionRunner runner(sink, transcode);
@@ -208,7 +241,7 @@ int convertFiles(const CliOptions& options) {
         g_runner.store(&runner);
         if (g_interrupted)
             runner.cancel();
-        if (!runner.drop(paths, *setting)) {
+        if (!runner.drop(paths, *setting, tags)) {
             g_runner.store(nullptr);
             std::fprintf(stderr, "pelorin-cli: cannot start the conversion thread\n");
             return ExitSomeFileFailed;
@@ -216,12 +249,14 @@ int convertFiles(const CliOptions& options) {
         runner.waitIdle();
         g_runner.store(nullptr);
     } else {
-        mp3conv::runParallelBatch(paths, *setting, jobs, sink, g_cancel, transcode);
+        mp3conv::runParallelBatch(paths, *setting, jobs, sink, g_cancel, transcode, mp3conv::defaultProber(),
+                                  tags, outputFolders);
     }
 
     if (g_interrupted)
         return ExitInterrupted;
-    return sink.unfinished() == 0 && sink.converted() == paths.size() ? ExitOk : ExitSomeFileFailed;
+    const bool allConverted = sink.unfinished() == 0 && sink.converted() == paths.size();
+    return allConverted && !plan->unreadableFolder ? ExitOk : ExitSomeFileFailed;
 }
 
 } // namespace pelorin::cli

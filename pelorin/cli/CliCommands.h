@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pelorin/app/runner/Runner.h"
 #include "pelorin/cli/CliOptions.h"
 
 namespace pelorin::cli {
@@ -22,10 +23,14 @@ int probeFiles(const CliOptions& options);
 // Prints, per input, the output path it would get and the command that
 // would convert it; creates, changes and deletes nothing of the user's.
 int dryRun(const CliOptions& options);
-// Converts every file; SIGINT and SIGTERM cancel like the window's Cancel
+// Converts every file, or with --recursive the audio files found in the
+// folders given; SIGINT and SIGTERM cancel like the window's Cancel
 // button: the running conversions stop, their partial outputs are deleted,
-// no other file is started, and the status is 130.
-int convertFiles(const CliOptions& options);
+// no other file is started, and the status is 130. Files passed over by a
+// walk are noted on stderr and are no failure. The default transcoder runs
+// each file in its own run object, which tells why a file failed.
+int convertFiles(const CliOptions& options,
+                 const mp3conv::TranscodeFunction& transcode = mp3conv::concurrentTranscoder());
 
 // Binds FFmpeg quietly: its own log would drown the reports. False (after
 // telling the user on stderr) when the libraries cannot be loaded.

@@ -9,13 +9,15 @@
 namespace pelorin::cli {
 
 const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
+                           "       pelorin-cli -R [OPTION]... FOLDER|FILE...\n"
                            "       pelorin-cli --probe FILE...\n"
                            "       pelorin-cli --list-formats\n"
                            "\n"
-                           "Converts the sound of each FILE into an audio file beside it, as the\n"
-                           "pelorin window does: the output keeps the input's name with the format's\n"
-                           "extension, \" (1)\", \" (2)\", ... added when that name is taken. A file that\n"
-                           "cannot be converted leaves a report \"_error.txt\" beside it.\n"
+                           "Converts the sound of each FILE into an audio file beside it (or under\n"
+                           "DIR, with -o), as the pelorin window does: the output keeps the input's\n"
+                           "name with the format's extension, \" (1)\", \" (2)\", ... added when that\n"
+                           "name is taken. A file that cannot be converted leaves a report\n"
+                           "\"_error.txt\" beside it.\n"
                            "\n"
                            "  -f, --format FORMAT    output format: its id, its key or its extension\n"
                            "                         (see --list-formats); default 18, \".MP3\"\n"
@@ -27,14 +29,26 @@ const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "                         unsigned; 1032 float; 1064 double; or \"same\"\n"
                            "  -v, --volume PERCENT   10 to 200 in steps of 10; 100 leaves it unchanged\n"
                            "  -j, --jobs N           convert N files at once; 0: one per processor\n"
+                           "  -R, --recursive        convert the audio files in each FOLDER and its\n"
+                           "                         subfolders, by name; hidden folders and links to\n"
+                           "                         folders are passed over, files with no audio are\n"
+                           "                         skipped with a note and are no failure\n"
+                           "  -o, --output-dir DIR   write the outputs under DIR, created as needed: a\n"
+                           "                         file found in FOLDER/a/ goes to DIR/a/, a FILE\n"
+                           "                         to DIR; the error report stays beside the input\n"
+                           "      --no-tags          carry only the input's container tags, and no\n"
+                           "                         cover picture; by default every tag and the\n"
+                           "                         front cover are kept (or as the window is set,\n"
+                           "                         with --settings)\n"
                            "  -n, --dry-run          print each output path and conversion command;\n"
                            "                         change nothing\n"
                            "      --probe            print the media information of each FILE\n"
                            "      --list-formats     print the formats: id, key, list text,\n"
                            "                         extension and encoder, separated by tabs\n"
                            "      --settings         start from the choices stored by the pelorin\n"
-                           "                         window: its format (unless -f is given) and\n"
-                           "                         that format's options; options given here win\n"
+                           "                         window: its format (unless -f is given),\n"
+                           "                         that format's options and whether tags are\n"
+                           "                         kept; options given here win\n"
                            "      --quiet            print no progress and no result lines\n"
                            "  -h, --help             show this text\n"
                            "      --version          show the version\n"
@@ -52,7 +66,7 @@ const char* const kVersionText = "pelorin-cli " PELORIN_VERSION "\n";
 
 namespace {
 
-enum class ValueOption { None, Format, Quality, Rate, Channels, Bits, Volume, Jobs };
+enum class ValueOption { None, Format, Quality, Rate, Channels, Bits, Volume, Jobs, OutputFolder };
 
 struct OptionName {
     const char* shortName; // null when there is none
@@ -64,7 +78,7 @@ constexpr OptionName kValueOptions[] = {
     {"-f", "--format", ValueOption::Format}, {"-q", "--quality", ValueOption::Quality},
     {"-r", "--rate", ValueOption::Rate},     {"-c", "--channels", ValueOption::Channels},
     {"-b", "--bits", ValueOption::Bits},     {"-v", "--volume", ValueOption::Volume},
-    {"-j", "--jobs", ValueOption::Jobs},
+    {"-j", "--jobs", ValueOption::Jobs},     {"-o", "--output-dir", ValueOption::OutputFolder},
 };
 
 std::string lower(std::string text) {
@@ -81,6 +95,12 @@ std::string applyValue(CliOptions& options, const OptionName& option, const std:
             return "option '" + name + "' needs a format";
         options.format = value;
         options.formatGiven = true;
+        return {};
+    }
+    if (option.value == ValueOption::OutputFolder) {
+        if (value.empty())
+            return "option '" + name + "' needs a folder";
+        options.outputFolder = value;
         return {};
     }
     if (option.value == ValueOption::Jobs) {
@@ -197,6 +217,14 @@ CliParseResult parseCliArguments(const std::vector<std::string>& arguments) {
         }
         if (argument == "--settings") {
             options.useStoredSettings = true;
+            continue;
+        }
+        if (argument == "-R" || argument == "--recursive") {
+            options.recursive = true;
+            continue;
+        }
+        if (argument == "--no-tags") {
+            options.noTags = true;
             continue;
         }
         const OptionName* matched = nullptr;

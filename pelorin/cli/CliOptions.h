@@ -29,6 +29,14 @@ struct CliOptions {
     bool dryRun = false;
     bool quiet = false;
     unsigned jobs = 1; // 0: one per processor
+    // Folders among the files are walked for the audio files they hold.
+    bool recursive = false;
+    // Where every output goes; empty: beside its input.
+    std::string outputFolder;
+    // Carry tags as the command-line tool does (the first input's container
+    // tags, no picture) instead of every tag and the cover; wins over the
+    // window's stored choice.
+    bool noTags = false;
 };
 
 struct CliParseResult {

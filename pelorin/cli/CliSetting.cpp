@@ -1,5 +1,9 @@
 #include "pelorin/cli/CliSetting.h"
 
+#include "pelorin/app/AppBase.h"
+#include "pelorin/app/AppWindow.h"
+#include "pelorin/app/Localizer.h"
+#include "pelorin/app/MappedData.h"
 #include "pelorin/app/StoredConversion.h"
 #include "pelorin/convert/FormatCatalogue.h"
 #include "platform/Text.h"
@@ -194,6 +198,21 @@ std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& option
             mp3conv::applyOptionValue(setting, row.fixedTarget, row.fixedValue);
     }
     return setting;
+}
+
+pelorin::ffmpeg::TagHandling tagHandlingFor(const CliOptions& options) {
+    using pelorin::ffmpeg::TagHandling;
+    if (options.noTags)
+        return TagHandling::AsCommandLine;
+    if (!options.useStoredSettings)
+        return TagHandling::KeepTagsAndCover;
+    // Read where the window keeps its other view values, writing nothing.
+    s::lang::Localizer localizer;
+    localizer.loadBuiltIn();
+    s::reg::MappedData store(s::reg::win::Root::CurrentUser, s::app::settingsKeyPath(localizer).view());
+    const s::app::AppWindow window(store, s::app::kMainWindowName);
+    const bool keep = store.getS32(window.sectionPath(u"View").view(), u"KeepTags", 1) != 0;
+    return keep ? TagHandling::KeepTagsAndCover : TagHandling::AsCommandLine;
 }
 
 std::string formatListText() {

@@ -2,6 +2,7 @@
 
 #include "pelorin/cli/CliOptions.h"
 #include "pelorin/convert/Setting.h"
+#include "pelorin/ffmpeg/Transcoder.h"
 
 #include <cstdint>
 #include <expected>
@@ -21,6 +22,11 @@ std::expected<std::int32_t, std::string> resolveFormat(const std::string& name);
 // not offer, or an option the format has no list for, is refused with a
 // text that says what is offered.
 std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& options);
+
+// How the run carries tags: as the command-line tool does with --no-tags;
+// else, with --settings, as the window is set (its "KeepTags" view value,
+// 0 for not; keep when nothing is stored); else every tag and the cover.
+pelorin::ffmpeg::TagHandling tagHandlingFor(const CliOptions& options);
 
 // The catalogue, one format a line in list order: id, key, list text
 // (English), extension and encoder of the default choices, separated by

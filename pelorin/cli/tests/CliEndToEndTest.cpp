@@ -1,6 +1,7 @@
 #include "pelorin/cli/tests/CliRun.h"
 #include "platform/tests/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -9,10 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::test::folderNames;
 using platform::test::readFile;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -232,6 +236,119 @@ TEST_F(CliEndToEnd, ParallelJobsNeverShareAName) {
     EXPECT_THAT(result.out, IsEmpty()) << "--quiet";
     EXPECT_THAT(folderNames(folder()), ElementsAre("t (1).mp3", "t (2).mp3", "t (3).mp3", "t (4).mp3",
                                                    "t.aiff", "t.flac", "t.mp3", "t.wav"));
+}
+
+// Every file and folder under root, by path relative to it, with its size,
+// modification time and bytes: equal snapshots mean nothing changed.
+std::map<std::string, std::string> treeSnapshot(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        std::string line = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                           std::to_string(st.st_mtim.tv_nsec);
+        if (entry.is_regular_file())
+            line += " " + readFile(entry.path().string());
+        entries[entry.path().lexically_relative(root).string()] = line;
+    }
+    return entries;
+}
+
+std::vector<std::string> filesUnder(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_directory())
+            files.push_back(entry.path().lexically_relative(root).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class CliFolders : public CliEndToEnd {
+protected:
+    // A short tone under a name no shell command could carry unquoted.
+    void toneAt(const std::string& relative) {
+        fs::create_directories((folder() / relative).parent_path());
+        fs::rename(tone("tone.wav", 0.2), folder() / relative);
+    }
+    void textAt(const std::string& relative, const std::string& bytes) {
+        std::ofstream(folder() / relative, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(CliFolders, RecursiveIntoAnOutputFolderMirrorsTheTreeAndTouchesNoInput) {
+    const std::string hostile = "music/it's \"loud\" $HOME; rm -rf x.wav";
+    toneAt(hostile);
+    toneAt("music/Ünïcödé/日本.wav");
+    toneAt("music/-dash.wav");
+    toneAt("music/sub/deeper/x.wav");
+    toneAt("music/.hidden/secret.wav");
+    toneAt("-named.wav");
+    const std::string cover = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                              "testsrc=size=16x16:duration=0.04 -frames:v 1 '" +
+                              media("cover.jpg") + "'";
+    ASSERT_EQ(std::system(cover.c_str()), 0) << cover;
+    fs::rename(media("cover.jpg"), folder() / "music/cover.jpg");
+    textAt("music/list.m3u", "#EXTM3U\n#EXTINF:1,x\nsub/deeper/x.wav\n");
+    textAt("music/album.cue", "FILE \"x.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    const std::string music = media("music");
+    const std::string named = media("-named.wav");
+    const fs::path out = m_root / "out";
+    const std::map<std::string, std::string> before = treeSnapshot(folder());
+    const std::string notes = "pelorin-cli: skipped (no audio): " + music + "/album.cue\n" +
+                              "pelorin-cli: skipped (no audio): " + music + "/cover.jpg\n" +
+                              "pelorin-cli: skipped (no audio): " + music + "/list.m3u\n";
+
+    // A dry run names the outputs under the folder and makes none of them.
+    const RunResult dry = run({"-n", "-R", "-o", out.string(), "--", music, named});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(dry.err, notes);
+    EXPECT_THAT(dry.out, HasSubstr("\n" + (out / "sub/deeper/x.mp3").string() + "\n"));
+    EXPECT_THAT(dry.out, HasSubstr("\n" + (out / "-named.mp3").string() + "\n"));
+    EXPECT_FALSE(fs::exists(out));
+
+    const std::vector<std::string> arguments = {"-R", "-o", out.string(), "--", music, named};
+    const RunResult first = run(arguments);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.err, notes) << "passed-over files are no failure";
+    EXPECT_THAT(first.out, HasSubstr(music + "/Ünïcödé/日本.wav -> " + (out / "Ünïcödé/日本.mp3").string()));
+    const std::string hostileOut = "it's \"loud\" $HOME; rm -rf x.mp3";
+    EXPECT_THAT(filesUnder(out),
+                ElementsAre("-dash.mp3", "-named.mp3", hostileOut, "sub/deeper/x.mp3", "Ünïcödé/日本.mp3"));
+
+    const std::map<std::string, std::string> firstOutputs = treeSnapshot(out);
+    const RunResult second = run(arguments);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_THAT(filesUnder(out),
+                ElementsAre("-dash (1).mp3", "-dash.mp3", "-named (1).mp3", "-named.mp3",
+                            "it's \"loud\" $HOME; rm -rf x (1).mp3", hostileOut, "sub/deeper/x (1).mp3",
+                            "sub/deeper/x.mp3", "Ünïcödé/日本 (1).mp3", "Ünïcödé/日本.mp3"));
+    // The first run's outputs are left exactly as they were (their folders
+    // gained the new ones).
+    const std::map<std::string, std::string> secondOutputs = treeSnapshot(out);
+    for (const auto& [file, state] : firstOutputs) {
+        if (fs::is_directory(out / file))
+            continue;
+        EXPECT_TRUE(secondOutputs.at(file) == state) << file;
+    }
+
+    EXPECT_TRUE(treeSnapshot(folder()) == before) << "the inputs' tree is untouched";
+    EXPECT_THAT(filesUnder(m_root), Not(Contains(::testing::HasSubstr("_error"))));
+    const RunResult probe = run({"--probe", (out / "Ünïcödé/日本.mp3").string()});
+    EXPECT_THAT(probe.out, HasSubstr("Codec (Short Name): mp3"));
+}
+
+// A failure under an output folder still leaves its report beside the
+// input, and the status says a file failed.
+TEST_F(CliFolders, FailureReportStaysBesideTheInput) {
+    toneAt("in/good.wav");
+    textAt("in/bad.wav", std::string(4096, 'x'));
+    const fs::path out = m_root / "out";
+    const RunResult result = run({"-o", out.string(), media("in/good.wav"), media("in/bad.wav")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(filesUnder(out), ElementsAre("good.mp3"));
+    EXPECT_THAT(folderNames(folder() / "in"), ElementsAre("_error.txt", "bad.wav", "good.wav"));
+    EXPECT_THAT(readFile(media("in/_error.txt")), HasSubstr("[Output Path]: " + (out / "bad.mp3").string()));
 }
 
 // The failure reasons of a run's stderr, in order: the line that follows

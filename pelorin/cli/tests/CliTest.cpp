@@ -70,6 +70,22 @@ TEST_F(PelorinCli, UsageErrorsExitWithTwo) {
     }
 }
 
+TEST_F(PelorinCli, OutputFolderThatIsAFileIsAUsageError) {
+    const std::string input = fixtures.pcmWav();
+    const std::string file = fixtures.writeFile("not a folder", "text");
+    const std::string before = folderSnapshot(fixtures.folder());
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"-o", file, input},
+                                               {"-n", "--output-dir=" + file, input},
+                                               {"-R", "-o", file, fixtures.folder()}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.err, "pelorin-cli: the output folder '" + file + "' exists and is not a folder\n");
+        EXPECT_THAT(result.out, IsEmpty());
+    }
+    EXPECT_EQ(folderSnapshot(fixtures.folder()), before);
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<std::string> arguments;
