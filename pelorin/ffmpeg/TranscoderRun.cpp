@@ -120,7 +120,7 @@ TranscodeExpected<> Pipeline::open(const ParsedCommand& command) {
     if (!encoder)
         return std::unexpected(std::move(encoder.error()));
     m_encoder = std::move(*encoder);
-    PELORIN_TRY(m_muxer->addStream(*m_demuxer, m_encoder->name()));
+    PELORIN_TRY(m_muxer->addStream(*m_demuxer, m_encoder->name(), m_job.tags));
     PELORIN_TRY(m_muxer->openFile(command.overwrite, m_demuxer->inputs()));
 
     auto decoder = Decoder::open(m_demuxer->stream(), m_demuxer->source().options);

@@ -1,9 +1,12 @@
 #include "pelorin/ffmpeg/internal/Muxer.h"
 
 #include "pelorin/ffmpeg/internal/StageSupport.h"
+#include "pelorin/ffmpeg/internal/Tags.h"
 
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
+#include <utility>
 
 namespace pelorin::ffmpeg::internal {
 
@@ -48,7 +51,8 @@ TranscodeExpected<> Muxer::checkAudio() const {
     return {};
 }
 
-TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& encoderName) {
+TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& encoderName,
+                                     TagHandling tags) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     m_stream = fn.avformat_new_stream(m_context.get(), nullptr);
     if (!m_stream)
@@ -62,7 +66,63 @@ TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& 
     const std::string encoderTag = std::string(LIBAVCODEC_IDENT " ") + encoderName;
     fn.av_dict_set(&m_stream->metadata, "encoder", encoderTag.c_str(), AV_DICT_DONT_OVERWRITE);
     m_stream->disposition = source.disposition;
-    return copyChapters(demuxer.inputs());
+    PELORIN_TRY(copyChapters(demuxer.inputs()));
+    if (tags != TagHandling::KeepTagsAndCover)
+        return {};
+
+    Dictionary kept = collectTags(demuxer);
+    const std::string_view muxer = format().name;
+    if (muxer == "asf") {
+        // The ASF muxer writes "date" under its own name, not as a year.
+        if (const AVDictionaryEntry* date = fn.av_dict_get(kept.get(), "date", nullptr, 0)) {
+            const std::string year = date->value;
+            fn.av_dict_set(kept.address(), "date", nullptr, 0);
+            fn.av_dict_set(kept.address(), "WM/Year", year.c_str(), 0);
+        }
+    }
+    fn.av_dict_free(&m_context->metadata);
+    m_context->metadata = std::exchange(*kept.address(), nullptr);
+    // The stream keeps only what names it; muxers that write stream tags
+    // (Ogg) take the container's as well, so a tag is written once.
+    const AVDictionaryEntry* encoder = fn.av_dict_get(m_stream->metadata, "encoder", nullptr, 0);
+    const std::string encoderValue = encoder ? encoder->value : encoderTag;
+    fn.av_dict_free(&m_stream->metadata);
+    fn.av_dict_set(&m_stream->metadata, "encoder", encoderValue.c_str(), 0);
+    if (muxer == "mp3" || muxer == "aiff") {
+        // Version 2.3 is the one every player reads; 2.4 is not.
+        fn.av_dict_set(m_headerOptions.address(), "id3v2_version", "3", 0);
+        if (muxer == "aiff")
+            fn.av_dict_set(m_headerOptions.address(), "write_id3v2", "1", 0);
+    }
+    const AVStream* cover = findCover(demuxer.inputs());
+    if (!cover)
+        return {};
+    if (muxer == "ogg" || muxer == "oga" || muxer == "opus" || muxer == "spx") {
+        const std::string comment = pictureComment(*cover);
+        fn.av_dict_set(&m_stream->metadata, "METADATA_BLOCK_PICTURE", comment.c_str(), 0);
+        return {};
+    }
+    if (muxer == "mp3" || muxer == "mp4" || muxer == "ipod" || muxer == "flac" || muxer == "aiff")
+        return addCover(*cover);
+    return {};
+}
+
+// A stream of one packet, marked as an attached picture: the muxers above
+// write it as the file's cover art, never as a video track.
+TranscodeExpected<> Muxer::addCover(const AVStream& picture) {
+    const FFmpegFunctionTable& fn = ffmpegFunctions();
+    AVStream* stream = fn.avformat_new_stream(m_context.get(), nullptr);
+    if (!stream)
+        return fail(TranscodeStage::OpenOutput, "adding the cover picture", AVERROR(ENOMEM));
+    if (const int copied = fn.avcodec_parameters_copy(stream->codecpar, picture.codecpar); copied < 0)
+        return fail(TranscodeStage::OpenOutput, "adding the cover picture", copied);
+    stream->codecpar->codec_tag = 0;
+    stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    stream->time_base = picture.time_base;
+    fn.av_dict_copy(&stream->metadata, picture.metadata, 0);
+    m_pictureStream = stream;
+    m_picture = &picture;
+    return {};
 }
 
 // Chapters move by the input's start time as its samples do.
@@ -130,9 +190,22 @@ TranscodeExpected<> Muxer::openFile(bool overwrite, const std::vector<InputFile>
 }
 
 TranscodeExpected<> Muxer::writeHeader() {
-    if (const int written = ffmpegFunctions().avformat_write_header(m_context.get(), nullptr); written < 0)
+    const FFmpegFunctionTable& fn = ffmpegFunctions();
+    if (const int written = fn.avformat_write_header(m_context.get(), m_headerOptions.address()); written < 0)
         return fail(TranscodeStage::WriteHeader, "writing the header of " + quoted(m_path), written);
     m_headerWritten = true;
+    if (!m_pictureStream)
+        return {};
+    PacketPtr packet(fn.av_packet_alloc());
+    if (!packet)
+        return fail(TranscodeStage::Write, "writing the cover picture", AVERROR(ENOMEM));
+    if (const int copied = fn.av_packet_ref(packet.get(), &m_picture->attached_pic); copied < 0)
+        return fail(TranscodeStage::Write, "writing the cover picture", copied);
+    packet->stream_index = m_pictureStream->index;
+    packet->pts = packet->dts = 0;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    if (const int written = fn.av_interleaved_write_frame(m_context.get(), packet.get()); written < 0)
+        return fail(TranscodeStage::Write, "writing the cover picture", written);
     return {};
 }
 

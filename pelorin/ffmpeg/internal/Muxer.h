@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pelorin/ffmpeg/FFmpegPtr.h"
+#include "pelorin/ffmpeg/Transcoder.h"
 #include "pelorin/ffmpeg/internal/Command.h"
 #include "pelorin/ffmpeg/internal/Demuxer.h"
 
@@ -28,8 +29,12 @@ public:
     // default: the first input's container tags without its dates and
     // product names, the source stream's tags with encoderName in place of
     // its encoder, its disposition, and the chapters of the first input
-    // that has any.
-    TranscodeExpected<> addStream(const Demuxer& demuxer, const std::string& encoderName);
+    // that has any. Keeping tags and cover, the container gets every tag of
+    // the source input instead, ID3 tags are written in version 2.3 (also
+    // into AIFF files), and the inputs' cover goes along: as an attached
+    // picture where the muxer writes one as cover art (MP3, MP4 and M4A,
+    // FLAC, AIFF), as a METADATA_BLOCK_PICTURE comment in Ogg files.
+    TranscodeExpected<> addStream(const Demuxer& demuxer, const std::string& encoderName, TagHandling tags);
     // Opens the file unless the muxer writes none. An existing file is
     // refused without overwrite, and an input never written over, whatever
     // name it was given by.
@@ -39,6 +44,7 @@ public:
     AVStream& stream() const { return *m_stream; }
     bool wantsGlobalHeader() const { return m_context->oformat->flags & AVFMT_GLOBALHEADER; }
 
+    // The header, then the cover picture, if any.
     TranscodeExpected<> writeHeader();
     // Writes an encoded packet whose timestamps are in timeBase. The muxer
     // takes the packet's data and leaves it blank.
@@ -50,11 +56,15 @@ public:
 
 private:
     TranscodeExpected<> copyChapters(const std::vector<InputFile>& inputs);
+    TranscodeExpected<> addCover(const AVStream& picture);
 
     OutputFormatContextPtr m_context;
     std::string m_path;
     FileOptions m_options;
     AVStream* m_stream = nullptr;
+    AVStream* m_pictureStream = nullptr;
+    const AVStream* m_picture = nullptr; // the input's, written after the header
+    Dictionary m_headerOptions;
     bool m_headerWritten = false;
     std::int64_t m_positionUs = 0;
 };

@@ -295,7 +295,15 @@ protected:
     static TranscodeResult run(const std::string& command, const TranscodeJob& job = {}) {
         return runTranscoder(platform::toUtf16(command), platform::toUtf16(*s_folder), job.pass,
                              job.firstPassShare, job.inputDurationMs, job.receiver, job.jobIndex,
-                             job.cancelFlag, job.progress);
+                             job.cancelFlag, job.progress, job.tags);
+    }
+
+    // A run that carries tags as the command-line tool does, to compare
+    // with the tool.
+    static TranscodeJob asTheTool() {
+        TranscodeJob job;
+        job.tags = TagHandling::AsCommandLine;
+        return job;
     }
 
     static std::string* s_folder; // private to this process
@@ -313,7 +321,7 @@ TEST_P(TranscoderParity, MatchesTheCommandLineTool) {
     const ParityCase& c = GetParam();
     const std::string ours = path(std::string("ours-") + c.name + c.output);
     const std::string theirs = referencePath(c);
-    ASSERT_EQ(run("ffmpeg -i " + path(c.input) + " -y " + c.options + " " + ours), TranscodeOk);
+    ASSERT_EQ(run("ffmpeg -i " + path(c.input) + " -y " + c.options + " " + ours, asTheTool()), TranscodeOk);
     if (std::string_view(c.output) == ".raw") {
         // Headerless samples: nothing to probe, but every byte to compare.
         const std::string expected = readFile(theirs);
@@ -346,7 +354,7 @@ TEST_P(TranscoderCatalogue, MatchesTheCommandLineTool) {
     const std::string ours = path("catalogue-" + c.name + c.extension);
     const std::string theirs = *s_media + "/catalogue-" + c.name + c.extension;
     const std::string command = builtCommand(c, path(c.input), ours);
-    const TranscodeResult result = run(command);
+    const TranscodeResult result = run(command, asTheTool());
     if (fs::exists(theirs + ".refused")) {
         EXPECT_NE(result, TranscodeOk) << command;
         return;
