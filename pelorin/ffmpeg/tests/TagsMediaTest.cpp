@@ -1,0 +1,299 @@
+#include "pelorin/ffmpeg/CommandLine.h"
+#include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "pelorin/ffmpeg/TranscoderRun.h"
+#include "pelorin/ffmpeg/tests/RecordingMessageBox.h"
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Tags and the cover of inputs written by other tools, converted to every
+// output that can hold them, read back by an independent tag library.
+namespace pelorin::ffmpeg {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string capture(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, got);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// What the tag library reads of one file.
+struct ReadTags {
+    std::string title, artist, album, track, pictures;
+    int mostValuesOfAKey = 0;
+    int id3Version = 0;
+};
+
+struct Input {
+    const char* name;
+    bool hasCover;
+};
+
+// Every way of carrying tags and a cover that the inputs of a music
+// library use: FLAC blocks, ID3v2.3 with APIC, MP4 atoms with covr, Vorbis
+// and Opus comments with METADATA_BLOCK_PICTURE, ASF attributes, RIFF
+// INFO, AIFF with an ID3 chunk.
+const Input kInputs[] = {
+    {"in.flac", true}, {"in.mp3", true},  {"in.m4a", true},  {"in.ogg", true},
+    {"in.opus", true}, {"in.wma", false}, {"in.wav", false}, {"in.aiff", true},
+};
+
+struct Output {
+    const char* name; // also the test's name
+    const char* options;
+    const char* extension;
+    bool holdsCover;
+    bool keysOnce;
+};
+
+const Output kOutputs[] = {
+    {"Mp3", "-acodec libmp3lame -ab 128000", ".mp3", true, true},
+    {"M4a", "-acodec aac -strict experimental", ".m4a", true, true},
+    {"Mp4", "-acodec aac -strict experimental", ".mp4", true, true},
+    {"Flac", "-acodec flac -f flac", ".flac", true, true},
+    {"OggVorbis", "-acodec libvorbis", ".ogg", true, true},
+    {"OggFlac", "-acodec flac", ".oga", true, true},
+    // FFmpeg's ASF muxer writes the title and the artist both in its
+    // content description and among the extended attributes.
+    {"Wma", "-acodec wmav2", ".wma", false, false},
+    {"Aiff", "-acodec pcm_s16be", ".aiff", true, true},
+    {"Wav", "-acodec pcm_s16le", ".wav", false, true},
+};
+
+struct Conversion {
+    Input input;
+    Output output;
+};
+
+std::vector<Conversion> conversions() {
+    std::vector<Conversion> all;
+    for (const Input& input : kInputs)
+        for (const Output& output : kOutputs)
+            all.push_back({input, output});
+    return all;
+}
+
+std::string stem(const char* name) {
+    return std::string(name).substr(3, std::string(name).find('.', 3) - 3);
+}
+
+std::string outputName(const Conversion& c, const char* mode) {
+    return std::string("out-") + mode + "-" + stem(c.input.name) + "-" + c.output.name + c.output.extension;
+}
+
+class TagsAndCover : public ::testing::TestWithParam<Conversion> {
+protected:
+    // The inputs, their conversions and what the tag library reads of them
+    // are made once for the build folder (CTest runs every case in a
+    // process of its own), in a folder renamed into place when complete.
+    static void SetUpTestSuite() {
+        testing::RecordingMessageBox messages;
+        ASSERT_TRUE(bindFFmpeg(messages));
+        ffmpegFunctions().av_log_set_level(AV_LOG_QUIET);
+        s_read = new std::map<std::string, ReadTags>;
+        std::string pattern = (fs::temp_directory_path() / "pelorin-tags-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        s_scratch = new std::string(pattern);
+        const char* binary = std::getenv("PROJECT_BINARY_DIR");
+        s_folder = new std::string(binary ? std::string(binary) + "/test-media/tags-1" : *s_scratch + "/media");
+        if (!fs::exists(*s_folder + "/tags.tsv")) {
+            ASSERT_NO_FATAL_FAILURE(makeMedia());
+        }
+        std::ifstream table(*s_folder + "/tags.tsv");
+        for (std::string line; std::getline(table, line);) {
+            std::vector<std::string> fields;
+            std::istringstream cells(line);
+            for (std::string cell; std::getline(cells, cell, '\t');)
+                fields.push_back(cell);
+            fields.resize(8);
+            (*s_read)[fs::path(fields[0]).filename().string()] =
+                ReadTags{fields[1], fields[2], fields[3], fields[4], fields[5],
+                         std::atoi(fields[6].c_str()), std::atoi(fields[7].c_str())};
+        }
+    }
+
+    static void makeMedia() {
+        const std::string target = *s_folder;
+        std::string pattern = target + "-XXXXXX";
+        fs::create_directories(fs::path(target).parent_path());
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        *s_folder = pattern;
+        ASSERT_NO_FATAL_FAILURE(makeInputs());
+        std::string files;
+        for (const Input& input : kInputs)
+            files += " '" + path(input.name) + "'";
+        for (const Conversion& c : conversions())
+            for (const auto& [mode, tags] : {std::pair{"keep", TagHandling::KeepTagsAndCover},
+                                             std::pair{"plain", TagHandling::AsCommandLine}}) {
+                const std::string output = path(outputName(c, mode));
+                if (convert(c, output, tags))
+                    files += " '" + output + "'";
+            }
+        const std::string script = std::string(PELORIN_SOURCE_DIR) + "/pelorin/ffmpeg/tests/read_tags.py";
+        const std::string table = capture("/usr/bin/python3 '" + script + "' --tsv" + files);
+        ASSERT_FALSE(table.empty()) << "python3-mutagen is needed";
+        std::ofstream(path("tags.tsv"), std::ios::binary) << table;
+        std::error_code error;
+        fs::rename(pattern, target, error);
+        if (error) // another test process was first
+            fs::remove_all(pattern, error);
+        *s_folder = target;
+    }
+
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(*s_scratch, ignored);
+        delete s_scratch;
+        delete s_folder;
+        delete s_read;
+    }
+
+    static std::string path(const std::string& name) { return *s_folder + "/" + name; }
+
+    static void makeInputs() {
+        const std::string tags = " -metadata title=Tïtle -metadata artist=Ärtist -metadata album=Album"
+                                 " -metadata album_artist=Various -metadata track=3/12 -metadata disc=1/2"
+                                 " -metadata date=2001 -metadata genre=Rock -metadata composer=Composer ";
+        const std::string tone = " -f lavfi -i sine=frequency=330:duration=0.5 ";
+        const std::string picture = " -i " + path("cover.jpg") +
+                                    " -map 0 -map 1 -c:v copy -disposition:v attached_pic ";
+        const std::string tool = "ffmpeg -nostdin -loglevel error -y";
+        const std::vector<std::string> commands = {
+            tool + " -f lavfi -i testsrc=size=48x32:duration=0.1 -frames:v 1 " + path("cover.jpg"),
+            tool + tone + picture + tags + path("in.flac"),
+            tool + tone + picture + " -id3v2_version 3" + tags + path("in.mp3"),
+            tool + tone + picture + " -c:a aac" + tags + path("in.m4a"),
+            tool + tone + " -c:a libvorbis" + tags + path("in.ogg"),
+            tool + tone + " -c:a libopus" + tags + path("in.opus"),
+            tool + tone + " -c:a wmav2" + tags + path("in.wma"),
+            tool + tone + tags + path("in.wav"),
+            tool + tone + picture + " -write_id3v2 1" + tags + path("in.aiff"),
+        };
+        for (const std::string& command : commands)
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // The command-line tool cannot put a picture into Ogg files; the tag
+        // library can.
+        const std::string addPictures =
+            "/usr/bin/python3 -c \"import base64,sys\n"
+            "from mutagen.flac import Picture\nfrom mutagen import File\n"
+            "data=open(sys.argv[1],'rb').read()\n"
+            "for name in sys.argv[2:]:\n"
+            "    f=File(name); p=Picture(); p.type=3; p.mime='image/jpeg'; p.data=data\n"
+            "    f['METADATA_BLOCK_PICTURE']=[base64.b64encode(p.write()).decode()]; f.save()\" " +
+            path("cover.jpg") + " " + path("in.ogg") + " " + path("in.opus");
+        ASSERT_EQ(std::system(addPictures.c_str()), 0) << "python3-mutagen is needed";
+    }
+
+    static bool convert(const Conversion& c, const std::string& output, TagHandling tags) {
+        const std::string command =
+            "ffmpeg -i \"" + path(c.input.name) + "\" -y -vn " + c.output.options + " \"" + output + "\"";
+        const auto arguments = splitCommandLine(platform::toUtf16(command));
+        TranscodeJob job;
+        job.tags = tags;
+        TranscoderRun run(job);
+        const auto done = arguments ? run.execute(*arguments) : TranscodeExpected<>{};
+        EXPECT_TRUE(done.has_value()) << command << ": " << (done ? "" : done.error().describe());
+        return done.has_value();
+    }
+
+    static int audioStreams(const std::string& file) {
+        const std::string streams = capture("ffprobe -v error -show_entries stream=codec_type:stream_disposition="
+                                            "attached_pic -of csv=p=0 '" +
+                                            file + "'");
+        int audio = 0;
+        std::istringstream lines(streams);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("audio")) {
+                ++audio;
+            } else if (line.starts_with("video")) {
+                EXPECT_EQ(line, "video,1") << file << ": a picture written as a video track";
+            }
+        }
+        return audio;
+    }
+
+    static std::string* s_scratch; // private to this process
+    static std::string* s_folder;  // shared by the build's test processes
+    static std::map<std::string, ReadTags>* s_read;
+};
+
+std::string* TagsAndCover::s_scratch = nullptr;
+std::string* TagsAndCover::s_folder = nullptr;
+std::map<std::string, ReadTags>* TagsAndCover::s_read = nullptr;
+
+TEST_P(TagsAndCover, ArriveInTheOutputsOwnWay) {
+    const Conversion& c = GetParam();
+    ASSERT_TRUE(s_read->count(c.input.name)) << "the tag library could not read " << c.input.name;
+    const ReadTags& input = s_read->at(c.input.name);
+    // The fixture itself carries what the conversions must keep.
+    ASSERT_EQ(input.title, "Tïtle");
+    ASSERT_EQ(input.artist, "Ärtist");
+    ASSERT_EQ(input.track, "3/12");
+
+    const std::string name = outputName(c, "keep");
+    ASSERT_TRUE(s_read->count(name)) << name;
+    const ReadTags& output = s_read->at(name);
+    EXPECT_EQ(output.title, input.title);
+    EXPECT_EQ(output.artist, input.artist);
+    EXPECT_EQ(output.album, input.album);
+    EXPECT_EQ(output.track, input.track);
+    if (c.input.hasCover) {
+        const std::string cover = capture("sha256sum '" + path("cover.jpg") + "'").substr(0, 64);
+        ASSERT_EQ(input.pictures, cover);
+    }
+    if (c.input.hasCover && c.output.holdsCover) {
+        // The picture's exact bytes, once.
+        EXPECT_EQ(output.pictures, input.pictures);
+    } else {
+        EXPECT_EQ(output.pictures, "");
+    }
+    if (c.output.keysOnce) {
+        EXPECT_EQ(output.mostValuesOfAKey, 1) << "a tag written twice";
+    }
+    if (std::string(c.output.extension) == ".mp3" || std::string(c.output.extension) == ".aiff") {
+        EXPECT_EQ(output.id3Version, 3);
+    }
+    EXPECT_EQ(audioStreams(path(name)), 1);
+}
+
+// Without the option a run carries what the command-line tool carries: the
+// container's tags and no picture.
+TEST_P(TagsAndCover, StayAsTheToolCarriesThemWhenNotKept) {
+    const Conversion& c = GetParam();
+    const std::string name = outputName(c, "plain");
+    ASSERT_TRUE(s_read->count(name)) << name;
+    EXPECT_EQ(s_read->at(name).pictures, "");
+    EXPECT_EQ(audioStreams(path(name)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, TagsAndCover, ::testing::ValuesIn(conversions()), [](const auto& info) {
+    return stem(info.param.input.name) + "To" + info.param.output.name;
+});
+
+// Ogg comments are stream tags, which the command-line tool leaves behind
+// in every other container; a kept run carries them.
+TEST_F(TagsAndCover, OggCommentsReachOtherContainersOnlyWhenKept) {
+    const Conversion c{kInputs[3], kOutputs[0]};
+    EXPECT_EQ(s_read->at(outputName(c, "keep")).title, "Tïtle");
+    EXPECT_EQ(s_read->at(outputName(c, "plain")).title, "");
+}
+
+} // namespace
+} // namespace pelorin::ffmpeg
