@@ -43,9 +43,10 @@ public:
             m_plan.unreadableFolder = true;
             return;
         }
-        std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-            return a.path().filename().native() < b.path().filename().native();
-        });
+        std::sort(entries.begin(), entries.end(),
+                  [](const fs::directory_entry& a, const fs::directory_entry& b) {
+                      return a.path().filename().native() < b.path().filename().native();
+                  });
         for (const fs::directory_entry& entry : entries)
             visit(entry, relative / entry.path().filename());
     }

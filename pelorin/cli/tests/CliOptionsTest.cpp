@@ -1,10 +1,11 @@
+#include "pelorin/cli/CliOptions.h"
+
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/AppWindow.h"
 #include "pelorin/app/Localizer.h"
 #include "pelorin/app/MappedData.h"
 #include "pelorin/cli/CliCommands.h"
 #include "pelorin/cli/CliInputs.h"
-#include "pelorin/cli/CliOptions.h"
 #include "pelorin/cli/CliSetting.h"
 #include "platform/Registry.h"
 
@@ -23,9 +24,9 @@
 namespace pelorin::cli {
 namespace {
 
+using pelorin::ffmpeg::TagHandling;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using pelorin::ffmpeg::TagHandling;
 namespace fs = std::filesystem;
 
 struct ParsedCase {
@@ -77,14 +78,13 @@ TEST_P(RefusesFolderOptions, WithAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusesFolderOptions,
-    ::testing::Values(RefusedCase{"OutputWithoutValue", {"a", "-o"}, "option '-o' needs a value"},
-                      RefusedCase{"LongOutputWithoutValue", {"a", "--output-dir"},
-                                  "option '--output-dir' needs a value"},
-                      RefusedCase{"EmptyOutput", {"-o", "", "a"}, "option '--output-dir' needs a folder"},
-                      RefusedCase{"EmptyAttachedOutput", {"--output-dir=", "a"},
-                                  "option '--output-dir' needs a folder"},
-                      RefusedCase{"RecursiveWithoutFolders", {"-R"}, "no files given"},
-                      RefusedCase{"NoTagsIsNoValueOption", {"--no-tags=1", "a"}, "unknown option '--no-tags=1'"}),
+    ::testing::Values(
+        RefusedCase{"OutputWithoutValue", {"a", "-o"}, "option '-o' needs a value"},
+        RefusedCase{"LongOutputWithoutValue", {"a", "--output-dir"}, "option '--output-dir' needs a value"},
+        RefusedCase{"EmptyOutput", {"-o", "", "a"}, "option '--output-dir' needs a folder"},
+        RefusedCase{"EmptyAttachedOutput", {"--output-dir=", "a"}, "option '--output-dir' needs a folder"},
+        RefusedCase{"RecursiveWithoutFolders", {"-R"}, "no files given"},
+        RefusedCase{"NoTagsIsNoValueOption", {"--no-tags=1", "a"}, "unknown option '--no-tags=1'"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 class TempFolder : public ::testing::Test {
@@ -150,7 +150,8 @@ TEST_F(PlanInputs, WalksInNameOrderAndPassesOverWhatIsNoAudio) {
     EXPECT_FALSE(plan.unreadableFolder);
     // Nothing hidden, in the output folder or behind a link to a folder was
     // even probed.
-    EXPECT_EQ(m_asked, (std::set<std::string>{"F/a/y.flac", "F/a/z.wav", "F/b.wav", "F/cover.jpg", "F/link.wav"}));
+    EXPECT_EQ(m_asked,
+              (std::set<std::string>{"F/a/y.flac", "F/a/z.wav", "F/b.wav", "F/cover.jpg", "F/link.wav"}));
 }
 
 TEST_F(PlanInputs, NamedPathsAreInputsAsGiven) {
@@ -199,10 +200,10 @@ TEST_P(TagsReachTheTranscoder, OnEveryRoute) {
 
     std::mutex lock;
     std::vector<TagHandling> seen;
-    const mp3conv::TranscodeFunction record =
-        [&](std::u16string_view, std::u16string_view, int, float, std::int64_t, void*, int,
-            const std::atomic<std::uint8_t>*, pelorin::ffmpeg::TranscodeProgressFn,
-            TagHandling tags) -> mp3conv::TranscodeOutcome {
+    const mp3conv::TranscodeFunction record = [&](std::u16string_view, std::u16string_view, int, float,
+                                                  std::int64_t, void*, int, const std::atomic<std::uint8_t>*,
+                                                  pelorin::ffmpeg::TranscodeProgressFn,
+                                                  TagHandling tags) -> mp3conv::TranscodeOutcome {
         std::scoped_lock locked(lock);
         seen.push_back(tags);
         return pelorin::ffmpeg::TranscodeOk;
@@ -216,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TagsCase{"KeptByDefault", {}, TagHandling::KeepTagsAndCover},
                       TagsCase{"NoTags", {"--no-tags"}, TagHandling::AsCommandLine},
                       TagsCase{"NoTagsWithJobs", {"--no-tags", "-j", "2"}, TagHandling::AsCommandLine},
-                      TagsCase{"NoTagsWithOutputFolder", {"--no-tags", "-o", "OUT"}, TagHandling::AsCommandLine},
+                      TagsCase{
+                          "NoTagsWithOutputFolder", {"--no-tags", "-o", "OUT"}, TagHandling::AsCommandLine},
                       TagsCase{"KeptWithOutputFolder", {"-o", "OUT"}, TagHandling::KeepTagsAndCover}),
     [](const ::testing::TestParamInfo<TagsCase>& info) { return std::string(info.param.name); });
 

@@ -14,10 +14,11 @@ constexpr const char* kFrontCover = "Cover (front)";
 
 // Keys that belong to the file they came from, not to the recording.
 constexpr std::string_view kFileKeys[] = {
-    "encoder",        "encoded_by_lavf", "creation_time", "major_brand", "minor_version",
-    "compatible_brands", "handler_name",  "vendor_id",     "language",    "duration",
-    "company_name",   "product_name",    "product_version", "iTunSMPB",  "iTunNORM",
-    "METADATA_BLOCK_PICTURE", "coverart", "coverartmime", "WM/Picture", "ENCODER",
+    "encoder",         "encoded_by_lavf",   "creation_time", "major_brand",
+    "minor_version",   "compatible_brands", "handler_name",  "vendor_id",
+    "language",        "duration",          "company_name",  "product_name",
+    "product_version", "iTunSMPB",          "iTunNORM",      "METADATA_BLOCK_PICTURE",
+    "coverart",        "coverartmime",      "WM/Picture",    "ENCODER",
 };
 
 bool sameKey(std::string_view a, std::string_view b) {
@@ -45,7 +46,8 @@ void foldTotals(const FFmpegFunctionTable& fn, Dictionary& tags) {
     for (const Totals& totals : kTotals) {
         std::string total;
         for (const char* key : totals.totalKeys) {
-            if (const AVDictionaryEntry* entry = fn.av_dict_get(tags.get(), key, nullptr, 0); entry && total.empty())
+            if (const AVDictionaryEntry* entry = fn.av_dict_get(tags.get(), key, nullptr, 0);
+                entry && total.empty())
                 total = entry->value;
             fn.av_dict_set(tags.address(), key, nullptr, 0);
         }
@@ -70,12 +72,18 @@ void copyTags(const FFmpegFunctionTable& fn, const AVDictionary* from, Dictionar
 
 const char* mimeTypeOf(AVCodecID codec) {
     switch (codec) {
-    case AV_CODEC_ID_PNG: return "image/png";
-    case AV_CODEC_ID_BMP: return "image/bmp";
-    case AV_CODEC_ID_GIF: return "image/gif";
-    case AV_CODEC_ID_TIFF: return "image/tiff";
-    case AV_CODEC_ID_WEBP: return "image/webp";
-    default: return "image/jpeg";
+    case AV_CODEC_ID_PNG:
+        return "image/png";
+    case AV_CODEC_ID_BMP:
+        return "image/bmp";
+    case AV_CODEC_ID_GIF:
+        return "image/gif";
+    case AV_CODEC_ID_TIFF:
+        return "image/tiff";
+    case AV_CODEC_ID_WEBP:
+        return "image/webp";
+    default:
+        return "image/jpeg";
     }
 }
 
