@@ -4,12 +4,11 @@
 #include "pelorin/ffmpeg/tests/RecordingMessageBox.h"
 #include "platform/Text.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -112,7 +111,8 @@ protected:
         ASSERT_TRUE(mkdtemp(pattern.data()));
         s_scratch = new std::string(pattern);
         const char* binary = std::getenv("PROJECT_BINARY_DIR");
-        s_folder = new std::string(binary ? std::string(binary) + "/test-media/tags-1" : *s_scratch + "/media");
+        s_folder =
+            new std::string(binary ? std::string(binary) + "/test-media/tags-1" : *s_scratch + "/media");
         if (!fs::exists(*s_folder + "/tags.tsv")) {
             ASSERT_NO_FATAL_FAILURE(makeMedia());
         }
@@ -123,9 +123,13 @@ protected:
             for (std::string cell; std::getline(cells, cell, '\t');)
                 fields.push_back(cell);
             fields.resize(8);
-            (*s_read)[fs::path(fields[0]).filename().string()] =
-                ReadTags{fields[1], fields[2], fields[3], fields[4], fields[5],
-                         std::atoi(fields[6].c_str()), std::atoi(fields[7].c_str())};
+            (*s_read)[fs::path(fields[0]).filename().string()] = ReadTags{fields[1],
+                                                                          fields[2],
+                                                                          fields[3],
+                                                                          fields[4],
+                                                                          fields[5],
+                                                                          std::atoi(fields[6].c_str()),
+                                                                          std::atoi(fields[7].c_str())};
         }
     }
 
@@ -172,8 +176,8 @@ protected:
                                  " -metadata album_artist=Various -metadata track=3/12 -metadata disc=1/2"
                                  " -metadata date=2001 -metadata genre=Rock -metadata composer=Composer ";
         const std::string tone = " -f lavfi -i sine=frequency=330:duration=0.5 ";
-        const std::string picture = " -i " + path("cover.jpg") +
-                                    " -map 0 -map 1 -c:v copy -disposition:v attached_pic ";
+        const std::string picture =
+            " -i " + path("cover.jpg") + " -map 0 -map 1 -c:v copy -disposition:v attached_pic ";
         const std::string tool = "ffmpeg -nostdin -loglevel error -y";
         const std::vector<std::string> commands = {
             tool + " -f lavfi -i testsrc=size=48x32:duration=0.1 -frames:v 1 " + path("cover.jpg"),
@@ -214,9 +218,10 @@ protected:
     }
 
     static int audioStreams(const std::string& file) {
-        const std::string streams = capture("ffprobe -v error -show_entries stream=codec_type:stream_disposition="
-                                            "attached_pic -of csv=p=0 '" +
-                                            file + "'");
+        const std::string streams =
+            capture("ffprobe -v error -show_entries stream=codec_type:stream_disposition="
+                    "attached_pic -of csv=p=0 '" +
+                    file + "'");
         int audio = 0;
         std::istringstream lines(streams);
         for (std::string line; std::getline(lines, line);) {
