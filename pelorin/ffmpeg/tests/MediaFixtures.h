@@ -38,4 +38,7 @@ private:
     std::string m_folder;
 };
 
+// What a shell command prints on its standard output.
+std::string capture(const std::string& command);
+
 } // namespace pelorin::ffmpeg::testing

@@ -1,6 +1,7 @@
 #include "pelorin/ffmpeg/CommandLine.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/TranscoderRun.h"
+#include "pelorin/ffmpeg/tests/MediaFixtures.h"
 #include "pelorin/ffmpeg/tests/RecordingMessageBox.h"
 #include "platform/Text.h"
 
@@ -21,17 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string capture(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, got);
-        pclose(pipe);
-    }
-    return text;
-}
+using testing::capture;
 
 // What the tag library reads of one file.
 struct ReadTags {
