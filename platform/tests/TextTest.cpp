@@ -35,4 +35,14 @@ TEST(Text, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(platform::toUtf8(u"x\xD800y"), "x\xEF\xBF\xBDy"); // lone surrogate
 }
 
+// Old tags hold Windows-1252; only what is not UTF-8 is taken for it.
+TEST(Text, LegacyTextIsToldFromUtf8AndConverted) {
+    EXPECT_TRUE(platform::isUtf8("T\xC3\xAFtle \xEF\xBF\xBD"));
+    EXPECT_TRUE(platform::isUtf8(""));
+    EXPECT_FALSE(platform::isUtf8("T\xEFtle"));
+    EXPECT_FALSE(platform::isUtf8("\xC0\xAF"));
+    EXPECT_EQ(platform::fromWindows1252("T\xEFtle \xC4"), "T\xC3\xAFtle \xC3\x84");
+    EXPECT_EQ(platform::fromWindows1252("\x80\x93\x9F\x81"), "\xE2\x82\xAC\xE2\x80\x9C\xC5\xB8\xC2\x81");
+}
+
 } // namespace

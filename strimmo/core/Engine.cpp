@@ -1,9 +1,9 @@
 #include "strimmo/core/Engine.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "strimmo/core/Playlists.h"
-#include "strimmo/core/internal/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +25,7 @@ namespace strimmo {
 
 namespace {
 
-using internal::FileDescriptor;
+using platform::FileDescriptor;
 
 std::string systemText(int code) {
     return std::strerror(code);

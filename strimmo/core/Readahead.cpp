@@ -1,6 +1,6 @@
 #include "strimmo/core/Readahead.h"
 
-#include "strimmo/core/internal/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +45,7 @@ void Readahead::run(std::stop_token stop) {
     // is wanted. No step waits for the disk in turn for every file.
     struct Opened {
         std::size_t index;
-        internal::FileDescriptor fd;
+        platform::FileDescriptor fd;
         off_t size;
     };
     std::deque<Opened> opened;
@@ -75,7 +75,7 @@ void Readahead::run(std::stop_token stop) {
         }
         // Non-blocking and not through links, as the engine opens it: a
         // FIFO must not stall this thread either.
-        internal::FileDescriptor fd(
+        platform::FileDescriptor fd(
             ::open(m_paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd)
             continue;

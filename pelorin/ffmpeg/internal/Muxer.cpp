@@ -1,11 +1,16 @@
 #include "pelorin/ffmpeg/internal/Muxer.h"
 
+#include "pelorin/ffmpeg/internal/AsfHeader.h"
 #include "pelorin/ffmpeg/internal/StageSupport.h"
 #include "pelorin/ffmpeg/internal/Tags.h"
+#include "platform/FileDescriptor.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace pelorin::ffmpeg::internal {
@@ -94,7 +99,10 @@ TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& 
         if (muxer == "aiff")
             fn.av_dict_set(m_headerOptions.address(), "write_id3v2", "1", 0);
     }
-    const AVStream* cover = findCover(demuxer.inputs());
+    // The ASF muxer writes every tag twice and no picture; the header is
+    // put right when the file is complete.
+    m_rewriteAsf = muxer == "asf";
+    std::optional<Cover> cover = findCover(demuxer.inputs());
     if (!cover)
         return {};
     if (muxer == "ogg" || muxer == "oga" || muxer == "opus" || muxer == "spx") {
@@ -102,26 +110,41 @@ TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& 
         fn.av_dict_set(&m_stream->metadata, "METADATA_BLOCK_PICTURE", comment.c_str(), 0);
         return {};
     }
+    if (muxer == "asf") {
+        m_cover = std::move(cover);
+        return {};
+    }
     if (muxer == "mp3" || muxer == "mp4" || muxer == "ipod" || muxer == "flac" || muxer == "aiff")
-        return addCover(*cover);
+        return addCover(std::move(*cover));
     return {};
 }
 
 // A stream of one packet, marked as an attached picture: the muxers above
 // write it as the file's cover art, never as a video track.
-TranscodeExpected<> Muxer::addCover(const AVStream& picture) {
+TranscodeExpected<> Muxer::addCover(Cover cover) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     AVStream* stream = fn.avformat_new_stream(m_context.get(), nullptr);
     if (!stream)
         return fail(TranscodeStage::OpenOutput, "adding the cover picture", AVERROR(ENOMEM));
-    if (const int copied = fn.avcodec_parameters_copy(stream->codecpar, picture.codecpar); copied < 0)
-        return fail(TranscodeStage::OpenOutput, "adding the cover picture", copied);
+    if (cover.parameters) {
+        if (const int copied = fn.avcodec_parameters_copy(stream->codecpar, cover.parameters); copied < 0)
+            return fail(TranscodeStage::OpenOutput, "adding the cover picture", copied);
+    } else {
+        stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        stream->codecpar->codec_id = cover.codec;
+        stream->codecpar->width = cover.width;
+        stream->codecpar->height = cover.height;
+    }
     stream->codecpar->codec_tag = 0;
     stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
-    stream->time_base = picture.time_base;
-    fn.av_dict_copy(&stream->metadata, picture.metadata, 0);
+    stream->time_base = AVRational{1, 90000};
+    if (!cover.description.empty())
+        fn.av_dict_set(&stream->metadata, "title", cover.description.c_str(), 0);
+    if (cover.front)
+        fn.av_dict_set(&stream->metadata, "comment", "Cover (front)", 0);
+    cover.parameters = nullptr;
     m_pictureStream = stream;
-    m_picture = &picture;
+    m_cover = std::move(cover);
     return {};
 }
 
@@ -199,8 +222,9 @@ TranscodeExpected<> Muxer::writeHeader() {
     PacketPtr packet(fn.av_packet_alloc());
     if (!packet)
         return fail(TranscodeStage::Write, "writing the cover picture", AVERROR(ENOMEM));
-    if (const int copied = fn.av_packet_ref(packet.get(), &m_picture->attached_pic); copied < 0)
-        return fail(TranscodeStage::Write, "writing the cover picture", copied);
+    if (const int made = fn.av_new_packet(packet.get(), static_cast<int>(m_cover->data.size())); made < 0)
+        return fail(TranscodeStage::Write, "writing the cover picture", made);
+    std::memcpy(packet->data, m_cover->data.data(), m_cover->data.size());
     packet->stream_index = m_pictureStream->index;
     packet->pts = packet->dts = 0;
     packet->flags |= AV_PKT_FLAG_KEY;
@@ -234,6 +258,100 @@ TranscodeExpected<> Muxer::finish() {
         if (!(format().flags & AVFMT_NOFILE))
             if (const int closed = fn.avio_closep(&m_context->pb); closed < 0)
                 return fail(TranscodeStage::Finish, what, closed);
+    }
+    if (m_rewriteAsf)
+        return rewriteAsfHeader();
+    return {};
+}
+
+namespace {
+
+bool readAll(int fd, char* data, std::size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t read = ::pread(fd, data, size, at);
+        if (read <= 0)
+            return false;
+        data += read;
+        size -= static_cast<std::size_t>(read);
+        at += read;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool copyRest(int from, off_t at, int to) {
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, 1 << 20, 0);
+        if (copied == 0)
+            return true;
+        if (copied > 0)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return false;
+        // A file system that cannot copy within the kernel.
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t read = ::pread(from, buffer, sizeof buffer, at);
+            if (read < 0)
+                return false;
+            if (read == 0)
+                return true;
+            if (!writeAll(to, buffer, static_cast<std::size_t>(read)))
+                return false;
+            at += read;
+        }
+    }
+}
+
+} // namespace
+
+// The header grows by the picture, so the file is written anew beside the
+// output and renamed over it: an interruption leaves the output as the
+// muxer wrote it.
+TranscodeExpected<> Muxer::rewriteAsfHeader() {
+    const std::string what = "adding the tags and cover to " + quoted(m_path);
+    platform::FileDescriptor source(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string header(asf::kHeaderStart, '\0');
+    if (!source || !readAll(source.get(), header.data(), header.size(), 0))
+        return fail(TranscodeStage::Finish, what, AVERROR(errno ? errno : EIO));
+    const std::uint64_t size = asf::headerSize(header);
+    struct stat status {};
+    if (size == 0 || fstat(source.get(), &status) != 0 || size > static_cast<std::uint64_t>(status.st_size))
+        return {}; // not a header this understands: the file stays as written
+    header.resize(size);
+    if (!readAll(source.get(), header.data() + asf::kHeaderStart, size - asf::kHeaderStart,
+                 asf::kHeaderStart))
+        return fail(TranscodeStage::Finish, what, AVERROR(EIO));
+    std::optional<asf::Picture> picture;
+    if (m_cover)
+        picture = asf::Picture{m_cover->front ? asf::kFrontCover : std::uint8_t{0},
+                               mimeTypeOf(m_cover->codec), m_cover->description, std::move(m_cover->data)};
+    const std::optional<std::string> rewritten = asf::rewriteHeader(header, picture ? &*picture : nullptr);
+    if (!rewritten || *rewritten == header)
+        return {};
+
+    std::string temporary = m_path + ".XXXXXX";
+    platform::FileDescriptor target(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!target)
+        return fail(TranscodeStage::Finish, what, AVERROR(errno));
+    const bool written = ::fchmod(target.get(), status.st_mode & 07777) == 0 &&
+                         writeAll(target.get(), rewritten->data(), rewritten->size()) &&
+                         copyRest(source.get(), static_cast<off_t>(size), target.get());
+    const int error = errno;
+    if (!written || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
+        const int failure = written ? errno : error;
+        ::unlink(temporary.c_str());
+        return fail(TranscodeStage::Finish, what, AVERROR(failure ? failure : EIO));
     }
     return {};
 }

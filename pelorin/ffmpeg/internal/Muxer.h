@@ -4,8 +4,10 @@
 #include "pelorin/ffmpeg/Transcoder.h"
 #include "pelorin/ffmpeg/internal/Command.h"
 #include "pelorin/ffmpeg/internal/Demuxer.h"
+#include "pelorin/ffmpeg/internal/Tags.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,8 @@ public:
     // the source input instead, ID3 tags are written in version 2.3 (also
     // into AIFF files), and the inputs' cover goes along: as an attached
     // picture where the muxer writes one as cover art (MP3, MP4 and M4A,
-    // FLAC, AIFF), as a METADATA_BLOCK_PICTURE comment in Ogg files.
+    // FLAC, AIFF), as a METADATA_BLOCK_PICTURE comment in Ogg files, as a
+    // WM/Picture attribute in ASF (WMA) files.
     TranscodeExpected<> addStream(const Demuxer& demuxer, const std::string& encoderName, TagHandling tags);
     // Opens the file unless the muxer writes none. An existing file is
     // refused without overwrite, and an input never written over, whatever
@@ -51,19 +54,23 @@ public:
     TranscodeExpected<> write(AVPacket& packet, AVRational timeBase);
     // Where the written audio ends, in microseconds.
     std::int64_t positionUs() const { return m_positionUs; }
-    // The trailer, then the file is flushed and closed: a full disk shows here.
+    // The trailer, then the file is flushed and closed: a full disk shows
+    // here. An ASF file keeping its tags then gets its picture and each of
+    // its descriptions once.
     TranscodeExpected<> finish();
 
 private:
     TranscodeExpected<> copyChapters(const std::vector<InputFile>& inputs);
-    TranscodeExpected<> addCover(const AVStream& picture);
+    TranscodeExpected<> addCover(Cover cover);
+    TranscodeExpected<> rewriteAsfHeader();
 
     OutputFormatContextPtr m_context;
     std::string m_path;
     FileOptions m_options;
     AVStream* m_stream = nullptr;
     AVStream* m_pictureStream = nullptr;
-    const AVStream* m_picture = nullptr; // the input's, written after the header
+    std::optional<Cover> m_cover; // written after the header, or into it (ASF)
+    bool m_rewriteAsf = false;
     Dictionary m_headerOptions;
     bool m_headerWritten = false;
     std::int64_t m_positionUs = 0;

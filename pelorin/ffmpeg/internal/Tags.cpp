@@ -1,8 +1,12 @@
 #include "pelorin/ffmpeg/internal/Tags.h"
 
+#include "pelorin/ffmpeg/internal/AsfHeader.h"
+#include "platform/Text.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string_view>
 #include <strings.h>
 
@@ -10,7 +14,7 @@ namespace pelorin::ffmpeg::internal {
 
 namespace {
 
-constexpr const char* kFrontCover = "Cover (front)";
+constexpr const char* kFrontCoverComment = "Cover (front)";
 
 // Keys that belong to the file they came from, not to the recording.
 constexpr std::string_view kFileKeys[] = {
@@ -66,24 +70,11 @@ void copyTags(const FFmpegFunctionTable& fn, const AVDictionary* from, Dictionar
             continue;
         // Keys match whatever their case, so a key the container and the
         // stream both hold is written once, with the container's value.
-        fn.av_dict_set(to.address(), entry->key, entry->value, AV_DICT_DONT_OVERWRITE);
-    }
-}
-
-const char* mimeTypeOf(AVCodecID codec) {
-    switch (codec) {
-    case AV_CODEC_ID_PNG:
-        return "image/png";
-    case AV_CODEC_ID_BMP:
-        return "image/bmp";
-    case AV_CODEC_ID_GIF:
-        return "image/gif";
-    case AV_CODEC_ID_TIFF:
-        return "image/tiff";
-    case AV_CODEC_ID_WEBP:
-        return "image/webp";
-    default:
-        return "image/jpeg";
+        // Legacy tags (ID3v1, old ID3v2 frames that claim Latin-1) reach
+        // here as their own bytes; every container takes Unicode.
+        const std::string value = platform::isUtf8(entry->value) ? std::string(entry->value)
+                                                                 : platform::fromWindows1252(entry->value);
+        fn.av_dict_set(to.address(), entry->key, value.c_str(), AV_DICT_DONT_OVERWRITE);
     }
 }
 
@@ -112,7 +103,124 @@ std::string base64(std::string_view bytes) {
     return out;
 }
 
+AVCodecID codecOf(std::string_view mime) {
+    constexpr std::pair<std::string_view, AVCodecID> kTypes[] = {
+        {"image/png", AV_CODEC_ID_PNG},   {"image/bmp", AV_CODEC_ID_BMP},   {"image/gif", AV_CODEC_ID_GIF},
+        {"image/tiff", AV_CODEC_ID_TIFF}, {"image/webp", AV_CODEC_ID_WEBP},
+    };
+    for (const auto& [type, codec] : kTypes)
+        if (sameKey(mime, type))
+            return codec;
+    return AV_CODEC_ID_MJPEG;
+}
+
+Cover coverOf(const AVStream& stream) {
+    const FFmpegFunctionTable& fn = ffmpegFunctions();
+    const AVDictionaryEntry* kind = fn.av_dict_get(stream.metadata, "comment", nullptr, 0);
+    const AVDictionaryEntry* title = fn.av_dict_get(stream.metadata, "title", nullptr, 0);
+    return Cover{std::string(reinterpret_cast<const char*>(stream.attached_pic.data),
+                             static_cast<std::size_t>(stream.attached_pic.size)),
+                 stream.codecpar->codec_id,
+                 std::max(stream.codecpar->width, 0),
+                 std::max(stream.codecpar->height, 0),
+                 kind && std::strcmp(kind->value, kFrontCoverComment) == 0,
+                 title ? title->value : "",
+                 stream.codecpar};
+}
+
+std::uint32_t bigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < width; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The width and height a picture's own header gives, for pictures FFmpeg
+// did not read: muxers refuse a picture without them.
+std::pair<int, int> pictureSize(std::string_view data, AVCodecID codec) {
+    const auto fits = [](std::uint32_t width, std::uint32_t height) {
+        return width > 0 && height > 0 && width <= 65535 && height <= 65535
+                   ? std::pair<int, int>(static_cast<int>(width), static_cast<int>(height))
+                   : std::pair<int, int>(0, 0);
+    };
+    switch (codec) {
+    case AV_CODEC_ID_PNG:
+        return data.size() >= 24 ? fits(bigEndian(data, 16, 4), bigEndian(data, 20, 4)) : std::pair(0, 0);
+    case AV_CODEC_ID_GIF:
+        return data.size() >= 10 ? fits(littleEndian(data, 6, 2), littleEndian(data, 8, 2)) : std::pair(0, 0);
+    case AV_CODEC_ID_BMP:
+        return data.size() >= 26 ? fits(littleEndian(data, 18, 4), littleEndian(data, 22, 4) & 0x7FFFFFFF)
+                                 : std::pair(0, 0);
+    default:
+        break;
+    }
+    // JPEG: the frame header (SOF0 to SOF15, less DHT, JPG and DAC) holds them.
+    for (std::size_t at = 2; at + 9 <= data.size();) {
+        if (static_cast<unsigned char>(data[at]) != 0xFF)
+            return {0, 0};
+        const unsigned marker = static_cast<unsigned char>(data[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return fits(bigEndian(data, at + 7, 2), bigEndian(data, at + 5, 2));
+        at += 2 + bigEndian(data, at + 2, 2);
+    }
+    return {0, 0};
+}
+
+// ASF headers are a few kilobytes; a picture makes them larger. One that
+// claims more than this is damaged.
+constexpr std::uint64_t kLargestAsfHeader = 64 << 20;
+
+std::optional<Cover> asfCover(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string header(asf::kHeaderStart, '\0');
+    if (!file.read(header.data(), static_cast<std::streamsize>(header.size())))
+        return std::nullopt;
+    const std::uint64_t size = asf::headerSize(header);
+    if (size == 0 || size > kLargestAsfHeader)
+        return std::nullopt;
+    header.resize(size);
+    if (!file.read(header.data() + asf::kHeaderStart, static_cast<std::streamsize>(size - asf::kHeaderStart)))
+        return std::nullopt;
+    std::optional<asf::Picture> picture = asf::findPicture(header);
+    if (!picture)
+        return std::nullopt;
+    const AVCodecID codec = codecOf(picture->mime);
+    const auto [width, height] = pictureSize(picture->data, codec);
+    if (width == 0)
+        return std::nullopt; // not a picture a muxer would take
+    return Cover{std::move(picture->data),        codec,  width, height, picture->type == asf::kFrontCover,
+                 std::move(picture->description), nullptr};
+}
+
 } // namespace
+
+const char* mimeTypeOf(AVCodecID codec) {
+    switch (codec) {
+    case AV_CODEC_ID_PNG:
+        return "image/png";
+    case AV_CODEC_ID_BMP:
+        return "image/bmp";
+    case AV_CODEC_ID_GIF:
+        return "image/gif";
+    case AV_CODEC_ID_TIFF:
+        return "image/tiff";
+    case AV_CODEC_ID_WEBP:
+        return "image/webp";
+    default:
+        return "image/jpeg";
+    }
+}
 
 Dictionary collectTags(const Demuxer& demuxer) {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
@@ -123,40 +231,45 @@ Dictionary collectTags(const Demuxer& demuxer) {
     return tags;
 }
 
-const AVStream* findCover(const std::vector<InputFile>& inputs) {
-    const FFmpegFunctionTable& fn = ffmpegFunctions();
-    const AVStream* first = nullptr;
+std::optional<Cover> findCover(const std::vector<InputFile>& inputs) {
+    std::optional<Cover> first;
     for (const InputFile& input : inputs) {
+        bool pictured = false;
         for (unsigned i = 0; i < input.context->nb_streams; ++i) {
-            const AVStream* stream = input.context->streams[i];
-            if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || stream->attached_pic.size <= 0)
+            const AVStream& stream = *input.context->streams[i];
+            if (!(stream.disposition & AV_DISPOSITION_ATTACHED_PIC) || stream.attached_pic.size <= 0)
                 continue;
-            const AVDictionaryEntry* kind = fn.av_dict_get(stream->metadata, "comment", nullptr, 0);
-            if (kind && std::strcmp(kind->value, kFrontCover) == 0)
-                return stream;
+            Cover cover = coverOf(stream);
+            if (cover.front)
+                return cover;
             if (!first)
-                first = stream;
+                first = std::move(cover);
+            pictured = true;
         }
+        // FFmpeg's ASF demuxer reads no picture larger than 64 KiB.
+        if (!pictured && std::string_view(input.context->iformat->name) == "asf")
+            if (std::optional<Cover> cover = asfCover(input.path)) {
+                if (cover->front)
+                    return cover;
+                if (!first)
+                    first = std::move(cover);
+            }
     }
     return first;
 }
 
-std::string pictureComment(const AVStream& picture) {
-    const FFmpegFunctionTable& fn = ffmpegFunctions();
-    const AVDictionaryEntry* kind = fn.av_dict_get(picture.metadata, "comment", nullptr, 0);
-    const AVDictionaryEntry* title = fn.av_dict_get(picture.metadata, "title", nullptr, 0);
+std::string pictureComment(const Cover& picture) {
     constexpr std::uint32_t kOther = 0;
     constexpr std::uint32_t kFront = 3;
     std::string block;
-    appendWord(block, kind && std::strcmp(kind->value, kFrontCover) == 0 ? kFront : kOther);
-    appendSized(block, mimeTypeOf(picture.codecpar->codec_id));
-    appendSized(block, title ? title->value : "");
-    appendWord(block, static_cast<std::uint32_t>(std::max(picture.codecpar->width, 0)));
-    appendWord(block, static_cast<std::uint32_t>(std::max(picture.codecpar->height, 0)));
+    appendWord(block, picture.front ? kFront : kOther);
+    appendSized(block, mimeTypeOf(picture.codec));
+    appendSized(block, picture.description);
+    appendWord(block, static_cast<std::uint32_t>(picture.width));
+    appendWord(block, static_cast<std::uint32_t>(picture.height));
     appendWord(block, 24); // colour depth in bits
     appendWord(block, 0);  // not an indexed picture
-    appendSized(block, std::string_view(reinterpret_cast<const char*>(picture.attached_pic.data),
-                                        static_cast<std::size_t>(picture.attached_pic.size)));
+    appendSized(block, picture.data);
     return base64(block);
 }
 

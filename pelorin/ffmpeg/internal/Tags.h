@@ -3,6 +3,7 @@
 #include "pelorin/ffmpeg/FFmpegPtr.h"
 #include "pelorin/ffmpeg/internal/Demuxer.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,31 @@ namespace pelorin::ffmpeg::internal {
 // handler names, gapless data) and pictures written as text are left out.
 Dictionary collectTags(const Demuxer& demuxer);
 
+// A cover picture, its bytes as the input holds them.
+struct Cover {
+    std::string data;
+    AVCodecID codec = AV_CODEC_ID_MJPEG;
+    int width = 0;
+    int height = 0;
+    bool front = true;
+    std::string description;
+    // The picture stream's parameters where FFmpeg read the picture; they
+    // outlive the cover only as long as the inputs stay open.
+    const AVCodecParameters* parameters = nullptr;
+};
+
 // The picture to carry: the first attached picture of the inputs marked as
-// the front cover, otherwise their first attached picture; null for none.
-const AVStream* findCover(const std::vector<InputFile>& inputs);
+// the front cover, otherwise their first attached picture; for ASF (WMA)
+// inputs, whose pictures FFmpeg's demuxer does not read, their WM/Picture
+// attributes. Nothing for none.
+std::optional<Cover> findCover(const std::vector<InputFile>& inputs);
+
+// The MIME type of a picture coded as codec.
+const char* mimeTypeOf(AVCodecID codec);
 
 // The value of a METADATA_BLOCK_PICTURE comment holding the picture: a FLAC
 // PICTURE block in base64, as Ogg Vorbis, Opus and FLAC-in-Ogg files carry
 // a cover.
-std::string pictureComment(const AVStream& picture);
+std::string pictureComment(const Cover& picture);
 
 } // namespace pelorin::ffmpeg::internal

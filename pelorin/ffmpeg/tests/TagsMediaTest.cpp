@@ -34,15 +34,20 @@ struct ReadTags {
 struct Input {
     const char* name;
     bool hasCover;
+    const char* track; // ID3v1 has no place for the total
+    bool libraryReads; // the tag library has no reader of Matroska
 };
 
 // Every way of carrying tags and a cover that the inputs of a music
-// library use: FLAC blocks, ID3v2.3 with APIC, MP4 atoms with covr, Vorbis
-// and Opus comments with METADATA_BLOCK_PICTURE, ASF attributes, RIFF
-// INFO, AIFF with an ID3 chunk.
+// library use: FLAC blocks, ID3v2.3 with APIC, ID3v1, MP4 atoms with covr,
+// Vorbis and Opus comments with METADATA_BLOCK_PICTURE, ASF attributes with
+// WM/Picture, RIFF INFO, AIFF with an ID3 chunk, APEv2 with a cover item,
+// Matroska tags with a cover attachment.
 const Input kInputs[] = {
-    {"in.flac", true}, {"in.mp3", true},  {"in.m4a", true},  {"in.ogg", true},
-    {"in.opus", true}, {"in.wma", false}, {"in.wav", false}, {"in.aiff", true},
+    {"in.flac", true, "3/12", true}, {"in.mp3", true, "3/12", true},  {"in-v1.mp3", false, "3", true},
+    {"in.m4a", true, "3/12", true},  {"in.ogg", true, "3/12", true},  {"in.opus", true, "3/12", true},
+    {"in.wma", true, "3/12", true},  {"in.wav", false, "3/12", true}, {"in.aiff", true, "3/12", true},
+    {"in.wv", true, "3/12", true},   {"in.mka", true, "3/12", false},
 };
 
 struct Output {
@@ -60,9 +65,7 @@ const Output kOutputs[] = {
     {"Flac", "-acodec flac -f flac", ".flac", true, true},
     {"OggVorbis", "-acodec libvorbis", ".ogg", true, true},
     {"OggFlac", "-acodec flac", ".oga", true, true},
-    // FFmpeg's ASF muxer writes the title and the artist both in its
-    // content description and among the extended attributes.
-    {"Wma", "-acodec wmav2", ".wma", false, false},
+    {"Wma", "-acodec wmav2", ".wma", true, true},
     {"Aiff", "-acodec pcm_s16be", ".aiff", true, true},
     {"Wav", "-acodec pcm_s16le", ".wav", false, true},
 };
@@ -103,7 +106,7 @@ protected:
         s_scratch = new std::string(pattern);
         const char* binary = std::getenv("PROJECT_BINARY_DIR");
         s_folder =
-            new std::string(binary ? std::string(binary) + "/test-media/tags-1" : *s_scratch + "/media");
+            new std::string(binary ? std::string(binary) + "/test-media/tags-2" : *s_scratch + "/media");
         if (!fs::exists(*s_folder + "/tags.tsv")) {
             ASSERT_NO_FATAL_FAILURE(makeMedia());
         }
@@ -170,8 +173,13 @@ protected:
         const std::string picture =
             " -i " + path("cover.jpg") + " -map 0 -map 1 -c:v copy -disposition:v attached_pic ";
         const std::string tool = "ffmpeg -nostdin -loglevel error -y";
+        const std::string attached = " -attach " + path("cover.jpg") +
+                                     " -metadata:s:t mimetype=image/jpeg -metadata:s:t filename=cover.jpg ";
         const std::vector<std::string> commands = {
             tool + " -f lavfi -i testsrc=size=48x32:duration=0.1 -frames:v 1 " + path("cover.jpg"),
+            tool + tone + " -id3v2_version 0 " + path("in-v1.mp3"),
+            tool + tone + tags + path("in.wv"),
+            tool + tone + attached + tags + path("in.mka"),
             tool + tone + picture + tags + path("in.flac"),
             tool + tone + picture + " -id3v2_version 3" + tags + path("in.mp3"),
             tool + tone + picture + " -c:a aac" + tags + path("in.m4a"),
@@ -183,16 +191,27 @@ protected:
         };
         for (const std::string& command : commands)
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        // The command-line tool cannot put a picture into Ogg files; the tag
-        // library can.
+        // The command-line tool cannot put a picture into Ogg, ASF or APEv2
+        // tags, nor write an ID3v1 tag with these texts; the tag library
+        // and a few bytes of ours can.
         const std::string addPictures =
-            "/usr/bin/python3 -c \"import base64,sys\n"
+            "/usr/bin/python3 -c \"import base64,struct,sys\n"
             "from mutagen.flac import Picture\nfrom mutagen import File\n"
+            "from mutagen.asf import ASFByteArrayAttribute\nfrom mutagen.apev2 import APEValue, BINARY\n"
             "data=open(sys.argv[1],'rb').read()\n"
-            "for name in sys.argv[2:]:\n"
+            "for name in sys.argv[2:4]:\n"
             "    f=File(name); p=Picture(); p.type=3; p.mime='image/jpeg'; p.data=data\n"
-            "    f['METADATA_BLOCK_PICTURE']=[base64.b64encode(p.write()).decode()]; f.save()\" " +
-            path("cover.jpg") + " " + path("in.ogg") + " " + path("in.opus");
+            "    f['METADATA_BLOCK_PICTURE']=[base64.b64encode(p.write()).decode()]; f.save()\n"
+            "f=File(sys.argv[4])\n"
+            "f['WM/Picture']=[ASFByteArrayAttribute(struct.pack('<BI',3,len(data))+"
+            "'image/jpeg'.encode('utf-16-le')+bytes(4)+data)]; f.save()\n"
+            "f=File(sys.argv[5]); f['Cover Art (Front)']=APEValue(b'cover.jpg\\0'+data, BINARY); f.save()\n"
+            "v1=b'TAG'+b''.join(t.encode('latin-1').ljust(30,b'\\0') for t in "
+            "('T\\xeftle','\\xc4rtist','Album'))"
+            "+b'2001'+bytes(28)+bytes([0,3,17])\n"
+            "open(sys.argv[6],'ab').write(v1)\" " +
+            path("cover.jpg") + " " + path("in.ogg") + " " + path("in.opus") + " " + path("in.wma") + " " +
+            path("in.wv") + " " + path("in-v1.mp3");
         ASSERT_EQ(std::system(addPictures.c_str()), 0) << "python3-mutagen is needed";
     }
 
@@ -236,27 +255,28 @@ std::map<std::string, ReadTags>* TagsAndCover::s_read = nullptr;
 
 TEST_P(TagsAndCover, ArriveInTheOutputsOwnWay) {
     const Conversion& c = GetParam();
-    ASSERT_TRUE(s_read->count(c.input.name)) << "the tag library could not read " << c.input.name;
-    const ReadTags& input = s_read->at(c.input.name);
-    // The fixture itself carries what the conversions must keep.
-    ASSERT_EQ(input.title, "Tïtle");
-    ASSERT_EQ(input.artist, "Ärtist");
-    ASSERT_EQ(input.track, "3/12");
+    const std::string cover = capture("sha256sum '" + path("cover.jpg") + "'").substr(0, 64);
+    if (c.input.libraryReads) {
+        ASSERT_TRUE(s_read->count(c.input.name)) << "the tag library could not read " << c.input.name;
+        const ReadTags& input = s_read->at(c.input.name);
+        // The fixture itself carries what the conversions must keep.
+        ASSERT_EQ(input.title, "Tïtle");
+        ASSERT_EQ(input.artist, "Ärtist");
+        ASSERT_EQ(input.album, "Album");
+        ASSERT_EQ(input.track, c.input.track);
+        ASSERT_EQ(input.pictures, c.input.hasCover ? cover : "");
+    }
 
     const std::string name = outputName(c, "keep");
     ASSERT_TRUE(s_read->count(name)) << name;
     const ReadTags& output = s_read->at(name);
-    EXPECT_EQ(output.title, input.title);
-    EXPECT_EQ(output.artist, input.artist);
-    EXPECT_EQ(output.album, input.album);
-    EXPECT_EQ(output.track, input.track);
-    if (c.input.hasCover) {
-        const std::string cover = capture("sha256sum '" + path("cover.jpg") + "'").substr(0, 64);
-        ASSERT_EQ(input.pictures, cover);
-    }
+    EXPECT_EQ(output.title, "Tïtle");
+    EXPECT_EQ(output.artist, "Ärtist");
+    EXPECT_EQ(output.album, "Album");
+    EXPECT_EQ(output.track, c.input.track);
     if (c.input.hasCover && c.output.holdsCover) {
         // The picture's exact bytes, once.
-        EXPECT_EQ(output.pictures, input.pictures);
+        EXPECT_EQ(output.pictures, cover);
     } else {
         EXPECT_EQ(output.pictures, "");
     }
@@ -286,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Library, TagsAndCover, ::testing::ValuesIn(conversions(
 // Ogg comments are stream tags, which the command-line tool leaves behind
 // in every other container; a kept run carries them.
 TEST_F(TagsAndCover, OggCommentsReachOtherContainersOnlyWhenKept) {
-    const Conversion c{kInputs[3], kOutputs[0]};
+    const Conversion c{kInputs[4], kOutputs[0]};
     EXPECT_EQ(s_read->at(outputName(c, "keep")).title, "Tïtle");
     EXPECT_EQ(s_read->at(outputName(c, "plain")).title, "");
 }

@@ -36,6 +36,18 @@ def riff_info(path):
             'track': tags.get('IPRT') or tags.get('ITRK'), 'pictures': [], 'keys': {k: 1 for k in tags}}
 
 
+def asf_picture(value):
+    """The picture bytes of a WM/Picture value: kind, size, MIME type and
+    description (UTF-16LE, each ended by a zero unit), then the data."""
+    size = struct.unpack('<I', value[1:5])[0]
+    at = 5
+    for _ in range(2):
+        while value[at:at + 2] != b'\0\0':
+            at += 2
+        at += 2
+    return value[at:at + size]
+
+
 def first(tags, *keys):
     for key in keys:
         value = tags.get(key)
@@ -74,7 +86,11 @@ def read(path):
     if kind == 'ASF':
         return {'title': first(tags, 'Title'), 'artist': first(tags, 'Author'),
                 'album': first(tags, 'WM/AlbumTitle'), 'track': first(tags, 'WM/TrackNumber'),
-                'pictures': [sha(p.value) for p in tags.get('WM/Picture', [])], 'keys': keys}
+                'pictures': [sha(asf_picture(p.value)) for p in tags.get('WM/Picture', [])], 'keys': keys}
+    if type(tags).__name__ == 'APEv2':
+        pictures = [sha(bytes(v.value).split(b'\0', 1)[1]) for k, v in tags.items() if k.lower().startswith('cover art')]
+        return {'title': first(tags, 'Title'), 'artist': first(tags, 'Artist'), 'album': first(tags, 'Album'),
+                'track': first(tags, 'Track'), 'pictures': pictures, 'keys': keys}
     # Vorbis comments: FLAC, Ogg Vorbis, Opus, FLAC in Ogg.
     if hasattr(audio, 'pictures'):
         pictures = [sha(p.data) for p in audio.pictures]

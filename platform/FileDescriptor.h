@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace strimmo::internal {
+namespace platform {
 
 // Owns one open file descriptor and closes it exactly once: when dropped,
 // reset, or closed explicitly. Moving hands the descriptor over; the source
@@ -44,4 +44,4 @@ private:
     int m_fd = -1;
 };
 
-} // namespace strimmo::internal
+} // namespace platform
