@@ -81,7 +81,9 @@ void appendNumber(std::string& out, std::uint64_t value, std::size_t width) {
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-void appendGuid(std::string& out, const Guid& guid) { out.append(reinterpret_cast<const char*>(guid.data()), guid.size()); }
+void appendGuid(std::string& out, const Guid& guid) {
+    out.append(reinterpret_cast<const char*>(guid.data()), guid.size());
+}
 
 void appendObject(std::string& out, const Guid& guid, std::string_view body) {
     appendGuid(out, guid);
@@ -208,7 +210,8 @@ std::optional<Picture> readPicture(std::string_view value) {
     const auto data = in.bytes(*size);
     if (!data || data->empty())
         return std::nullopt;
-    return Picture{static_cast<std::uint8_t>(*type), fromUtf16(*mime), fromUtf16(*description), std::string(*data)};
+    return Picture{static_cast<std::uint8_t>(*type), fromUtf16(*mime), fromUtf16(*description),
+                   std::string(*data)};
 }
 
 std::string pictureValue(const Picture& picture) {
@@ -255,8 +258,9 @@ std::string metadataLibraryBody(const std::vector<std::string_view>& kept, const
     return body;
 }
 
-std::optional<std::vector<std::string_view>> keptAttributes(const std::optional<std::vector<Attribute>>& attributes,
-                                                            const bool (&described)[5], bool dropPictures) {
+std::optional<std::vector<std::string_view>>
+keptAttributes(const std::optional<std::vector<Attribute>>& attributes, const bool (&described)[5],
+               bool dropPictures) {
     if (!attributes)
         return std::nullopt;
     std::vector<std::string_view> kept;

@@ -1,6 +1,7 @@
 #include "pelorin/ffmpeg/internal/Muxer.h"
 
 #include "pelorin/ffmpeg/internal/AsfHeader.h"
+#include "pelorin/ffmpeg/internal/Id3Frames.h"
 #include "pelorin/ffmpeg/internal/StageSupport.h"
 #include "pelorin/ffmpeg/internal/Tags.h"
 #include "platform/FileDescriptor.h"
@@ -94,6 +95,7 @@ TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& 
     fn.av_dict_free(&m_stream->metadata);
     fn.av_dict_set(&m_stream->metadata, "encoder", encoderValue.c_str(), 0);
     if (muxer == "mp3" || muxer == "aiff") {
+        m_moveComments = true;
         // Version 2.3 is the one every player reads; 2.4 is not.
         fn.av_dict_set(m_headerOptions.address(), "id3v2_version", "3", 0);
         if (muxer == "aiff")
@@ -261,6 +263,8 @@ TranscodeExpected<> Muxer::finish() {
     }
     if (m_rewriteAsf)
         return rewriteAsfHeader();
+    if (m_moveComments)
+        return moveComments();
     return {};
 }
 
@@ -313,7 +317,55 @@ bool copyRest(int from, off_t at, int to) {
     }
 }
 
+// Where the ID3 tag of an MP3 file (its start) or of an AIFF file (its
+// "ID3 " chunk) begins; nothing without one.
+std::optional<off_t> id3TagAt(int fd, std::string_view muxer) {
+    if (muxer == "mp3")
+        return 0;
+    char form[12];
+    if (!readAll(fd, form, sizeof form, 0) || std::memcmp(form, "FORM", 4) != 0)
+        return std::nullopt;
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return std::nullopt;
+    for (off_t at = sizeof form; at + 8 <= status.st_size;) {
+        unsigned char chunk[8];
+        if (!readAll(fd, reinterpret_cast<char*>(chunk), sizeof chunk, at))
+            return std::nullopt;
+        if (std::memcmp(chunk, "ID3 ", 4) == 0)
+            return at + 8;
+        const off_t size = static_cast<off_t>(chunk[4]) << 24 | chunk[5] << 16 | chunk[6] << 8 | chunk[7];
+        at += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+// The tag keeps its size, so it is rewritten where it stands.
+TranscodeExpected<> Muxer::moveComments() {
+    const std::string what = "writing the comments of " + quoted(m_path);
+    platform::FileDescriptor file(::open(m_path.c_str(), O_RDWR | O_CLOEXEC));
+    if (!file)
+        return fail(TranscodeStage::Finish, what, AVERROR(errno));
+    const std::optional<off_t> at = id3TagAt(file.get(), format().name);
+    std::string tag(10, '\0');
+    if (!at || !readAll(file.get(), tag.data(), tag.size(), *at))
+        return {};
+    const std::size_t size = id3::tagSize(tag);
+    if (size == 0)
+        return {};
+    tag.resize(size);
+    if (!readAll(file.get(), tag.data() + 10, size - 10, *at + 10))
+        return {};
+    const std::optional<std::string> moved = id3::withCommentFrames(tag);
+    if (!moved)
+        return {};
+    if (::pwrite(file.get(), moved->data(), moved->size(), *at) != static_cast<ssize_t>(moved->size()) ||
+        !file.close())
+        return fail(TranscodeStage::Finish, what, AVERROR(errno ? errno : EIO));
+    return {};
+}
 
 // The header grows by the picture, so the file is written anew beside the
 // output and renamed over it: an interruption leaves the output as the

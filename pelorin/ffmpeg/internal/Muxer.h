@@ -56,13 +56,14 @@ public:
     std::int64_t positionUs() const { return m_positionUs; }
     // The trailer, then the file is flushed and closed: a full disk shows
     // here. An ASF file keeping its tags then gets its picture and each of
-    // its descriptions once.
+    // its descriptions once; an ID3 tag its comment in a comment frame.
     TranscodeExpected<> finish();
 
 private:
     TranscodeExpected<> copyChapters(const std::vector<InputFile>& inputs);
     TranscodeExpected<> addCover(Cover cover);
     TranscodeExpected<> rewriteAsfHeader();
+    TranscodeExpected<> moveComments();
 
     OutputFormatContextPtr m_context;
     std::string m_path;
@@ -71,6 +72,7 @@ private:
     AVStream* m_pictureStream = nullptr;
     std::optional<Cover> m_cover; // written after the header, or into it (ASF)
     bool m_rewriteAsf = false;
+    bool m_moveComments = false; // into the ID3 frames players read them from
     Dictionary m_headerOptions;
     bool m_headerWritten = false;
     std::int64_t m_positionUs = 0;

@@ -56,7 +56,8 @@ std::string muxedHeader() {
         extended += text("v");
     }
     const std::string children = object(kFileProperties, properties) + object(kHeaderExtension, extension) +
-                                 object(kContentDescription, description) + object(kExtendedContent, extended);
+                                 object(kContentDescription, description) +
+                                 object(kExtendedContent, extended);
     std::string header(kHeaderObject, 16);
     number(header, 30 + children.size(), 8);
     number(header, 4, 4);
@@ -104,7 +105,8 @@ TEST_P(AsfPicture, IsAddedWholeAndFoundAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AsfPicture,
-                         ::testing::Values(PictureCase{"Small", 1000}, PictureCase{"AboveSixtyFourKiB", 70000}),
+                         ::testing::Values(PictureCase{"Small", 1000},
+                                           PictureCase{"AboveSixtyFourKiB", 70000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AsfHeader, DescriptionsAreWrittenOnce) {

@@ -29,6 +29,7 @@ struct ReadTags {
     std::string title, artist, album, track, pictures;
     int mostValuesOfAKey = 0;
     int id3Version = 0;
+    std::string comment;
 };
 
 struct Input {
@@ -106,7 +107,7 @@ protected:
         s_scratch = new std::string(pattern);
         const char* binary = std::getenv("PROJECT_BINARY_DIR");
         s_folder =
-            new std::string(binary ? std::string(binary) + "/test-media/tags-2" : *s_scratch + "/media");
+            new std::string(binary ? std::string(binary) + "/test-media/tags-3" : *s_scratch + "/media");
         if (!fs::exists(*s_folder + "/tags.tsv")) {
             ASSERT_NO_FATAL_FAILURE(makeMedia());
         }
@@ -116,14 +117,15 @@ protected:
             std::istringstream cells(line);
             for (std::string cell; std::getline(cells, cell, '\t');)
                 fields.push_back(cell);
-            fields.resize(8);
+            fields.resize(9);
             (*s_read)[fs::path(fields[0]).filename().string()] = ReadTags{fields[1],
                                                                           fields[2],
                                                                           fields[3],
                                                                           fields[4],
                                                                           fields[5],
                                                                           std::atoi(fields[6].c_str()),
-                                                                          std::atoi(fields[7].c_str())};
+                                                                          std::atoi(fields[7].c_str()),
+                                                                          fields[8]};
         }
     }
 
@@ -168,7 +170,8 @@ protected:
     static void makeInputs() {
         const std::string tags = " -metadata title=Tïtle -metadata artist=Ärtist -metadata album=Album"
                                  " -metadata album_artist=Various -metadata track=3/12 -metadata disc=1/2"
-                                 " -metadata date=2001 -metadata genre=Rock -metadata composer=Composer ";
+                                 " -metadata date=2001 -metadata genre=Rock -metadata composer=Composer"
+                                 " -metadata comment=C\xC3\xB6mment ";
         const std::string tone = " -f lavfi -i sine=frequency=330:duration=0.5 ";
         const std::string picture =
             " -i " + path("cover.jpg") + " -map 0 -map 1 -c:v copy -disposition:v attached_pic ";
@@ -208,7 +211,7 @@ protected:
             "f=File(sys.argv[5]); f['Cover Art (Front)']=APEValue(b'cover.jpg\\0'+data, BINARY); f.save()\n"
             "v1=b'TAG'+b''.join(t.encode('latin-1').ljust(30,b'\\0') for t in "
             "('T\\xeftle','\\xc4rtist','Album'))"
-            "+b'2001'+bytes(28)+bytes([0,3,17])\n"
+            "+b'2001'+'C\\xf6mment'.encode('latin-1').ljust(28,b'\\0')+bytes([0,3,17])\n"
             "open(sys.argv[6],'ab').write(v1)\" " +
             path("cover.jpg") + " " + path("in.ogg") + " " + path("in.opus") + " " + path("in.wma") + " " +
             path("in.wv") + " " + path("in-v1.mp3");
@@ -274,6 +277,8 @@ TEST_P(TagsAndCover, ArriveInTheOutputsOwnWay) {
     EXPECT_EQ(output.artist, "Ärtist");
     EXPECT_EQ(output.album, "Album");
     EXPECT_EQ(output.track, c.input.track);
+    // Each container's own comment field, where players show it.
+    EXPECT_EQ(output.comment, "C\xC3\xB6mment");
     if (c.input.hasCover && c.output.holdsCover) {
         // The picture's exact bytes, once.
         EXPECT_EQ(output.pictures, cover);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints what an independent tag library reads of audio files, one JSON
-object a line: title, artist, album, track, the bytes of every picture (as
-SHA-256) and how often each tag key occurs. RIFF INFO, which the library
+object a line: title, artist, album, track, comment, the bytes of every
+picture (as SHA-256) and how often each tag key occurs. RIFF INFO, which the library
 does not read, is parsed here."""
 import base64
 import hashlib
@@ -33,7 +33,8 @@ def riff_info(path):
                 sub += 8 + length + (length & 1)
         at += 8 + size + (size & 1)
     return {'title': tags.get('INAM'), 'artist': tags.get('IART'), 'album': tags.get('IPRD'),
-            'track': tags.get('IPRT') or tags.get('ITRK'), 'pictures': [], 'keys': {k: 1 for k in tags}}
+            'track': tags.get('IPRT') or tags.get('ITRK'), 'comment': tags.get('ICMT'), 'pictures': [],
+            'keys': {k: 1 for k in tags}}
 
 
 def asf_picture(value):
@@ -64,7 +65,8 @@ def read(path):
         return riff_info(path)
     audio = mutagen.File(path)
     if audio is None or audio.tags is None:
-        return {'title': None, 'artist': None, 'album': None, 'track': None, 'pictures': [], 'keys': {}}
+        return {'title': None, 'artist': None, 'album': None, 'track': None, 'comment': None, 'pictures': [],
+                'keys': {}}
     tags = audio.tags
     kind = type(audio).__name__
     keys = {}
@@ -75,22 +77,25 @@ def read(path):
     if kind in ('MP3', 'AIFF'):
         pictures = [sha(frame.data) for frame in tags.getall('APIC')]
         track = first(tags, 'TRCK')
+        comments = tags.getall('COMM')
         return {'title': first(tags, 'TIT2'), 'artist': first(tags, 'TPE1'), 'album': first(tags, 'TALB'),
-                'track': track, 'pictures': pictures, 'keys': keys, 'id3': tags.version[1]}
+                'track': track, 'comment': comments[0].text[0] if comments else None, 'pictures': pictures,
+                'keys': keys, 'id3': tags.version[1]}
     if kind == 'MP4':
         pictures = [sha(cover) for cover in tags.get('covr', [])]
         trkn = tags.get('trkn')
         track = '%d/%d' % trkn[0] if trkn and trkn[0][1] else (str(trkn[0][0]) if trkn else None)
         return {'title': first(tags, '\xa9nam'), 'artist': first(tags, '\xa9ART'), 'album': first(tags, '\xa9alb'),
-                'track': track, 'pictures': pictures, 'keys': keys}
+                'track': track, 'comment': first(tags, '\xa9cmt'), 'pictures': pictures, 'keys': keys}
     if kind == 'ASF':
         return {'title': first(tags, 'Title'), 'artist': first(tags, 'Author'),
                 'album': first(tags, 'WM/AlbumTitle'), 'track': first(tags, 'WM/TrackNumber'),
+                'comment': first(tags, 'Description'),
                 'pictures': [sha(asf_picture(p.value)) for p in tags.get('WM/Picture', [])], 'keys': keys}
     if type(tags).__name__ == 'APEv2':
         pictures = [sha(bytes(v.value).split(b'\0', 1)[1]) for k, v in tags.items() if k.lower().startswith('cover art')]
         return {'title': first(tags, 'Title'), 'artist': first(tags, 'Artist'), 'album': first(tags, 'Album'),
-                'track': first(tags, 'Track'), 'pictures': pictures, 'keys': keys}
+                'track': first(tags, 'Track'), 'comment': first(tags, 'Comment'), 'pictures': pictures, 'keys': keys}
     # Vorbis comments: FLAC, Ogg Vorbis, Opus, FLAC in Ogg.
     if hasattr(audio, 'pictures'):
         pictures = [sha(p.data) for p in audio.pictures]
@@ -101,12 +106,12 @@ def read(path):
     if track and total and '/' not in track:
         track = track + '/' + total
     return {'title': first(tags, 'title'), 'artist': first(tags, 'artist'), 'album': first(tags, 'album'),
-            'track': track, 'pictures': pictures, 'keys': {k.lower(): v for k, v in keys.items()}}
+            'track': track, 'comment': first(tags, 'comment', 'description'), 'pictures': pictures, 'keys': {k.lower(): v for k, v in keys.items()}}
 
 
 # With --tsv: one line a file, tab-separated: file, title, artist, album,
 # track, the pictures' hashes joined by commas, the most values any one key
-# holds, the ID3 version (0 where there is none).
+# holds, the ID3 version (0 where there is none), comment.
 tsv = len(sys.argv) > 1 and sys.argv[1] == '--tsv'
 for name in sys.argv[2 if tsv else 1:]:
     result = read(name)
@@ -116,4 +121,5 @@ for name in sys.argv[2 if tsv else 1:]:
         continue
     fields = [name] + [result.get(k) or '' for k in ('title', 'artist', 'album', 'track')]
     fields += [','.join(result['pictures']), str(max(result['keys'].values(), default=0)), str(result.get('id3', 0))]
+    fields += [result.get('comment') or '']
     print('\t'.join(fields))
