@@ -104,8 +104,9 @@ std::optional<std::string> withCommentFrames(std::string_view tag) {
         const std::size_t end = id == "TXXX" && flagless && (encoding == kLatin1 || encoding == kUtf16)
                                     ? textEnd(body, 1, encoding)
                                     : std::string_view::npos;
-        const char* target = end == std::string_view::npos ? nullptr
-                                                           : frameFor(description(body.substr(1, end - 1), encoding));
+        const char* target = end == std::string_view::npos
+                                 ? nullptr
+                                 : frameFor(description(body.substr(1, end - 1), encoding));
         if (!target) {
             frames += frame;
             continue;

@@ -2,6 +2,7 @@
 
 #include "pelorin/ffmpeg/internal/AsfHeader.h"
 #include "pelorin/ffmpeg/internal/Id3Frames.h"
+#include "pelorin/ffmpeg/internal/MovCover.h"
 #include "pelorin/ffmpeg/internal/StageSupport.h"
 #include "pelorin/ffmpeg/internal/Tags.h"
 #include "platform/FileDescriptor.h"
@@ -112,7 +113,9 @@ TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& 
         fn.av_dict_set(&m_stream->metadata, "METADATA_BLOCK_PICTURE", comment.c_str(), 0);
         return {};
     }
-    if (muxer == "asf") {
+    // These write no picture themselves; it goes in when the file is complete.
+    if (muxer == "asf" || muxer == "mov" || muxer == "3gp" || muxer == "3g2") {
+        m_coverAfterwards = muxer != "asf";
         m_cover = std::move(cover);
         return {};
     }
@@ -265,6 +268,8 @@ TranscodeExpected<> Muxer::finish() {
         return rewriteAsfHeader();
     if (m_moveComments)
         return moveComments();
+    if (m_coverAfterwards)
+        return addMovieCover();
     return {};
 }
 
@@ -362,6 +367,67 @@ TranscodeExpected<> Muxer::moveComments() {
     if (!moved)
         return {};
     if (::pwrite(file.get(), moved->data(), moved->size(), *at) != static_cast<ssize_t>(moved->size()) ||
+        !file.close())
+        return fail(TranscodeStage::Finish, what, AVERROR(errno ? errno : EIO));
+    return {};
+}
+
+namespace {
+
+// Where the movie box of a QuickTime file begins, when it is the file's
+// last box, as FFmpeg writes it unless asked to move it to the front.
+std::optional<off_t> lastMovieBoxAt(int fd, off_t fileSize) {
+    for (off_t at = 0; at + 8 <= fileSize;) {
+        unsigned char head[16];
+        if (!readAll(fd, reinterpret_cast<char*>(head), 8, at))
+            return std::nullopt;
+        std::uint64_t size =
+            static_cast<std::uint64_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (size == 1) {
+            if (!readAll(fd, reinterpret_cast<char*>(head) + 8, 8, at + 8))
+                return std::nullopt;
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = size << 8 | head[i];
+        } else if (size == 0) {
+            size = static_cast<std::uint64_t>(fileSize - at);
+        }
+        if (size < 8 || size > static_cast<std::uint64_t>(fileSize - at))
+            return std::nullopt;
+        if (std::memcmp(head + 4, "moov", 4) == 0)
+            return static_cast<std::uint64_t>(at) + size == static_cast<std::uint64_t>(fileSize)
+                       ? std::optional<off_t>(at)
+                       : std::nullopt;
+        at += static_cast<off_t>(size);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The movie box is the file's last, so it grows where it stands.
+TranscodeExpected<> Muxer::addMovieCover() {
+    const std::string what = "adding the cover to " + quoted(m_path);
+    platform::FileDescriptor file(::open(m_path.c_str(), O_RDWR | O_CLOEXEC));
+    struct stat status {};
+    if (!file || fstat(file.get(), &status) != 0)
+        return fail(TranscodeStage::Finish, what, AVERROR(errno));
+    const std::optional<off_t> at = lastMovieBoxAt(file.get(), status.st_size);
+    // Movie boxes of audio files are a few kilobytes.
+    constexpr off_t kLargestMovieBox = 64 << 20;
+    if (!at || status.st_size - *at > kLargestMovieBox)
+        return {};
+    std::string movie(static_cast<std::size_t>(status.st_size - *at), '\0');
+    if (!readAll(file.get(), movie.data(), movie.size(), *at))
+        return fail(TranscodeStage::Finish, what, AVERROR(EIO));
+    const mov::PictureType type = m_cover->codec == AV_CODEC_ID_PNG   ? mov::PictureType::Png
+                                  : m_cover->codec == AV_CODEC_ID_BMP ? mov::PictureType::Bmp
+                                                                      : mov::PictureType::Jpeg;
+    const std::optional<std::string> covered = mov::withCover(movie, m_cover->data, type);
+    if (!covered)
+        return {};
+    if (::pwrite(file.get(), covered->data(), covered->size(), *at) !=
+            static_cast<ssize_t>(covered->size()) ||
         !file.close())
         return fail(TranscodeStage::Finish, what, AVERROR(errno ? errno : EIO));
     return {};

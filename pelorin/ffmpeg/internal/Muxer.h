@@ -36,7 +36,8 @@ public:
     // into AIFF files), and the inputs' cover goes along: as an attached
     // picture where the muxer writes one as cover art (MP3, MP4 and M4A,
     // FLAC, AIFF), as a METADATA_BLOCK_PICTURE comment in Ogg files, as a
-    // WM/Picture attribute in ASF (WMA) files.
+    // WM/Picture attribute in ASF (WMA) files, as a "covr" item in MOV, 3GP
+    // and 3G2 files.
     TranscodeExpected<> addStream(const Demuxer& demuxer, const std::string& encoderName, TagHandling tags);
     // Opens the file unless the muxer writes none. An existing file is
     // refused without overwrite, and an input never written over, whatever
@@ -64,6 +65,7 @@ private:
     TranscodeExpected<> addCover(Cover cover);
     TranscodeExpected<> rewriteAsfHeader();
     TranscodeExpected<> moveComments();
+    TranscodeExpected<> addMovieCover();
 
     OutputFormatContextPtr m_context;
     std::string m_path;
@@ -72,7 +74,8 @@ private:
     AVStream* m_pictureStream = nullptr;
     std::optional<Cover> m_cover; // written after the header, or into it (ASF)
     bool m_rewriteAsf = false;
-    bool m_moveComments = false; // into the ID3 frames players read them from
+    bool m_moveComments = false;    // into the ID3 frames players read them from
+    bool m_coverAfterwards = false; // QuickTime and 3GPP
     Dictionary m_headerOptions;
     bool m_headerWritten = false;
     std::int64_t m_positionUs = 0;

@@ -51,24 +51,31 @@ const Input kInputs[] = {
     {"in.wv", true, "3/12", true},   {"in.mka", true, "3/12", false},
 };
 
+// What the container keeps of "3/12".
+enum class Track { Whole, NumberOnly, None };
+
 struct Output {
     const char* name; // also the test's name
     const char* options;
     const char* extension;
     bool holdsCover;
-    bool keysOnce;
+    Track track = Track::Whole;
 };
 
 const Output kOutputs[] = {
-    {"Mp3", "-acodec libmp3lame -ab 128000", ".mp3", true, true},
-    {"M4a", "-acodec aac -strict experimental", ".m4a", true, true},
-    {"Mp4", "-acodec aac -strict experimental", ".mp4", true, true},
-    {"Flac", "-acodec flac -f flac", ".flac", true, true},
-    {"OggVorbis", "-acodec libvorbis", ".ogg", true, true},
-    {"OggFlac", "-acodec flac", ".oga", true, true},
-    {"Wma", "-acodec wmav2", ".wma", true, true},
-    {"Aiff", "-acodec pcm_s16be", ".aiff", true, true},
-    {"Wav", "-acodec pcm_s16le", ".wav", false, true},
+    {"Mp3", "-acodec libmp3lame -ab 128000", ".mp3", true},
+    {"M4a", "-acodec aac -strict experimental", ".m4a", true},
+    {"Mp4", "-acodec aac -strict experimental", ".mp4", true},
+    {"Flac", "-acodec flac -f flac", ".flac", true},
+    {"OggVorbis", "-acodec libvorbis", ".ogg", true},
+    {"OggFlac", "-acodec flac", ".oga", true},
+    {"Wma", "-acodec wmav2", ".wma", true},
+    {"Aiff", "-acodec pcm_s16be", ".aiff", true},
+    {"Wav", "-acodec pcm_s16le", ".wav", false},
+    // QuickTime's user data has no track; 3GPP's album box holds its number.
+    {"Mov", "-acodec aac -strict experimental", ".mov", true, Track::None},
+    {"ThreeGp", "-acodec aac -strict experimental -ac 1 -ar 8000", ".3gp", true, Track::NumberOnly},
+    {"ThreeG2", "-acodec aac -strict experimental -ac 1 -ar 8000", ".3g2", true, Track::NumberOnly},
 };
 
 struct Conversion {
@@ -107,7 +114,7 @@ protected:
         s_scratch = new std::string(pattern);
         const char* binary = std::getenv("PROJECT_BINARY_DIR");
         s_folder =
-            new std::string(binary ? std::string(binary) + "/test-media/tags-3" : *s_scratch + "/media");
+            new std::string(binary ? std::string(binary) + "/test-media/tags-4" : *s_scratch + "/media");
         if (!fs::exists(*s_folder + "/tags.tsv")) {
             ASSERT_NO_FATAL_FAILURE(makeMedia());
         }
@@ -276,7 +283,10 @@ TEST_P(TagsAndCover, ArriveInTheOutputsOwnWay) {
     EXPECT_EQ(output.title, "Tïtle");
     EXPECT_EQ(output.artist, "Ärtist");
     EXPECT_EQ(output.album, "Album");
-    EXPECT_EQ(output.track, c.input.track);
+    const std::string track = c.input.track;
+    EXPECT_EQ(output.track, c.output.track == Track::Whole        ? track
+                            : c.output.track == Track::NumberOnly ? track.substr(0, track.find('/'))
+                                                                  : "");
     // Each container's own comment field, where players show it.
     EXPECT_EQ(output.comment, "C\xC3\xB6mment");
     if (c.input.hasCover && c.output.holdsCover) {
@@ -285,9 +295,7 @@ TEST_P(TagsAndCover, ArriveInTheOutputsOwnWay) {
     } else {
         EXPECT_EQ(output.pictures, "");
     }
-    if (c.output.keysOnce) {
-        EXPECT_EQ(output.mostValuesOfAKey, 1) << "a tag written twice";
-    }
+    EXPECT_EQ(output.mostValuesOfAKey, 1) << "a tag written twice";
     if (std::string(c.output.extension) == ".mp3" || std::string(c.output.extension) == ".aiff") {
         EXPECT_EQ(output.id3Version, 3);
     }

@@ -49,6 +49,44 @@ def asf_picture(value):
     return value[at:at + size]
 
 
+def movie_user_data(path):
+    """The texts of a QuickTime or 3GPP file's user data (moov.udta), which
+    the library does not read: QuickTime's \xa9 strings (size, language,
+    text) and 3GPP's full boxes (version and flags, language, text ended by
+    a zero, and for the album a track number after it)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+
+    def boxes(at, end):
+        while at + 8 <= end:
+            size, kind = struct.unpack('>I4s', data[at:at + 8])
+            if size < 8:
+                return
+            yield kind, at + 8, at + size
+            at += size
+
+    texts, track = {}, None
+    for kind, start, end in boxes(0, len(data)):
+        if kind != b'moov':
+            continue
+        for inner, istart, iend in boxes(start, end):
+            if inner != b'udta':
+                continue
+            for key, kstart, kend in boxes(istart, iend):
+                body = data[kstart:kend]
+                if key.startswith(b'\xa9') and len(body) >= 4:
+                    length = struct.unpack('>H', body[:2])[0]
+                    texts[key.decode('latin-1')] = body[4:4 + length].decode('utf-8', 'replace')
+                elif key in (b'titl', b'perf', b'albm', b'dscp') and len(body) > 6:
+                    text, _, rest = body[6:].partition(b'\0')
+                    texts[key.decode()] = text.decode('utf-8', 'replace')
+                    if key == b'albm' and rest:
+                        track = str(rest[0])
+    get = lambda *keys: next((texts[k] for k in keys if k in texts), None)
+    return {'title': get('\xa9nam', 'titl'), 'artist': get('\xa9ART', 'perf'), 'album': get('\xa9alb', 'albm'),
+            'track': track, 'comment': get('\xa9cmt', 'dscp'), 'keys': {k: 1 for k in texts}}
+
+
 def first(tags, *keys):
     for key in keys:
         value = tags.get(key)
@@ -63,6 +101,10 @@ def first(tags, *keys):
 def read(path):
     if path.endswith('.wav'):
         return riff_info(path)
+    if path.endswith(('.mov', '.3gp', '.3g2')):
+        audio = mutagen.File(path)
+        covers = audio.tags.get('covr', []) if audio is not None and audio.tags is not None else []
+        return dict(movie_user_data(path), pictures=[sha(cover) for cover in covers])
     audio = mutagen.File(path)
     if audio is None or audio.tags is None:
         return {'title': None, 'artist': None, 'album': None, 'track': None, 'comment': None, 'pictures': [],
