@@ -59,6 +59,29 @@ for entry in "${cases[@]}"; do
         printf "%-10s %9.2f %9.2f %6.2fx %9.2f %9.2f %6.2fx\n", n, cw, ow, (cw > 0 ? ow / cw : 0), cc, oc, (cc > 0 ? oc / cc : 0) }'
 done
 
+# Tags and a cover: a tagged FLAC input with a cover of about 800 kB, each
+# output once keeping them (the default) and once as the command-line tool
+# carries tags (--no-tags); the ratio is what keeping them costs.
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "nullsrc=s=512x512,geq=random(1)*255:128:128" -frames:v 1 \
+    "$work/cover.png"
+ffmpeg -nostdin -loglevel error -y -i "$work/in.wav" -i "$work/cover.png" -map 0 -map 1 -c:v copy \
+    -disposition:v attached_pic -metadata title=Title -metadata artist=Artist -metadata album=Album \
+    -metadata track=3/12 -metadata comment=Comment "$work/tagged.flac"
+printf "\n%-10s %9s %9s %7s\n" tagged "plain s" "kept s" wall
+for entry in "${cases[@]}" "MOV|-vn -acodec aac -strict experimental -ab 128000|mov"; do
+    IFS='|' read -r name options extension <<<"$entry"
+    : >"$work/plain"; : >"$work/kept"
+    for ((round = 0; round < rounds; round++)); do
+        # shellcheck disable=SC2086
+        measure "$driver" --no-tags ffmpeg -i "$work/tagged.flac" -y $options "$work/plain.$extension" >>"$work/plain"
+        # shellcheck disable=SC2086
+        measure "$driver" ffmpeg -i "$work/tagged.flac" -y $options "$work/kept.$extension" >>"$work/kept"
+    done
+    pw=$(cut -d' ' -f1 "$work/plain" | median); kw=$(cut -d' ' -f1 "$work/kept" | median)
+    awk -v n="$name" -v pw="$pw" -v kw="$kw" 'BEGIN {
+        printf "%-10s %9.2f %9.2f %6.2fx\n", n, pw, kw, (pw > 0 ? kw / pw : 0) }'
+done
+
 # Peak memory against input length: 1 and 60 minutes to MP3.
 ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=3600" \
     -ac 2 -c:a pcm_s16le "$work/long.wav"

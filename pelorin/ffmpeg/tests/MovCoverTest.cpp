@@ -20,17 +20,17 @@ const std::string kTitle = box("\xA9nam", std::string("\0\5\0\0Title", 9));
 TEST(MovCover, GoesIntoTheUserDataKeepingWhatItHeld) {
     const std::string picture = "\xFF\xD8 picture";
     for (const std::string& userData : {box("udta", kTitle), std::string()}) {
-        const std::optional<std::string> covered = withCover(box("moov", kHeader + kTrack + userData), picture,
-                                                             PictureType::Jpeg);
+        const std::optional<std::string> covered =
+            withCover(box("moov", kHeader + kTrack + userData), picture, PictureType::Jpeg);
         ASSERT_TRUE(covered);
         const std::string data = box("data", std::string("\0\0\0\x0D\0\0\0\0", 8) + picture);
-        const std::string expected = box("moov", kHeader + kTrack +
-                                                     box("udta", (userData.empty() ? "" : kTitle) +
-                                                                     box("meta", std::string(4, '\0') +
-                                                                                     box("hdlr", std::string(8, '\0') +
-                                                                                                     "mdirappl" +
-                                                                                                     std::string(9, '\0')) +
-                                                                                     box("ilst", box("covr", data)))));
+        const std::string expected =
+            box("moov", kHeader + kTrack +
+                            box("udta", (userData.empty() ? "" : kTitle) +
+                                            box("meta", std::string(4, '\0') +
+                                                            box("hdlr", std::string(8, '\0') + "mdirappl" +
+                                                                            std::string(9, '\0')) +
+                                                            box("ilst", box("covr", data)))));
         EXPECT_EQ(*covered, expected);
     }
 }
