@@ -1,4 +1,5 @@
 #include "pelorin/cli/tests/CliRun.h"
+#include "pelorin/ffmpeg/tests/MediaFixtures.h"
 #include "platform/tests/TestSupport.h"
 
 #include <algorithm>
@@ -428,6 +429,36 @@ TEST_F(CliFailureReason, OutputThatCannotBeCreatedFailsBeforeTheRun) {
     const std::string report = readFile(media("_error.txt"));
     EXPECT_THAT(report, HasSubstr("\r\n[Error]:\r\ncannot create the output file '"));
     EXPECT_THAT(report, Not(HasSubstr("[FFmpeg Command]")));
+}
+
+// Tags and the cover go along by default; --no-tags leaves the picture
+// behind.
+TEST_F(CliEndToEnd, KeepsTagsAndTheCoverUnlessToldNotTo) {
+    const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                             "testsrc=size=16x16:duration=0.04 -frames:v 1 '" +
+                             media("cover.jpg") +
+                             "' && ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                             "sine=duration=0.3 -i '" +
+                             media("cover.jpg") +
+                             "' -map 0 -map 1 -c:v copy -disposition:v attached_pic -metadata title=Song '" +
+                             media("song.mp3") + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const auto streams = [](const std::string& file) {
+        return pelorin::ffmpeg::testing::capture(
+            "ffprobe -v error -show_entries stream=codec_type:stream_tags=title:format_tags=title "
+            "-of csv=p=0 '" +
+            file + "'");
+    };
+    for (const auto& [folderName, extra, expected] :
+         {std::tuple<std::string, std::vector<std::string>, std::string>{"kept", {}, "audio\nvideo\nSong\n"},
+          {"plain", {"--no-tags"}, "audio\nSong\n"}}) {
+        std::vector<std::string> arguments = {"-f", ".FLAC", "-o", (m_root / folderName).string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(media("song.mp3"));
+        const RunResult result = run(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(streams((m_root / folderName / "song.flac").string()), expected) << folderName;
+    }
 }
 
 } // namespace
