@@ -63,9 +63,6 @@ public:
 private:
     TranscodeExpected<> copyChapters(const std::vector<InputFile>& inputs);
     TranscodeExpected<> addCover(Cover cover);
-    TranscodeExpected<> rewriteAsfHeader();
-    TranscodeExpected<> moveComments();
-    TranscodeExpected<> addMovieCover();
 
     OutputFormatContextPtr m_context;
     std::string m_path;
@@ -73,9 +70,9 @@ private:
     AVStream* m_stream = nullptr;
     AVStream* m_pictureStream = nullptr;
     std::optional<Cover> m_cover; // written after the header, or into it (ASF)
-    bool m_rewriteAsf = false;
-    bool m_moveComments = false;    // into the ID3 frames players read them from
-    bool m_coverAfterwards = false; // QuickTime and 3GPP
+    // What goes into the file once the muxer has closed it.
+    enum class Afterwards { Nothing, AsfTags, Id3Comments, MovieCover };
+    Afterwards m_afterwards = Afterwards::Nothing;
     Dictionary m_headerOptions;
     bool m_headerWritten = false;
     std::int64_t m_positionUs = 0;
