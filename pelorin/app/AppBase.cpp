@@ -26,12 +26,13 @@ str::StrBuffer settingsKeyPath(lang::Localizer& localizer) {
 
 AppBase::AppBase(Options options)
     : m_softwareType(options.softwareType), m_infoBaseId(options.infoBaseId),
-      m_languagePack(options.languagePack),
-      m_systemLanguage(options.systemLanguage ? *options.systemLanguage : lang::systemLanguageName()),
+      m_languagePack(options.languagePack), m_systemLanguageGiven(options.systemLanguage.has_value()),
+      m_systemLanguage(options.systemLanguage.value_or(std::u16string())),
       m_makeStore(std::move(options.makeStore)),
       m_pages(options.program ? LocalPages::besideProgram(*options.program)
                               : LocalPages::ofRunningProgram()) {
-    m_localizer.setSystemLanguage(m_systemLanguage);
+    if (m_systemLanguageGiven)
+        m_localizer.setSystemLanguage(m_systemLanguage);
 }
 
 AppBase::~AppBase() {
@@ -44,6 +45,12 @@ void AppBase::start() {
         m_localizer.loadBuiltIn();
     else
         m_localizer.load(m_languagePack);
+    // Of the locale's languages, the first the pack has; the pack must be
+    // known for that.
+    if (!m_systemLanguageGiven) {
+        m_systemLanguage = lang::systemLanguageName(m_localizer);
+        m_localizer.setSystemLanguage(m_systemLanguage);
+    }
 
     const str::StrBuffer keyPath = settingsKeyPath(m_localizer);
     if (m_makeStore)

@@ -33,7 +33,8 @@ public:
         std::int32_t infoBaseId = 500000;
         // The pack to load; empty: the one built into the program.
         std::span<const std::uint8_t> languagePack = {};
-        // The system language name; unset: the one of the locale.
+        // The system language name; unset: the one of the locale
+        // (lang::systemLanguageName), known once start() loaded the pack.
         std::optional<std::u16string> systemLanguage;
         // Makes the store for the settings key; unset: the registry store
         // under HKEY_CURRENT_USER.
@@ -80,6 +81,7 @@ private:
     std::u16string m_softwareType;
     std::int32_t m_infoBaseId;
     std::span<const std::uint8_t> m_languagePack;
+    bool m_systemLanguageGiven;
     std::u16string m_systemLanguage;
     std::function<std::unique_ptr<map::IMappedData>(std::u16string_view keyPath)> m_makeStore;
     lang::Localizer m_localizer;

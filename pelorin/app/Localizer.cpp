@@ -158,7 +158,8 @@ std::u16string_view Localizer::text(std::int32_t id) {
     if (m_languages.empty())
         return {};
     if (!m_current) {
-        const std::u16string systemLanguage = m_systemLanguage ? *m_systemLanguage : systemLanguageName();
+        const std::u16string systemLanguage =
+            m_systemLanguage ? *m_systemLanguage : systemLanguageName(*this);
         makeCurrent(defaultLanguage(systemLanguage));
     }
     return current()->find(id).value_or(std::u16string_view{});

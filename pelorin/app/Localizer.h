@@ -136,7 +136,7 @@ public:
     void chooseAtStart(map::IMappedData& store, std::u16string_view systemLanguage);
 
     // The name text() uses to choose a language when none is current;
-    // by default systemLanguageName().
+    // by default systemLanguageName(*this).
     void setSystemLanguage(std::u16string_view name) { m_systemLanguage = std::u16string(name); }
 
     // Listeners are not owned; remove one before it dies.
@@ -154,12 +154,18 @@ private:
     std::optional<std::u16string> m_systemLanguage;
 };
 
-// The user's interface language from the locale (LC_ALL, then LC_MESSAGES,
-// then LANG), named as the converter has always named the system language:
-// the Windows language constant with only its first letter in upper case
-// ("Japanese", "Chinese_traditional", "Portuguese_brazilian"). Empty when
-// the locale names no language ("C", "POSIX", unset) or an unknown one.
-std::u16string systemLanguageName();
+// The user's interface languages from the locale, most wanted first, named
+// as the converter has always named the system language: the Windows
+// language constant with only its first letter in upper case ("Japanese",
+// "Chinese_traditional", "Portuguese_brazilian"). The locale is the first
+// of LC_ALL, LC_MESSAGES and LANG that is set; LANGUAGE, a colon-separated
+// list ("fi:sv:de"), takes its place unless the locale is "C" or "POSIX".
+// Entries that name no language ("C", unset, unknown) are left out.
+std::vector<std::u16string> systemLanguageNames();
+// The language the converter starts in when nothing is stored: the first of
+// systemLanguageNames() that the pack has, else the first of them, else
+// empty. The window's start and pelorin-cli both choose by this.
+std::u16string systemLanguageName(const Localizer& pack);
 // The same for one locale name such as "ja_JP.UTF-8" or "sr_RS@latin".
 std::u16string languageNameForLocale(std::string_view locale);
 

@@ -90,7 +90,7 @@ StoredConversion loadStoredConversion(std::int32_t formatId) {
     lang::Localizer localizer;
     localizer.loadBuiltIn();
     reg::MappedData store(reg::win::Root::CurrentUser, settingsKeyPath(localizer).view());
-    if (const auto start = localizer.startLanguage(store, lang::systemLanguageName()))
+    if (const auto start = localizer.startLanguage(store, lang::systemLanguageName(localizer)))
         localizer.chooseByIndex(*start);
     return readStoredConversion(store, localizer, formatId);
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The converter names the user's language as Windows names its languages,
 // because stored "Language" values and the pack's English names follow
@@ -137,13 +139,48 @@ std::u16string languageNameForLocale(std::string_view locale) {
     return std::u16string(text.view());
 }
 
-std::u16string systemLanguageName() {
+std::vector<std::u16string> systemLanguageNames() {
+    const char* locale = nullptr;
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (value && *value)
-            return languageNameForLocale(value);
+        if (value && *value) {
+            locale = value;
+            break;
+        }
     }
-    return {};
+    std::vector<std::u16string> names;
+    if (!locale)
+        return names;
+    // As gettext reads it: LANGUAGE, a list of languages in order of
+    // preference, wins over the locale, except in the C locale, whose
+    // programs must not change their words by anything else; its list
+    // replaces the locale's language, and an entry "C" ends it.
+    const std::string_view messages = locale;
+    const char* preferred = std::getenv("LANGUAGE");
+    if (messages != "C" && messages != "POSIX" && preferred && *preferred) {
+        std::string_view list = preferred;
+        while (!list.empty()) {
+            const std::string_view entry = list.substr(0, list.find(':'));
+            list.remove_prefix(std::min(list.size(), entry.size() + 1));
+            if (entry == "C" || entry == "POSIX")
+                break;
+            if (std::u16string name = languageNameForLocale(entry); !name.empty())
+                names.push_back(std::move(name));
+        }
+        return names;
+    }
+    if (std::u16string name = languageNameForLocale(messages); !name.empty())
+        names.push_back(std::move(name));
+    return names;
+}
+
+std::u16string systemLanguageName(const Localizer& pack) {
+    const std::vector<std::u16string> names = systemLanguageNames();
+    for (const std::u16string& name : names) {
+        if (pack.findByName(name))
+            return name;
+    }
+    return names.empty() ? std::u16string() : names.front();
 }
 
 } // namespace s::lang

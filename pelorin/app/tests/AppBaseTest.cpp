@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,23 @@ TEST(AppBaseStart, LaterStartRewritesIdentityAndKeepsTheUsersLanguage) {
     EXPECT_EQ(utf8(app.language(language).view()), "German");
     app.setLanguage(u"English");
     EXPECT_EQ(settingsKey().getStringUtf8("Language", ""), "English");
+}
+
+// Without a name given, the start takes the locale's languages in order
+// and stops at the first the pack has.
+TEST(AppBaseStart, SystemLanguageIsTheFirstOfTheLocalesThePackHas) {
+    RegistrySandbox sandbox;
+    platform::test::ScopedEnv language("LANGUAGE", "fi:de:ja");
+    platform::test::ScopedEnv all("LC_ALL", std::nullopt);
+    platform::test::ScopedEnv messages("LC_MESSAGES", std::nullopt);
+    platform::test::ScopedEnv lang("LANG", "en_US.UTF-8");
+    AppBase::Options o;
+    o.languagePack = bytesOf(kPack);
+    AppBase app(o);
+    app.start();
+    EXPECT_EQ(utf8(app.systemLanguage()), "German");
+    EXPECT_EQ(utf8(app.localizer().current()->engName()), "German");
+    EXPECT_EQ(settingsKey().getStringUtf8("Language", ""), "German");
 }
 
 // Records every write with the auto-save state it happened in, and the

@@ -201,20 +201,74 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"Posix", "POSIX", u""}, LocaleCase{"Unknown", "xx_YY", u""}, LocaleCase{"Empty", "", u""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SystemLanguage, LcAllThenLcMessagesThenLang) {
-    ScopedEnv all("LC_ALL", "ja_JP.UTF-8");
-    ScopedEnv messages("LC_MESSAGES", "de_DE.UTF-8");
-    ScopedEnv lang("LANG", "el_GR.UTF-8");
-    EXPECT_EQ(utf8(s::lang::systemLanguageName()), "Japanese");
-    {
-        ScopedEnv emptyAll("LC_ALL", "");
-        EXPECT_EQ(utf8(s::lang::systemLanguageName()), "German");
-        ScopedEnv noMessages("LC_MESSAGES", std::nullopt);
-        EXPECT_EQ(utf8(s::lang::systemLanguageName()), "Greek");
-        ScopedEnv noLang("LANG", std::nullopt);
-        EXPECT_EQ(utf8(s::lang::systemLanguageName()), "");
-    }
+// The locale variables as a shell would set them; unset where not named.
+struct EnvCase {
+    const char* name;
+    std::optional<std::string> language, lcAll, lcMessages, lang;
+    std::vector<std::string> names; // systemLanguageNames()
+    std::string_view inPack;        // systemLanguageName() with the small pack
+    std::string_view current;       // the language then chosen
+};
+
+class SystemLanguageTest : public ::testing::TestWithParam<EnvCase> {};
+
+TEST_P(SystemLanguageTest, FollowsTheLocaleVariablesAsGettextDoes) {
+    const EnvCase& c = GetParam();
+    ScopedEnv language("LANGUAGE", c.language);
+    ScopedEnv all("LC_ALL", c.lcAll);
+    ScopedEnv messages("LC_MESSAGES", c.lcMessages);
+    ScopedEnv lang("LANG", c.lang);
+    std::vector<std::string> names;
+    for (const std::u16string& name : s::lang::systemLanguageNames())
+        names.push_back(utf8(name));
+    EXPECT_EQ(names, c.names);
+
+    Localizer localizer;
+    ASSERT_TRUE(localizer.load(bytesOf(kPack)));
+    EXPECT_EQ(utf8(s::lang::systemLanguageName(localizer)), c.inPack);
+    // A lookup with no language current chooses by the same rule.
+    localizer.text(609450);
+    ASSERT_NE(localizer.current(), nullptr);
+    EXPECT_EQ(utf8(localizer.current()->engName()), c.current);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Localizer, SystemLanguageTest,
+    ::testing::Values(
+        EnvCase{"LangAlone", {}, {}, {}, "ja_JP.UTF-8", {"Japanese"}, "Japanese", "Japanese"},
+        EnvCase{"LcAllOverLang",
+                {},
+                "ja_JP.UTF-8",
+                "de_DE.UTF-8",
+                "el_GR.UTF-8",
+                {"Japanese"},
+                "Japanese",
+                "Japanese"},
+        EnvCase{"EmptyLcAllIsUnset", {}, "", "de_DE.UTF-8", "el_GR.UTF-8", {"German"}, "German", "German"},
+        EnvCase{"LcMessagesOverLang", {}, {}, "de_DE.UTF-8", "ja_JP.UTF-8", {"German"}, "German", "German"},
+        EnvCase{"UnknownToThePack", {}, {}, {}, "el_GR.UTF-8", {"Greek"}, "Greek", "English"},
+        EnvCase{"NoLocale", {}, {}, {}, {}, {}, "", "English"},
+        EnvCase{"LanguageOverAll", "de", "ja_JP.UTF-8", {}, {}, {"German"}, "German", "German"},
+        // The first of the list that the pack has, not the first of the list.
+        EnvCase{"LanguageList",
+                "fi:el:pt_BR:de",
+                {},
+                {},
+                "en_US.UTF-8",
+                {"Finnish", "Greek", "Portuguese_brazilian", "German"},
+                "Portuguese_brazilian",
+                "Portuguese_Brazilian"},
+        // The list replaces the locale's language, and "C" ends it.
+        EnvCase{
+            "LanguageWithoutPackLanguage", "fi", {}, {}, "ja_JP.UTF-8", {"Finnish"}, "Finnish", "English"},
+        EnvCase{"LanguageEndsAtC", "xx:C:de", {}, {}, "ja_JP.UTF-8", {}, "", "English"},
+        EnvCase{"EmptyLanguageIsUnset", "", {}, {}, "ja_JP.UTF-8", {"Japanese"}, "Japanese", "Japanese"},
+        // The C locale keeps its words whatever LANGUAGE says.
+        EnvCase{"LanguageIgnoredInC", "de", {}, {}, "C", {}, "", "English"},
+        EnvCase{"LanguageIgnoredInPosix", "de", "POSIX", {}, "ja_JP.UTF-8", {}, "", "English"},
+        EnvCase{"LanguageIgnoredWithoutLocale", "de", {}, {}, {}, {}, "", "English"},
+        EnvCase{"LanguageInCUtf8", "de", {}, {}, "C.UTF-8", {"German"}, "German", "German"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct StartCase {
     const char* name;
