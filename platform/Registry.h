@@ -28,13 +28,21 @@
 // Promises:
 // - Every write is one transaction, durable when it returns success: other processes
 //   see it at once, and neither a crash nor `kill -9` of a writer loses it.
-// - Several processes and several threads may read and write the same hive at once;
-//   a writer waits for another for up to 10 s before it gives up with Unavailable.
+// - Several processes and several threads may read and write the same hive at once.
+//   Reads never take the write lock, so another program's writing never holds them
+//   up. A writer waits while another one keeps committing (up to 10 s), but a lock
+//   that is held without any change for a quarter of a second is taken as held for
+//   long, and the hive counts as unwritable for the rest of the run.
+// - Opening a hive only reads it, unless its file is new and the tables are missing.
+// - A hive that could not be read this run (locked against readers, unopenable) gives
+//   defaults to every read and refuses every write with Unavailable until closeHives;
+//   one that could not be written (locked, read-only, disk full) keeps answering
+//   reads and refuses every later write. Either way a stuck lock costs a process one
+//   short wait, stderr says so once, and a value that could not be read is never
+//   replaced by what a caller took for its default.
 // - A damaged database file (truncated, overwritten, not a database) is never written
 //   over: it is renamed to "<file>.corrupt-<time>" (a name that did not exist), one line
 //   on stderr says so, and a fresh, empty hive takes its place.
-// - A hive that cannot be opened at all (its folder cannot be made, disk errors) makes
-//   reads give their defaults and writes return Error::Unavailable; stderr says so once.
 // Nothing here throws.
 namespace platform::registry {
 
@@ -50,8 +58,8 @@ std::optional<Hive> hiveFromName(std::string_view name);
 // it may create the machine folder); empty when there is no home folder to fall back to.
 std::filesystem::path hiveFile(Hive hive);
 
-// Closes every open hive and forgets their locations, so that the next access opens
-// them again from the environment (HOME, XDG_CONFIG_HOME, LXREG_MACHINE_DIR). For
+// Closes every open hive and forgets their locations and failures, so that the next
+// access opens them again from the environment (HOME, XDG_CONFIG_HOME, LXREG_MACHINE_DIR). For
 // tests and for programs that change those variables; safe while other threads use
 // the registry.
 void closeHives();
@@ -82,7 +90,7 @@ struct NamedValue {
 enum class Error {
     NotFound,        // the key or value does not exist
     InvalidArgument, // a name holding NUL, or deleting a hive's root key
-    Unavailable,     // the hive cannot be opened, or the database refused the write
+    Unavailable,     // the hive cannot be read or written this run (see above)
 };
 
 using Result = std::expected<void, Error>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,15 +16,22 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform::registry::internal {
 
 namespace {
 
-// Long enough for another process to finish any burst of writes, short enough that a
-// hung peer does not freeze a window for good.
-constexpr int kBusyTimeoutMs = 10000;
+using Clock = std::chrono::steady_clock;
+
+// Another process that holds the hive locked while its commits keep landing is busy,
+// not stuck: it is waited for up to kBusyLimit. One that holds the lock and changes
+// nothing for kIdleLimit is taken to hold it for long (an open transaction, a paused
+// program), and this process goes on without the hive rather than freeze.
+constexpr auto kIdleLimit = std::chrono::milliseconds(250);
+constexpr auto kBusyLimit = std::chrono::seconds(10);
+constexpr auto kPollInterval = std::chrono::milliseconds(2);
 constexpr int kSchemaVersion = 1;
 
 constexpr const char* kSchema = R"sql(
@@ -107,6 +115,49 @@ private:
 
 int exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// What a wait for another connection's lock has seen so far. The database and its log
+// change with every commit the holder makes; their sizes and times of change tell a
+// busy holder from an idle one.
+struct BusyWait {
+    std::filesystem::path file;
+    std::filesystem::path log;
+    Clock::time_point started;
+    Clock::time_point lastChange;
+    std::array<std::int64_t, 6> seen{};
+
+    std::array<std::int64_t, 6> look() const {
+        std::array<std::int64_t, 6> now{};
+        std::size_t at = 0;
+        for (const auto* path : {&file, &log}) {
+            struct stat info {};
+            if (::stat(path->c_str(), &info) == 0) {
+                now[at] = info.st_size;
+                now[at + 1] = info.st_mtim.tv_sec;
+                now[at + 2] = info.st_mtim.tv_nsec;
+            }
+            at += 3;
+        }
+        return now;
+    }
+};
+
+int onBusy(void* context, int count) {
+    auto& wait = *static_cast<BusyWait*>(context);
+    const auto now = Clock::now();
+    const auto seen = wait.look();
+    if (count == 0) {
+        wait.started = now;
+        wait.lastChange = now;
+    } else if (seen != wait.seen) {
+        wait.lastChange = now;
+    }
+    wait.seen = seen;
+    if (now - wait.lastChange >= kIdleLimit || now - wait.started >= kBusyLimit)
+        return 0;
+    std::this_thread::sleep_for(kPollInterval);
+    return 1;
 }
 
 // Runs body inside one write transaction. BEGIN IMMEDIATE takes the write lock at once
@@ -279,13 +330,21 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file
 
 // Serialises opening, checking and setting aside among processes: a process that
 // finds the file damaged must not move away the fresh file another one just made.
+// Another opener holds the lock for a few milliseconds; one that holds it far longer
+// is stuck, and this process goes on without the hive.
 class FolderLock {
 public:
     explicit FolderLock(const std::filesystem::path& folder)
         : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (m_fd >= 0) {
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        if (m_fd < 0)
+            return; // a folder that cannot be opened cannot hold a hive either
+        const auto until = Clock::now() + 2 * kIdleLimit;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= until) {
+                m_held = false;
+                return;
             }
+            std::this_thread::sleep_for(kPollInterval);
         }
     }
     ~FolderLock() {
@@ -295,8 +354,11 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    bool held() const { return m_held; }
+
 private:
     int m_fd;
+    bool m_held = true;
 };
 
 enum class OpenOutcome { Ok, Damaged, Failed };
@@ -312,20 +374,40 @@ std::string errorText(sqlite3* db, int rc) {
     return message && *message ? message : sqlite3_errstr(rc);
 }
 
-Opened openChecked(const std::filesystem::path& file) {
+// Why the store refused: for the one line that tells the user.
+std::string failureText(sqlite3* db, int rc) {
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "another program keeps it locked";
+    case SQLITE_FULL:
+        return "the disk is full";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return "it cannot be written";
+    default:
+        return errorText(db, rc);
+    }
+}
+
+// Opens and checks the file. Only reads happen here unless the schema is missing: a
+// hive that is in use by another writer opens without waiting for it.
+Opened openChecked(const std::filesystem::path& file, BusyWait& wait) {
     Opened result;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](int code) {
         result.outcome = isDamage(code) ? OpenOutcome::Damaged : OpenOutcome::Failed;
-        result.detail = errorText(db, code);
+        result.detail = failureText(db, code);
         sqlite3_close_v2(db);
         return result;
     };
     if (rc != SQLITE_OK)
         return fail(rc);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    wait.file = file;
+    wait.log = file.string() + "-wal";
+    sqlite3_busy_handler(db, onBusy, &wait);
 
     {
         // Readers never wait for the writer in WAL mode, and a killed writer leaves
@@ -353,24 +435,36 @@ Opened openChecked(const std::filesystem::path& file) {
         }
     }
 
-    bool tooNew = false;
-    std::string schemaError;
-    rc = inTransaction(db, [&] {
+    const auto schemaVersion = [&](std::int64_t& found) {
         Statement version(db, "PRAGMA user_version");
-        int step = version.step();
-        if (step != SQLITE_ROW)
-            return step;
-        const auto found = version.number(0);
-        if (found > kSchemaVersion) {
-            tooNew = true;
-            return SQLITE_ERROR;
-        }
-        if (step = exec(db, kSchema); step != SQLITE_OK) {
-            schemaError = sqlite3_errmsg(db);
-            return step;
-        }
-        return found == kSchemaVersion ? SQLITE_OK : exec(db, "PRAGMA user_version = 1");
-    });
+        const int step = version.step();
+        found = version.number(0);
+        return step == SQLITE_ROW ? SQLITE_OK : step;
+    };
+    std::int64_t found = 0;
+    if (rc = schemaVersion(found); rc != SQLITE_OK)
+        return fail(rc);
+    bool tooNew = found > kSchemaVersion;
+    std::string schemaError;
+    if (found < kSchemaVersion && !tooNew) {
+        // A new hive: the only write an open makes. Another process may be making the
+        // same one, so the version is read again under the write lock.
+        rc = inTransaction(db, [&] {
+            if (const int step = schemaVersion(found); step != SQLITE_OK)
+                return step;
+            if (found > kSchemaVersion) {
+                tooNew = true;
+                return SQLITE_ERROR;
+            }
+            if (found == kSchemaVersion)
+                return SQLITE_OK;
+            if (const int step = exec(db, kSchema); step != SQLITE_OK) {
+                schemaError = sqlite3_errmsg(db);
+                return step;
+            }
+            return exec(db, "PRAGMA user_version = 1");
+        });
+    }
     if (tooNew || (rc & 0xFF) == SQLITE_ERROR) {
         // A database of someone else's making under our name is left alone, not set aside.
         sqlite3_close_v2(db);
@@ -395,6 +489,29 @@ Opened openChecked(const std::filesystem::path& file) {
     return result;
 }
 
+enum class Access { Read, Write };
+
+// Failures of the hive as a whole, as opposed to one write's (a value too big).
+bool failsTheHive(int rc) {
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_NOLFS:
+    case SQLITE_PROTOCOL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 struct HiveStore::State {
@@ -407,7 +524,13 @@ struct HiveStore::State {
     sqlite3* inherited = nullptr;
     std::filesystem::path file;
     bool located = false;
+    // Once the hive could not be read, or not written, it stays so until closeHives:
+    // a value this run could not read is never replaced by a default, and a hive held
+    // by another program costs one short wait per run, not one per access.
+    bool unreadable = false;
+    bool unwritable = false;
     bool reportedFailure = false;
+    BusyWait wait;
     // Identity of the file the connection has open.
     dev_t device = 0;
     ino_t inode = 0;
@@ -429,14 +552,37 @@ struct HiveStore::State {
         db = nullptr;
     }
 
-    bool failLocked(const std::string& detail) {
+    std::string where() const {
+        return std::string(hiveName(hive)) + " at " +
+               (file.empty() ? std::string("(no home folder)") : file.string());
+    }
+
+    void reportOnce(const std::string& text) {
         if (!reportedFailure) {
             reportedFailure = true;
-            report("cannot open " + std::string(hiveName(hive)) + " at " +
-                   (file.empty() ? std::string("(no home folder)") : file.string()) + ": " + detail +
-                   "; its values read as defaults and changes are not stored");
+            report(text);
         }
+    }
+
+    bool failLocked(const std::string& detail) {
+        unreadable = true;
+        unwritable = true;
+        reportOnce("cannot open " + where() + ": " + detail +
+                   "; its values read as defaults and changes are not stored");
         return false;
+    }
+
+    void readFailedLocked(int rc) {
+        unreadable = true;
+        unwritable = true;
+        reportOnce("cannot read " + where() + ": " + failureText(db, rc) +
+                   "; its values read as defaults and changes are not stored");
+    }
+
+    void writeFailedLocked(int rc) {
+        unwritable = true;
+        reportOnce("cannot store changes in " + where() + ": " + failureText(db, rc) +
+                   "; its values are read, but changes are not stored");
     }
 
     bool setAsideLocked(const std::string& reason) {
@@ -459,17 +605,19 @@ struct HiveStore::State {
         if (!makeFolder(folder, 0700))
             return failLocked("cannot create the folder " + folder.string());
         FolderLock lock(folder);
+        if (!lock.held())
+            return failLocked("another program keeps its folder locked");
 
         struct stat info {};
         if (damage && ::stat(file.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode &&
             !setAsideLocked(std::string("found in use: ") + damage))
             return false;
 
-        Opened opened = openChecked(file);
+        Opened opened = openChecked(file, wait);
         if (opened.outcome == OpenOutcome::Damaged) {
             if (!setAsideLocked(opened.detail))
                 return false;
-            opened = openChecked(file);
+            opened = openChecked(file, wait);
         }
         if (opened.outcome != OpenOutcome::Ok)
             return failLocked(opened.detail);
@@ -483,20 +631,28 @@ struct HiveStore::State {
     }
 
     // Runs op (int(sqlite3*), an SQLite result code) on the open database. Damage met
-    // on the way sets the file aside, and op runs once more on the fresh hive.
-    template <class Op> int run(Op&& op) {
+    // on the way sets the file aside, and op runs once more on the fresh hive. A hive
+    // that failed this run is not tried again.
+    template <class Op> int run(Access access, Op&& op) {
         std::scoped_lock lock(mutex);
         if (db && opener != ::getpid())
             closeLocked();
+        if (unreadable || (access == Access::Write && unwritable))
+            return SQLITE_CANTOPEN;
         if (!db && !openLocked(nullptr))
             return SQLITE_CANTOPEN;
-        const int rc = op(db);
-        if (!isDamage(rc))
-            return rc;
-        closeLocked();
-        if (!openLocked(sqlite3_errstr(rc)))
-            return SQLITE_CANTOPEN;
-        return op(db);
+        int rc = op(db);
+        if (isDamage(rc)) {
+            closeLocked();
+            if (!openLocked(sqlite3_errstr(rc)))
+                return SQLITE_CANTOPEN;
+            rc = op(db);
+        }
+        if (access == Access::Read && rc != SQLITE_OK)
+            readFailedLocked(rc);
+        else if (access == Access::Write && failsTheHive(rc))
+            writeFailedLocked(rc);
+        return rc;
     }
 };
 
@@ -518,15 +674,17 @@ HiveStore::~HiveStore() {
 
 std::expected<bool, Error> HiveStore::keyExists(const KeyPath& key) {
     bool exists = false;
-    const int rc = m_state->run([&](sqlite3* db) { return keyRowExists(db, foldedPath(key), exists); });
+    const int rc =
+        m_state->run(Access::Read, [&](sqlite3* db) { return keyRowExists(db, foldedPath(key), exists); });
     if (rc != SQLITE_OK)
         return std::unexpected(Error::Unavailable);
     return exists;
 }
 
 Result HiveStore::createKey(const KeyPath& key) {
-    return toResult(m_state->run(
-        [&](sqlite3* db) { return inTransaction(db, [&] { return insertKeyChain(db, key); }); }));
+    return toResult(m_state->run(Access::Write, [&](sqlite3* db) {
+        return inTransaction(db, [&] { return insertKeyChain(db, key); });
+    }));
 }
 
 Result HiveStore::deleteKey(const KeyPath& key) {
@@ -538,7 +696,7 @@ Result HiveStore::deleteKey(const KeyPath& key) {
     const std::string below = path + "\\";
     const std::string beyond = path + "]";
     bool found = false;
-    const int rc = m_state->run([&](sqlite3* db) {
+    const int rc = m_state->run(Access::Write, [&](sqlite3* db) {
         return inTransaction(db, [&] {
             if (const int step = keyRowExists(db, path, found); step != SQLITE_OK || !found)
                 return step;
@@ -563,7 +721,7 @@ Result HiveStore::deleteKey(const KeyPath& key) {
 
 std::expected<std::vector<std::string>, Error> HiveStore::subKeyNames(const KeyPath& key) {
     std::vector<std::string> names;
-    const int rc = m_state->run([&](sqlite3* db) {
+    const int rc = m_state->run(Access::Read, [&](sqlite3* db) {
         names.clear();
         Statement query(db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY path");
         query.bind(1, foldedPath(key));
@@ -579,7 +737,7 @@ std::expected<std::vector<std::string>, Error> HiveStore::subKeyNames(const KeyP
 
 std::expected<std::vector<NamedValue>, Error> HiveStore::values(const KeyPath& key) {
     std::vector<NamedValue> values;
-    const int rc = m_state->run([&](sqlite3* db) {
+    const int rc = m_state->run(Access::Read, [&](sqlite3* db) {
         values.clear();
         Statement query(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
         query.bind(1, foldedPath(key));
@@ -597,7 +755,7 @@ std::expected<std::vector<NamedValue>, Error> HiveStore::values(const KeyPath& k
 
 std::expected<Value, Error> HiveStore::value(const KeyPath& key, const std::string& fold) {
     std::optional<Value> found;
-    const int rc = m_state->run([&](sqlite3* db) {
+    const int rc = m_state->run(Access::Read, [&](sqlite3* db) {
         found.reset();
         Statement query(db, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
         query.bind(1, foldedPath(key));
@@ -616,7 +774,7 @@ std::expected<Value, Error> HiveStore::value(const KeyPath& key, const std::stri
 
 Result HiveStore::setValue(const KeyPath& key, const std::string& name, const std::string& fold,
                            ValueType type, std::span<const std::uint8_t> data) {
-    return toResult(m_state->run([&](sqlite3* db) {
+    return toResult(m_state->run(Access::Write, [&](sqlite3* db) {
         return inTransaction(db, [&] {
             if (const int step = insertKeyChain(db, key); step != SQLITE_OK)
                 return step;
@@ -636,7 +794,7 @@ Result HiveStore::setValue(const KeyPath& key, const std::string& name, const st
 
 Result HiveStore::deleteValue(const KeyPath& key, const std::string& fold) {
     bool found = false;
-    const int rc = m_state->run([&](sqlite3* db) {
+    const int rc = m_state->run(Access::Write, [&](sqlite3* db) {
         return inTransaction(db, [&] {
             Statement erase(db, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
             erase.bind(1, foldedPath(key));
@@ -664,6 +822,8 @@ void HiveStore::close() {
     m_state->closeLocked();
     m_state->located = false;
     m_state->file.clear();
+    m_state->unreadable = false;
+    m_state->unwritable = false;
     m_state->reportedFailure = false;
 }
 

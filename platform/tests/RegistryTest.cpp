@@ -4,6 +4,7 @@
 #include "platform/tests/TestSupport.h"
 
 #include <bit>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
@@ -673,6 +674,148 @@ TEST_F(RegistryTest, ForeignDatabaseIsLeftAlone) {
     EXPECT_EQ(key().setS32("v", 1).error(), Error::Unavailable);
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("not a registry database"));
     EXPECT_TRUE(setAsideFiles(userFile()).empty());
+}
+
+// Another connection holding the hive locked, as another program would, until the end
+// of the scope.
+class LockHolder {
+public:
+    LockHolder(const fs::path& file, const char* sql) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &m_db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
+    }
+    ~LockHolder() {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+struct LockCase {
+    const char* name;
+    const char* sql;
+    bool readsStillWork; // the holder leaves readers alone
+};
+
+void PrintTo(const LockCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LockedHive : public RegistryTest, public testing::WithParamInterface<LockCase> {};
+
+// The lock is held for the whole test: waiting it out as every access once did (ten
+// seconds each) would take minutes.
+TEST_P(LockedHive, CostsOneShortWaitAndChangesNothing) {
+    ASSERT_TRUE(key().setString("Language", "German"));
+    ASSERT_TRUE(key().setS32("Count", 3));
+    closeHives();
+    LockHolder holder(userFile(), GetParam().sql);
+
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    const auto language = key().readString("Language");
+    // A start as the programs make it: read, store what differs or is missing.
+    if (!key().hasValue("Language") || key().getStringUtf8("Language", "") != "Japanese") {
+        EXPECT_EQ(key().setString("Language", "Japanese").error(), Error::Unavailable);
+    }
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(key().setS32("Count", i).error(), Error::Unavailable);
+        EXPECT_EQ(key().getS32("Count", -1), GetParam().readsStillWork ? 3 : -1);
+    }
+    EXPECT_EQ(key("Software\\New").create().error(), Error::Unavailable);
+    EXPECT_EQ(key().removeValue("Count").error(), Error::Unavailable);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    const std::string diagnostic = testing::internal::GetCapturedStderr();
+
+    EXPECT_LT(spent, std::chrono::seconds(1));
+    if (GetParam().readsStillWork) {
+        ASSERT_TRUE(language);
+        EXPECT_EQ(language->text, u"German");
+    } else {
+        EXPECT_FALSE(language);
+        EXPECT_EQ(key().value("Language").error(), Error::Unavailable); // not "not stored"
+    }
+    EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1) << diagnostic;
+    EXPECT_THAT(diagnostic, HasSubstr("locked"));
+    EXPECT_THAT(diagnostic, HasSubstr(userFile().string()));
+}
+
+TEST_P(LockedHive, StaysUnavailableForTheRunAfterTheLockIsGone) {
+    ASSERT_TRUE(key().setString("Language", "German"));
+    closeHives();
+    testing::internal::CaptureStderr();
+    {
+        LockHolder holder(userFile(), GetParam().sql);
+        EXPECT_FALSE(key().setString("Language", "Japanese"));
+    }
+    // Values this run read as defaults must not be stored over what is there.
+    EXPECT_FALSE(key().setString("Language", "Japanese"));
+    EXPECT_EQ(key().getStringUtf8("Language", "Japanese"), GetParam().readsStillWork ? "German" : "Japanese");
+    testing::internal::GetCapturedStderr();
+
+    closeHives(); // the next run
+    EXPECT_EQ(key().getStringUtf8("Language", ""), "German");
+    EXPECT_TRUE(key().setString("Language", "Japanese"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, LockedHive,
+    testing::Values(LockCase{"WriteTransaction", "BEGIN IMMEDIATE", true},
+                    // Keeps readers out too: the exclusive lock of the file itself.
+                    LockCase{"ExclusiveLock",
+                             "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                             "INSERT INTO keys(path, parent, name) VALUES('held', '', 'held')",
+                             false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegistryTest, ReadsLeaveTheFileAsItWas) {
+    ASSERT_TRUE(key().setString("Language", "German"));
+    ASSERT_TRUE(key("Software\\Zelk\\Test\\View").setS32("Width", 450));
+    closeHives();
+    const std::string bytes = readFile(userFile());
+    const auto changed = fs::last_write_time(userFile());
+
+    EXPECT_EQ(key().getStringUtf8("Language", ""), "German");
+    EXPECT_EQ(key("Software\\Zelk\\Test\\View").getS32("Width", 0), 450);
+    EXPECT_TRUE(key().exists());
+    EXPECT_FALSE(key("Software\\Absent").exists());
+    EXPECT_EQ(key().subKeyNames(), std::vector<std::string>{"View"});
+    EXPECT_EQ(key().values().size(), 1u);
+    closeHives();
+
+    EXPECT_EQ(readFile(userFile()), bytes);
+    EXPECT_EQ(fs::last_write_time(userFile()), changed);
+}
+
+TEST_F(RegistryTest, ReadOnlyFolderGivesDefaultsAndSaysSoOnce) {
+    ASSERT_TRUE(key().setString("Language", "German"));
+    closeHives();
+    const std::string bytes = readFile(userFile());
+    // The session may run as another user (see the helper): it may enter, not write.
+    for (const fs::path& folder : {m_temp.path(), m_temp.path() / "config"})
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(userFile().parent_path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                                  fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(userFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    Helper session({"session", "Software\\Zelk\\Test"});
+    std::vector<std::string> lines;
+    while (const auto line = session.readLine())
+        lines.push_back(*line);
+    EXPECT_EQ(session.wait(), 0);
+    fs::permissions(userFile().parent_path(), fs::perms::owner_all);
+
+    // Its values read as defaults, the one line says why, the writes fail quietly.
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_THAT(lines[0], HasSubstr("HKEY_CURRENT_USER"));
+    EXPECT_EQ(lines[1], "(default) 6");
+    EXPECT_EQ(readFile(userFile()), bytes);
+    EXPECT_EQ(key().getStringUtf8("Language", ""), "German");
 }
 
 TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing) {

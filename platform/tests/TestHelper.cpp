@@ -3,10 +3,15 @@
 //   write-many KEY PREFIX N writes N values named PREFIX0.., exit code 0 when all stored
 //   alias PATH...           prints the short form of each path, then exits normally
 //                           once its input closes
+//   session KEY             starts as the programs do, without root's powers: reads
+//                           "Language", stores "Japanese" over anything else, stores
+//                           "Count" five times; prints the language read and how many
+//                           writes were refused; its diagnostics go to stdout too
 #include "platform/Registry.h"
 #include "platform/ShortPath.h"
 
 #include <cstdio>
+#include <grp.h>
 #include <string>
 #include <unistd.h>
 
@@ -42,6 +47,25 @@ int writeMany(const Key& key, const std::string& prefix, int count) {
     return 0;
 }
 
+int session(const Key& key) {
+    ::dup2(1, 2);
+    // Root writes wherever it likes; an unwritable folder needs an ordinary user.
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        return 3;
+    const std::string language = key.getStringUtf8("Language", "(default)");
+    int refused = 0;
+    if (language != "Japanese" && !key.setString("Language", "Japanese"))
+        ++refused;
+    for (int i = 0; i < 5; ++i) {
+        if (!key.setS32("Count", i))
+            ++refused;
+    }
+    std::printf("%s %d\n", language.c_str(), refused);
+    return 0;
+}
+
 int alias(int count, char** paths) {
     for (int i = 0; i < count; ++i)
         std::printf("%s\n", platform::shortPathFor(paths[i]).c_str());
@@ -60,8 +84,11 @@ int main(int argc, char** argv) {
         return burst(Key(Hive::CurrentUser, argv[2]));
     if (command == "write-many" && argc == 5)
         return writeMany(Key(Hive::CurrentUser, argv[2]), argv[3], std::stoi(argv[4]));
+    if (command == "session" && argc == 3)
+        return session(Key(Hive::CurrentUser, argv[2]));
     if (command == "alias")
         return alias(argc - 2, argv + 2);
-    std::fprintf(stderr, "usage: platform_test_helper burst KEY | write-many KEY PREFIX N | alias PATH...\n");
+    std::fprintf(stderr, "usage: platform_test_helper burst KEY | write-many KEY PREFIX N | session KEY | "
+                         "alias PATH...\n");
     return 64;
 }
