@@ -5,6 +5,7 @@
 #include "pelorin/app/runner/Runner.h"
 #include "pelorin/base/PathWin.h"
 #include "pelorin/cli/CliInputs.h"
+#include "pelorin/cli/CliLanguage.h"
 #include "pelorin/cli/CliSetting.h"
 #include "pelorin/cli/TerminalMessageBox.h"
 #include "pelorin/cli/TerminalSink.h"
@@ -227,7 +228,9 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
                                     : ::isatty(STDOUT_FILENO) ? ProgressDisplay::Bar
                                                               : ProgressDisplay::Lines;
     const fs::path reportPage = s::app::LocalPages::ofRunningProgram().page(s::app::kReportPage);
-    TerminalSink sink(display, paths.size(), platform::toUtf16(reportPage.string()));
+    // The failure message in the language the window would show it in.
+    const CliTexts texts(options.useStoredSettings);
+    TerminalSink sink(display, paths.size(), platform::toUtf16(reportPage.string()), stdout, stderr, &texts);
     catchInterrupts();
 
     const unsigned jobs = mp3conv::effectiveJobCount(options.jobs);

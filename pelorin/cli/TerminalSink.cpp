@@ -35,9 +35,9 @@ std::string asTerminalLines(std::u16string_view message) {
 } // namespace
 
 TerminalSink::TerminalSink(ProgressDisplay display, std::size_t fileCount, std::u16string reportPage,
-                           std::FILE* out, std::FILE* err)
+                           std::FILE* out, std::FILE* err, const mp3conv::ITextSource* texts)
     : m_display(display), m_fileCount(std::max<std::size_t>(fileCount, 1)),
-      m_reportPage(std::move(reportPage)), m_out(out), m_err(err) {}
+      m_reportPage(std::move(reportPage)), m_texts(texts), m_out(out), m_err(err) {}
 
 void TerminalSink::processStatusUpdate(std::int32_t total, std::int32_t current,
                                        std::u16string_view outputName) {
@@ -70,8 +70,9 @@ void TerminalSink::reportFailure(std::u16string_view inputName, std::u16string_v
 
 void TerminalSink::writeFailure(std::u16string_view inputName, std::u16string_view outputName,
                                 mp3conv::ResultCode result, std::string_view reason) {
+    const mp3conv::EnglishTexts english;
     const std::u16string message =
-        mp3conv::failureMessage(mp3conv::EnglishTexts(), inputName, outputName, result, m_reportPage);
+        mp3conv::failureMessage(m_texts ? *m_texts : english, inputName, outputName, result, m_reportPage);
     std::string text = asTerminalLines(message);
     if (!reason.empty()) {
         // One line, whatever the transcoder's text holds.

@@ -21,11 +21,14 @@ enum class ProgressDisplay {
 // the failure message with the reason below it, the report's path and
 // skipped paths on stderr.
 // Parallel jobs may call it at once. reportPage is the page the failure
-// message names for reporting a problem; empty when none was found.
+// message names for reporting a problem; empty when none was found. The
+// message's texts come from texts (not owned; null: English); the reason
+// below it is the transcoder's and stays as it is.
 class TerminalSink final : public mp3conv::IStatusSink {
 public:
     TerminalSink(ProgressDisplay display, std::size_t fileCount, std::u16string reportPage,
-                 std::FILE* out = stdout, std::FILE* err = stderr);
+                 std::FILE* out = stdout, std::FILE* err = stderr,
+                 const mp3conv::ITextSource* texts = nullptr);
 
     void processStatusStart() override {}
     void processStatusUpdate(std::int32_t total, std::int32_t current,
@@ -52,6 +55,7 @@ private:
     const ProgressDisplay m_display;
     const std::size_t m_fileCount;
     const std::u16string m_reportPage;
+    const mp3conv::ITextSource* const m_texts;
     std::FILE* m_out;
     std::FILE* m_err;
     mutable std::mutex m_lock;

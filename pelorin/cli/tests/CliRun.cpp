@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -15,6 +16,28 @@ namespace pelorin::cli::testing {
 
 namespace {
 
+// The test's environment as the program gets it (see runCli).
+std::vector<std::string> environmentFor(const Environment& changes) {
+    const auto changed = [&](std::string_view name) {
+        for (const auto& [changedName, value] : changes) {
+            if (changedName == name)
+                return true;
+        }
+        return name == "LANGUAGE" || name == "LC_ALL" || name == "LC_MESSAGES" || name == "LANG";
+    };
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable = *entry;
+        if (!changed(variable.substr(0, variable.find('='))))
+            variables.emplace_back(variable);
+    }
+    for (const auto& [name, value] : changes) {
+        if (value)
+            variables.push_back(name + "=" + *value);
+    }
+    return variables;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -23,7 +46,7 @@ std::string readFile(const std::string& path) {
 } // namespace
 
 pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& arguments,
-               const std::string& workingFolder) {
+               const std::string& workingFolder, const Environment& environment) {
     std::vector<char*> argv;
     std::string program = PELORIN_CLI;
     argv.push_back(program.data());
@@ -31,6 +54,11 @@ pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& 
     for (std::string& argument : copies)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = environmentFor(environment);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     const std::string outFile = outputFolder + "/cli.out";
     const std::string errFile = outputFolder + "/cli.err";
@@ -41,7 +69,7 @@ pid_t startCli(const std::string& outputFolder, const std::vector<std::string>& 
     if (!workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = 0;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
@@ -62,8 +90,8 @@ RunResult finishCli(const std::string& outputFolder, pid_t pid) {
 }
 
 RunResult runCli(const std::string& outputFolder, const std::vector<std::string>& arguments,
-                 const std::string& workingFolder) {
-    return finishCli(outputFolder, startCli(outputFolder, arguments, workingFolder));
+                 const std::string& workingFolder, const Environment& environment) {
+    return finishCli(outputFolder, startCli(outputFolder, arguments, workingFolder, environment));
 }
 
 std::string folderSnapshot(const std::string& folder) {

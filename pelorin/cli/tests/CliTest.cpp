@@ -2,15 +2,20 @@
 #include "pelorin/app/AppWindow.h"
 #include "pelorin/app/Localizer.h"
 #include "pelorin/app/MappedData.h"
+#include "pelorin/app/TextIds.h"
 #include "pelorin/base/tests/CaseName.h"
 #include "pelorin/cli/tests/CliRun.h"
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "platform/tests/TestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -293,6 +298,106 @@ TEST_F(PelorinCli, ProbeOfUnreadableFilesExitsWithOne) {
     EXPECT_THAT(result.out, StartsWith("File Name: \n"));
     EXPECT_THAT(result.out, HasSubstr("\n\nFile Name: notes.avi\n"));
     EXPECT_THAT(result.out, HasSubstr("Number of Streams: 0\n\nFile Name: pcm.wav\n"));
+}
+
+// The pack's text for the id in the language of that English name.
+std::string packText(std::u16string_view language, std::int32_t id) {
+    s::lang::Localizer localizer;
+    localizer.loadBuiltIn();
+    EXPECT_TRUE(localizer.chooseByName(language)) << platform::toUtf8(language);
+    return platform::toUtf8(localizer.text(id));
+}
+
+// The failure message of pelorin-cli for input (a file in the fixtures'
+// folder), in the language of that English name.
+void expectFailureMessageIn(std::u16string_view language, const std::string& err, const std::string& input) {
+    namespace id = s::lang::text_id;
+    const auto line = [&](std::int32_t text) { return "pelorin-cli: " + packText(language, text); };
+    EXPECT_THAT(err, HasSubstr(line(id::kConversionFailed) + "\n"));
+    EXPECT_THAT(err, HasSubstr("\n" + line(id::kInputFile) + "  " + input + "\n"));
+    EXPECT_THAT(err, HasSubstr("\n" + line(id::kOutputFile) + "  "));
+    EXPECT_THAT(err, HasSubstr("\n" + line(id::kError) + "  "));
+    EXPECT_THAT(err, HasSubstr("\n" + line(id::kSorry) + "\n"));
+    if (language != u"English") {
+        EXPECT_THAT(err, Not(HasSubstr("Conversion Failed!")));
+    }
+}
+
+// The locale variables a run gets (the others are unset) and the language
+// the failure message must then be in.
+struct LocaleRun {
+    const char* name;
+    testing::Environment environment;
+    std::u16string_view language;
+};
+
+class FailureMessageLanguage : public PelorinCli, public ::testing::WithParamInterface<LocaleRun> {};
+
+// As the window chooses its language at its first start.
+TEST_P(FailureMessageLanguage, FollowsTheLocale) {
+    const std::string input = fixtures.writeFile("notes.wav", "just text, no media\n");
+    const RunResult result = testing::runCli(fixtures.folder(), {input}, {}, GetParam().environment);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    expectFailureMessageIn(GetParam().language, result.err, "notes.wav");
+    // FFmpeg's reason and the report stay as they are in every language.
+    EXPECT_THAT(result.err, HasSubstr("\npelorin-cli: Reason:  "));
+    EXPECT_THAT(MediaFixtures::readFile(fixtures.path("_error.txt")),
+                StartsWith("[Input Path]: " + input + "\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PelorinCli, FailureMessageLanguage,
+    ::testing::Values(
+        LocaleRun{"Lang", {{"LANG", "ja_JP.UTF-8"}}, u"Japanese"},
+        LocaleRun{"LangGerman", {{"LANG", "de_DE.UTF-8"}}, u"German"},
+        LocaleRun{"LanguageOverLang", {{"LANGUAGE", "ja"}, {"LANG", "de_DE.UTF-8"}}, u"Japanese"},
+        LocaleRun{
+            "LanguageListFirstInPack", {{"LANGUAGE", "fi:ja:de"}, {"LANG", "en_US.UTF-8"}}, u"Japanese"},
+        LocaleRun{"LcAllOverLang", {{"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, u"Japanese"},
+        LocaleRun{
+            "LcMessagesOverLang", {{"LC_MESSAGES", "ja_JP.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, u"Japanese"},
+        LocaleRun{"LcAllCOverLang", {{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, u"English"},
+        LocaleRun{"LanguageIgnoredInC", {{"LANGUAGE", "ja"}}, u"English"},
+        LocaleRun{"UnknownLocale", {{"LANG", "xx_YY.UTF-8"}}, u"English"},
+        LocaleRun{"LanguageNotInPack", {{"LANG", "el_GR.UTF-8"}}, u"English"},
+        LocaleRun{"NoLocale", {}, u"English"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With --settings the language stored by the window wins over the locale, as
+// at the window's start; pelorin-cli reads it and stores nothing.
+TEST_F(PelorinCli, StoredLanguageWinsOverTheLocaleWithSettings) {
+    platform::test::RegistrySandbox sandbox;
+    const std::string input = fixtures.writeFile("notes.wav", "just text, no media\n");
+    const testing::Environment japanese = {{"LANG", "ja_JP.UTF-8"}};
+    s::lang::Localizer localizer;
+    localizer.loadBuiltIn();
+    const s::str::StrBuffer keyPath = s::app::settingsKeyPath(localizer);
+    const auto storedLanguage = [&]() -> std::optional<std::string> {
+        s::reg::MappedData store(s::reg::win::Root::CurrentUser, keyPath.view());
+        std::optional<std::string> language;
+        if (store.hasValue(u"", u"Language")) {
+            s::str::StrBuffer text;
+            language = platform::toUtf8(store.getString(text, u"", u"Language", u"").view());
+        }
+        platform::registry::closeHives();
+        return language;
+    };
+
+    RunResult result = testing::runCli(fixtures.folder(), {"--settings", input}, {}, japanese);
+    expectFailureMessageIn(u"Japanese", result.err, "notes.wav");
+    EXPECT_EQ(storedLanguage(), std::nullopt);
+
+    {
+        s::reg::MappedData store(s::reg::win::Root::CurrentUser, keyPath.view());
+        store.setString(u"", u"Language", u"german");
+    }
+    platform::registry::closeHives();
+    result = testing::runCli(fixtures.folder(), {"--settings", input}, {}, japanese);
+    expectFailureMessageIn(u"German", result.err, "notes.wav");
+    EXPECT_EQ(storedLanguage(), "german");
+    // Without --settings the window's store is not read.
+    result = testing::runCli(fixtures.folder(), {input}, {}, japanese);
+    expectFailureMessageIn(u"Japanese", result.err, "notes.wav");
 }
 
 TEST(PelorinCliBinary, LinksNoFFmpegLibrary) {
