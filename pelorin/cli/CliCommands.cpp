@@ -135,8 +135,8 @@ int showHelp() {
     return ExitOk;
 }
 
-int listFormats() {
-    std::fputs(formatListText().c_str(), stdout);
+int listFormats(const CliOptions& options) {
+    std::fputs(formatListText(CliTexts(options.useStoredSettings)).c_str(), stdout);
     return ExitOk;
 }
 

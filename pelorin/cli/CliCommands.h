@@ -18,7 +18,8 @@ enum ExitCode {
 // The usage, then where the pages shipped with the programs are, when they
 // are found.
 int showHelp();
-int listFormats();
+// The list texts in the language of the failure messages.
+int listFormats(const CliOptions& options);
 int probeFiles(const CliOptions& options);
 // Prints, per input, the output path it would get and the command that
 // would convert it; creates, changes and deletes nothing of the user's.

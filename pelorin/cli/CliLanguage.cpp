@@ -15,8 +15,7 @@ CliTexts::CliTexts(bool useStoredSettings) {
     std::optional<std::size_t> chosen;
     if (useStoredSettings) {
         // The window's own choice at start, without the write it makes.
-        s::reg::MappedData store(s::reg::win::Root::CurrentUser,
-                                 s::app::settingsKeyPath(m_localizer).view());
+        s::reg::MappedData store(s::reg::win::Root::CurrentUser, s::app::settingsKeyPath(m_localizer).view());
         chosen = m_localizer.startLanguage(store, systemLanguage);
     } else {
         chosen = m_localizer.findByName(systemLanguage);

@@ -215,15 +215,18 @@ pelorin::ffmpeg::TagHandling tagHandlingFor(const CliOptions& options) {
     return keep ? TagHandling::KeepTagsAndCover : TagHandling::AsCommandLine;
 }
 
-std::string formatListText() {
+std::string formatListText(const mp3conv::ITextSource& texts) {
     std::string text;
     for (const FormatEntry* format : formatsInListOrder()) {
         CliOptions defaults;
         defaults.format = std::to_string(format->formatId);
         const std::expected<mp3conv::Setting, std::string> setting = settingFor(defaults);
         const std::int32_t bits = setting ? setting->bitsPerSample : 0;
-        text += std::to_string(format->formatId) + "\t" + ascii(format->formatKey) + "\t" +
-                ascii(format->listText.text) + "\t" + ascii(format->extension) + "\t" +
+        const mp3conv::TextRef& listText = format->listText;
+        const std::u16string shown = listText.isLiteral() ? std::u16string(listText.text)
+                                                          : texts.text(listText.languageId, listText.text);
+        text += std::to_string(format->formatId) + "\t" + ascii(format->formatKey) + "\t" + ascii(shown) +
+                "\t" + ascii(format->extension) + "\t" +
                 std::string(mp3conv::audioCodecFor(format->formatId, bits)) + "\n";
     }
     return text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pelorin/app/runner/Runner.h"
 #include "pelorin/cli/CliOptions.h"
 #include "pelorin/convert/Setting.h"
 #include "pelorin/ffmpeg/Transcoder.h"
@@ -28,9 +29,9 @@ std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& option
 // 0 for not; keep when nothing is stored); else every tag and the cover.
 pelorin::ffmpeg::TagHandling tagHandlingFor(const CliOptions& options);
 
-// The catalogue, one format a line in list order: id, key, list text
-// (English), extension and encoder of the default choices, separated by
-// tabs.
-std::string formatListText();
+// The catalogue, one format a line in list order: id, key, list text (as
+// texts gives it, as the window's list shows it), extension and encoder of
+// the default choices, separated by tabs.
+std::string formatListText(const mp3conv::ITextSource& texts);
 
 } // namespace pelorin::cli

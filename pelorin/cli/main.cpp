@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         std::fputs(kVersionText, stdout);
         return ExitOk;
     case CliAction::ListFormats:
-        return listFormats();
+        return listFormats(options);
     default:
         break;
     }

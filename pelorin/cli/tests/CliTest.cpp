@@ -363,6 +363,18 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleRun{"NoLocale", {}, u"English"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The format list speaks the language of the failure message, as the
+// window's list does; literal rows read the same in every language.
+TEST_F(PelorinCli, ListFormatsInTheUsersLanguage) {
+    const RunResult result =
+        testing::runCli(fixtures.folder(), {"--list-formats"}, {}, {{"LANG", "ja_JP.UTF-8"}});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string japanese = packText(u"Japanese", 1192010);
+    ASSERT_NE(japanese, packText(u"English", 1192010));
+    EXPECT_THAT(result.out, HasSubstr("\n4\t3g2_Amr\t" + japanese + "\t.3g2\t"));
+    EXPECT_THAT(result.out, StartsWith("3\t3g2_Aac\t.3G2\t.3g2\taac\n"));
+}
+
 // With --settings the language stored by the window wins over the locale, as
 // at the window's start; pelorin-cli reads it and stores nothing.
 TEST_F(PelorinCli, StoredLanguageWinsOverTheLocaleWithSettings) {
