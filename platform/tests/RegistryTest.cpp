@@ -676,29 +676,10 @@ TEST_F(RegistryTest, ForeignDatabaseIsLeftAlone) {
     EXPECT_TRUE(setAsideFiles(userFile()).empty());
 }
 
-// Another connection holding the hive locked, as another program would, until the end
-// of the scope.
-class LockHolder {
-public:
-    LockHolder(const fs::path& file, const char* sql) {
-        EXPECT_EQ(sqlite3_open(file.c_str(), &m_db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
-    }
-    ~LockHolder() {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
 struct LockCase {
     const char* name;
-    const char* sql;
-    bool readsStillWork; // the holder leaves readers alone
+    platform::test::HiveHold hold;
+    bool readsStillWork;
 };
 
 void PrintTo(const LockCase& c, std::ostream* out) {
@@ -713,7 +694,8 @@ TEST_P(LockedHive, CostsOneShortWaitAndChangesNothing) {
     ASSERT_TRUE(key().setString("Language", "German"));
     ASSERT_TRUE(key().setS32("Count", 3));
     closeHives();
-    LockHolder holder(userFile(), GetParam().sql);
+    const platform::test::HeldHive held(userFile(), GetParam().hold);
+    ASSERT_TRUE(held.held());
 
     testing::internal::CaptureStderr();
     const auto start = std::chrono::steady_clock::now();
@@ -749,7 +731,8 @@ TEST_P(LockedHive, StaysUnavailableForTheRunAfterTheLockIsGone) {
     closeHives();
     testing::internal::CaptureStderr();
     {
-        LockHolder holder(userFile(), GetParam().sql);
+        const platform::test::HeldHive held(userFile(), GetParam().hold);
+        ASSERT_TRUE(held.held());
         EXPECT_FALSE(key().setString("Language", "Japanese"));
     }
     // Values this run read as defaults must not be stored over what is there.
@@ -762,15 +745,10 @@ TEST_P(LockedHive, StaysUnavailableForTheRunAfterTheLockIsGone) {
     EXPECT_TRUE(key().setString("Language", "Japanese"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Registry, LockedHive,
-    testing::Values(LockCase{"WriteTransaction", "BEGIN IMMEDIATE", true},
-                    // Keeps readers out too: the exclusive lock of the file itself.
-                    LockCase{"ExclusiveLock",
-                             "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
-                             "INSERT INTO keys(path, parent, name) VALUES('held', '', 'held')",
-                             false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Registry, LockedHive,
+                         testing::Values(LockCase{"Writer", platform::test::HiveHold::Writer, true},
+                                         LockCase{"Exclusive", platform::test::HiveHold::Exclusive, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegistryTest, ReadsLeaveTheFileAsItWas) {
     ASSERT_TRUE(key().setString("Language", "German"));

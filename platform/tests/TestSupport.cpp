@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <utility>
 
@@ -55,6 +56,22 @@ RegistrySandbox::RegistrySandbox() : m_configHome("XDG_CONFIG_HOME", m_folder.pa
 
 RegistrySandbox::~RegistrySandbox() {
     platform::registry::closeHives();
+}
+
+HeldHive::HeldHive(const std::filesystem::path& file, HiveHold hold) {
+    if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
+        return;
+    // An exclusive hold needs a write in the transaction to take the file's lock.
+    const char* sql = hold == HiveHold::Writer
+                          ? "BEGIN IMMEDIATE"
+                          : "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                            "INSERT INTO keys(path, parent, name) VALUES('held', '', 'held')";
+    m_held = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+HeldHive::~HeldHive() {
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
 }
 
 std::filesystem::path programInBuild(std::string_view name) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct sqlite3;
+
 // What the test programs of every folder share: temporary folders, the
 // environment, the registry, the build's programs and files.
 namespace platform::test {
@@ -51,6 +53,26 @@ public:
 private:
     TempFolder m_folder;
     ScopedEnv m_configHome;
+};
+
+// Another program's hold on a hive file, through a connection of its own, until the
+// end of the scope. A writer (an open write transaction) keeps other writers waiting;
+// an exclusive hold keeps readers out too.
+enum class HiveHold { Writer, Exclusive };
+
+class HeldHive {
+public:
+    HeldHive(const std::filesystem::path& file, HiveHold hold);
+    ~HeldHive();
+    HeldHive(const HeldHive&) = delete;
+    HeldHive& operator=(const HeldHive&) = delete;
+
+    // Whether the hold was taken.
+    bool held() const { return m_held; }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
 };
 
 // The program of that name in the build under test (<build>/bin/NAME); the
