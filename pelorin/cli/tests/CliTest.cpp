@@ -10,6 +10,8 @@
 #include "platform/Text.h"
 #include "platform/tests/TestSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -410,6 +412,44 @@ TEST_F(PelorinCli, StoredLanguageWinsOverTheLocaleWithSettings) {
     // Without --settings the window's store is not read.
     result = testing::runCli(fixtures.folder(), {input}, {}, japanese);
     expectFailureMessageIn(u"Japanese", result.err, "notes.wav");
+}
+
+// Another program holding the settings locked costs --settings one short wait: the
+// lock is held throughout, and a run that waited on it would take seconds. Where
+// the lock lets readers in, the stored choices still count; where it does not, the
+// defaults do and one line says why. Nothing is stored either way.
+TEST_F(PelorinCli, SettingsHeldByAnotherProgramCostOneShortWait) {
+    platform::test::RegistrySandbox sandbox;
+    const std::string input = fixtures.pcmWav();
+    {
+        s::lang::Localizer localizer;
+        localizer.loadBuiltIn();
+        s::reg::MappedData store(s::reg::win::Root::CurrentUser, s::app::settingsKeyPath(localizer).view());
+        s::app::AppWindow window(store, s::app::kMainWindowName);
+        window.setConvertTo(u".FLAC                  ::Lossless::");
+    }
+    platform::registry::closeHives();
+    const auto file = platform::registry::hiveFile(platform::registry::Hive::CurrentUser);
+    const std::string before = platform::test::readFile(file);
+
+    for (const auto hold : {platform::test::HiveHold::Writer, platform::test::HiveHold::Exclusive}) {
+        const bool readable = hold == platform::test::HiveHold::Writer;
+        SCOPED_TRACE(readable ? "writer" : "exclusive");
+        const platform::test::HeldHive held(file, hold);
+        ASSERT_TRUE(held.held());
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult result = run({"--settings", "-n", input});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_THAT(result.out, StartsWith(fixtures.path(readable ? "pcm.flac" : "pcm.mp3") + "\n"));
+        if (readable) {
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            EXPECT_THAT(result.err, HasSubstr("locked"));
+        }
+    }
+    EXPECT_EQ(platform::test::readFile(file), before);
 }
 
 TEST(PelorinCliBinary, LinksNoFFmpegLibrary) {
