@@ -34,6 +34,24 @@ const Recipe kRecipes[] = {
     {"aac.m4a", "-map 0:a -t 0.5 -c:a aac -b:a 64k"},
     {"flac.flac", "-map 0:a -t 0.5 -c:a flac"},
     {"mpeg4.mp4", "-map 2:v -map 0:a -c:v mpeg4 -c:a aac -b:a 64k"},
+    // WAV in every sample format the converter reads.
+    {"u8.wav", "-map 0:a -t 0.5 -c:a pcm_u8"},
+    {"s24.wav", "-map 0:a -t 0.5 -ac 2 -c:a pcm_s24le"},
+    {"s32.wav", "-map 0:a -t 0.5 -c:a pcm_s32le"},
+    {"f32.wav", "-map 0:a -t 0.5 -c:a pcm_f32le"},
+    {"f64.wav", "-map 0:a -t 0.5 -c:a pcm_f64le"},
+    {"wmav2.wma", "-map 0:a -t 0.5 -c:a wmav2"},
+    // One encoder thread keeps the file the same from run to run.
+    {"h264.mp4", "-map 1:v -map 0:a -t 0.5 -c:v libx264 -pix_fmt yuv420p -threads 1 -c:a aac -b:a 64k"},
+    // A title and a front cover, as music libraries carry them.
+    {"cover.mp3",
+     "-map 0:a -map 1:v -t 0.5 -frames:v 1 -c:v mjpeg -disposition:v attached_pic -c:a libmp3lame"
+     " -id3v2_version 3 -metadata title=Title"},
+    {"cover.m4a",
+     "-map 0:a -map 1:v -t 0.5 -frames:v 1 -c:v mjpeg -disposition:v attached_pic -c:a aac -b:a 64k"
+     " -metadata title=Title"},
+    {"cover.flac", "-map 0:a -map 1:v -t 0.5 -frames:v 1 -c:v mjpeg -disposition:v attached_pic -c:a flac"
+                   " -metadata title=Title"},
 };
 
 } // namespace
