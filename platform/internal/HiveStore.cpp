@@ -369,13 +369,8 @@ struct Opened {
     std::string detail;
 };
 
-std::string errorText(sqlite3* db, int rc) {
-    const char* message = db ? sqlite3_errmsg(db) : nullptr;
-    return message && *message ? message : sqlite3_errstr(rc);
-}
-
 // Why the store refused: for the one line that tells the user.
-std::string failureText(sqlite3* db, int rc) {
+std::string failureText(int rc) {
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -386,7 +381,8 @@ std::string failureText(sqlite3* db, int rc) {
     case SQLITE_PERM:
         return "it cannot be written";
     default:
-        return errorText(db, rc);
+        // By the code: a rollback after the failure has replaced the connection's message.
+        return sqlite3_errstr(rc);
     }
 }
 
@@ -399,7 +395,7 @@ Opened openChecked(const std::filesystem::path& file, BusyWait& wait) {
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](int code) {
         result.outcome = isDamage(code) ? OpenOutcome::Damaged : OpenOutcome::Failed;
-        result.detail = failureText(db, code);
+        result.detail = failureText(code);
         sqlite3_close_v2(db);
         return result;
     };
@@ -575,13 +571,13 @@ struct HiveStore::State {
     void readFailedLocked(int rc) {
         unreadable = true;
         unwritable = true;
-        reportOnce("cannot read " + where() + ": " + failureText(db, rc) +
+        reportOnce("cannot read " + where() + ": " + failureText(rc) +
                    "; its values read as defaults and changes are not stored");
     }
 
     void writeFailedLocked(int rc) {
         unwritable = true;
-        reportOnce("cannot store changes in " + where() + ": " + failureText(db, rc) +
+        reportOnce("cannot store changes in " + where() + ": " + failureText(rc) +
                    "; its values are read, but changes are not stored");
     }
 

@@ -796,6 +796,24 @@ TEST_F(RegistryTest, ReadOnlyFolderGivesDefaultsAndSaysSoOnce) {
     EXPECT_EQ(key().getStringUtf8("Language", ""), "German");
 }
 
+TEST_F(RegistryTest, FullDiskKeepsTheValuesAndRefusesChangesQuietly) {
+    ASSERT_TRUE(key().setString("Language", "German"));
+    ASSERT_EQ(key().getStringUtf8("Language", ""), "German"); // keeps the hive open here
+
+    // No file of the session may grow beyond 4 kB: its log can take no commit.
+    Helper session({"session", "Software\\Zelk\\Test", "4096"});
+    std::vector<std::string> lines;
+    while (const auto line = session.readLine())
+        lines.push_back(*line);
+    EXPECT_EQ(session.wait(), 0);
+
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_THAT(lines[0], HasSubstr("cannot store changes in HKEY_CURRENT_USER"));
+    EXPECT_EQ(lines[1], "German 6");
+    EXPECT_EQ(key().getStringUtf8("Language", ""), "German");
+    EXPECT_FALSE(key().hasValue("Count"));
+}
+
 TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing) {
     constexpr int kThreads = 4;
     constexpr int kValues = 50;

@@ -3,16 +3,21 @@
 //   write-many KEY PREFIX N writes N values named PREFIX0.., exit code 0 when all stored
 //   alias PATH...           prints the short form of each path, then exits normally
 //                           once its input closes
-//   session KEY             starts as the programs do, without root's powers: reads
-//                           "Language", stores "Japanese" over anything else, stores
-//                           "Count" five times; prints the language read and how many
-//                           writes were refused; its diagnostics go to stdout too
+//   session KEY [BYTES]     starts as the programs do: reads "Language", stores
+//                           "Japanese" over anything else, stores "Count" five times;
+//                           prints the language read and how many writes were
+//                           refused; its diagnostics go to stdout too. Without BYTES
+//                           it runs without root's powers, with BYTES no file can grow
+//                           beyond that size, as on a full disk
 #include "platform/Registry.h"
 #include "platform/ShortPath.h"
 
+#include <csignal>
 #include <cstdio>
 #include <grp.h>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -47,11 +52,18 @@ int writeMany(const Key& key, const std::string& prefix, int count) {
     return 0;
 }
 
-int session(const Key& key) {
+int session(const Key& key, std::optional<long> fileLimit) {
     ::dup2(1, 2);
+    if (fileLimit) {
+        // Writing past the limit then fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(*fileLimit), static_cast<rlim_t>(*fileLimit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 3;
+    }
     // Root writes wherever it likes; an unwritable folder needs an ordinary user.
     constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 &&
+    if (!fileLimit && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
         return 3;
     const std::string language = key.getStringUtf8("Language", "(default)");
@@ -84,11 +96,13 @@ int main(int argc, char** argv) {
         return burst(Key(Hive::CurrentUser, argv[2]));
     if (command == "write-many" && argc == 5)
         return writeMany(Key(Hive::CurrentUser, argv[2]), argv[3], std::stoi(argv[4]));
-    if (command == "session" && argc == 3)
-        return session(Key(Hive::CurrentUser, argv[2]));
+    if (command == "session" && (argc == 3 || argc == 4))
+        return session(Key(Hive::CurrentUser, argv[2]),
+                       argc == 4 ? std::optional(std::stol(argv[3])) : std::nullopt);
     if (command == "alias")
         return alias(argc - 2, argv + 2);
-    std::fprintf(stderr, "usage: platform_test_helper burst KEY | write-many KEY PREFIX N | session KEY | "
-                         "alias PATH...\n");
+    std::fprintf(stderr,
+                 "usage: platform_test_helper burst KEY | write-many KEY PREFIX N | session KEY [BYTES] | "
+                 "alias PATH...\n");
     return 64;
 }
