@@ -1,7 +1,6 @@
 // A start while another program holds the settings locked: one short wait, the
 // language of the stored choice where it can be read, and nothing written over it.
 #include "pelorin/app/AppBase.h"
-
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/tests/TestSupport.h"
