@@ -9,6 +9,7 @@
 #include "pelorin/ffmpeg/internal/Demuxer.h"
 #include "pelorin/ffmpeg/internal/FilterStage.h"
 #include "pelorin/ffmpeg/internal/Muxer.h"
+#include "pelorin/ffmpeg/internal/SampleGuard.h"
 #include "pelorin/ffmpeg/internal/StageSupport.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ private:
 class Pipeline {
 public:
     Pipeline(const TranscodeJob& job, int volume, int pass)
-        : m_job(job), m_filter(volume), m_progress(job, pass) {}
+        : m_job(job), m_filter(volume), m_decodedLimit(decodedSampleLimit(volume)), m_progress(job, pass) {}
 
     TranscodeExpected<> run(const ParsedCommand& command);
 
@@ -92,6 +93,10 @@ private:
     std::unique_ptr<AudioEncoder> m_encoder;
     std::optional<Decoder> m_decoder;
     FilterStage m_filter;
+    // Float samples are mended twice: once decoded, before the resampler
+    // turns damage into garbage, and once more before the encoder, as
+    // volume and resampling may carry them past full scale.
+    const double m_decodedLimit;
     std::optional<Chunker> m_chunker; // made when the encoder opens
     PacketPtr m_packet;
     PacketPtr m_encoded;
@@ -185,7 +190,9 @@ TranscodeExpected<> Pipeline::cancelPoint() const {
 TranscodeExpected<> Pipeline::decode(const AVPacket* packet) {
     m_decoder->send(packet);
     while (m_decoder->receive(*m_decoded)) {
-        const auto filtered = filter(*m_decoded);
+        auto filtered = guardSamples(*m_decoded, m_decodedLimit, TranscodeStage::Decode);
+        if (filtered)
+            filtered = filter(*m_decoded);
         ffmpegFunctions().av_frame_unref(m_decoded.get());
         PELORIN_TRY(filtered);
     }
@@ -235,7 +242,9 @@ TranscodeExpected<> Pipeline::drainGraph() {
             return std::unexpected(pulled.error());
         if (!*pulled)
             return {};
-        const auto pushed = m_chunker->push(*m_filtered);
+        auto pushed = guardSamples(*m_filtered, 1.0, TranscodeStage::Encode);
+        if (pushed)
+            pushed = m_chunker->push(*m_filtered);
         ffmpegFunctions().av_frame_unref(m_filtered.get());
         PELORIN_TRY(pushed);
         PELORIN_TRY(encodeChunks(false));
