@@ -9,7 +9,8 @@
 // Each case draws from its own generator seeded by the seed and the case
 // number, so one case replays alone:
 //   PELORIN_MUTATION_SEED     the seed (default 20)
-//   PELORIN_MUTATION_CASES    how many cases, numbered from 0 (default 340)
+//   PELORIN_MUTATION_CASES    how many cases, numbered from 0 (default 408:
+//                             every input with every damage twice)
 //   PELORIN_MUTATION_CASE     run this case only
 //   PELORIN_MUTATION_TIMEOUT  seconds one conversion may take (default 30)
 // The input of a failing case is kept in the temporary folder, and the
@@ -250,7 +251,7 @@ TEST_F(DamagedMedia, UndamagedInputsConvert) {
 
 TEST_F(DamagedMedia, NeitherCrashNorHangNorLeavePartialOutput) {
     const std::uint64_t seed = environmentNumber("PELORIN_MUTATION_SEED", 20);
-    const std::uint64_t cases = environmentNumber("PELORIN_MUTATION_CASES", 340);
+    const std::uint64_t cases = environmentNumber("PELORIN_MUTATION_CASES", 408);
     const std::chrono::seconds limit(environmentNumber("PELORIN_MUTATION_TIMEOUT", 30));
     std::uint64_t first = 0;
     std::uint64_t end = cases;
