@@ -1,5 +1,6 @@
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -36,6 +37,44 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+// A byte that is no part of valid UTF-8 is kept in the text as the lone
+// low surrogate U+DC80 + (byte - 0x80): no valid text holds one, so the
+// byte comes back on the way out.
+char16_t escaped(std::uint8_t byte) {
+    return static_cast<char16_t>(0xDC00 + byte);
+}
+
+bool isHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+bool isEscape(char32_t unit) {
+    return unit >= 0xDC80 && unit <= 0xDCFF;
+}
+
+enum class Escapes { Restore, Replace };
+
+std::string encode(std::u16string_view utf16, Escapes escapes) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        if (isHighSurrogate(cp) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (isEscape(cp) && escapes == Escapes::Restore) {
+            out.push_back(static_cast<char>(cp - 0xDC00));
+            continue;
+        } else if (isHighSurrogate(cp) || isLowSurrogate(cp)) {
+            cp = kReplacement;
+        }
+        appendUtf8(out, cp);
+    }
+    return out;
+}
+
 } // namespace
 
 std::u16string toUtf16(std::string_view utf8) {
@@ -59,7 +98,7 @@ std::u16string toUtf16(std::string_view utf8) {
         } else if ((lead & 0xF8) == 0xF0) {
             extra = 3, cp = lead & 0x07, min = 0x10000;
         } else {
-            out.push_back(kReplacement);
+            out.push_back(escaped(lead));
             ++i;
             continue;
         }
@@ -73,8 +112,9 @@ std::u16string toUtf16(std::string_view utf8) {
             cp = (cp << 6) | (static_cast<std::uint8_t>(utf8[j]) & 0x3F);
         }
         if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(kReplacement);
-            i = ok ? j : i + 1;
+            // Only the lead byte: what follows it is read again on its own.
+            out.push_back(escaped(lead));
+            ++i;
             continue;
         }
         appendUtf16(out, cp);
@@ -84,21 +124,24 @@ std::u16string toUtf16(std::string_view utf8) {
 }
 
 std::string toUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                cp = kReplacement;
-            }
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            cp = kReplacement;
-        }
-        appendUtf8(out, cp);
+    return encode(utf16, Escapes::Restore);
+}
+
+std::string toDisplayUtf8(std::u16string_view utf16) {
+    return encode(utf16, Escapes::Replace);
+}
+
+std::string toDisplayUtf8(std::string_view bytes) {
+    return toDisplayUtf8(toUtf16(bytes));
+}
+
+std::u16string toDisplayText(std::u16string_view text) {
+    std::u16string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (isHighSurrogate(out[i]) && i + 1 < out.size() && isLowSurrogate(out[i + 1]))
+            ++i;
+        else if (isHighSurrogate(out[i]) || isLowSurrogate(out[i]))
+            out[i] = static_cast<char16_t>(kReplacement);
     }
     return out;
 }
@@ -108,7 +151,8 @@ std::string toUtf8(std::u16string_view utf16) {
 namespace platform {
 
 bool isUtf8(std::string_view bytes) {
-    return toUtf8(toUtf16(bytes)) == bytes;
+    const std::u16string text = toUtf16(bytes);
+    return std::none_of(text.begin(), text.end(), [](char16_t unit) { return isEscape(unit); });
 }
 
 std::string fromWindows1252(std::string_view bytes) {

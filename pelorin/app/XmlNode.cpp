@@ -369,8 +369,10 @@ std::size_t Node::parse(std::u16string_view text) {
     return parser.parseElement(*this);
 }
 
+// A document is text to read, not a file name: bytes that are no UTF-8
+// are replaced, not kept.
 void Node::parseUtf8(std::string_view bytes) {
-    parse(platform::toUtf16(bytes));
+    parse(platform::toDisplayText(platform::toUtf16(bytes)));
 }
 
 void Node::parseUtf8(std::span<const std::uint8_t> bytes) {

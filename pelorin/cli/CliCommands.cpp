@@ -94,7 +94,7 @@ std::optional<InputPlan> planFor(const CliOptions& options) {
     if (!options.outputFolder.empty() && fs::exists(options.outputFolder, error) &&
         !fs::is_directory(options.outputFolder, error)) {
         std::fprintf(stderr, "pelorin-cli: the output folder '%s' exists and is not a folder\n",
-                     options.outputFolder.c_str());
+                     platform::toDisplayUtf8(options.outputFolder).c_str());
         return std::nullopt;
     }
     // The runner's own probe, so that a file taken here is taken there.
@@ -103,12 +103,12 @@ std::optional<InputPlan> planFor(const CliOptions& options) {
         planInputs(options.files, options.recursive, options.outputFolder,
                    [&](const std::string& path) { return probe(platform::toUtf16(path)).hasAudio; });
     for (const std::string& note : plan.notes)
-        std::fprintf(stderr, "pelorin-cli: %s\n", note.c_str());
+        std::fprintf(stderr, "pelorin-cli: %s\n", platform::toDisplayUtf8(note).c_str());
     return plan;
 }
 
 int reportUnconvertible(const std::string& file, const s::file::PathWin& input) {
-    std::fprintf(stderr, "pelorin-cli: %s: %s\n", file.c_str(),
+    std::fprintf(stderr, "pelorin-cli: %s: %s\n", platform::toDisplayUtf8(file).c_str(),
                  input.exists() ? "is a folder" : "no such file");
     return ExitSomeFileFailed;
 }
@@ -146,16 +146,17 @@ int probeFiles(const CliOptions& options) {
     for (const std::string& file : options.files) {
         const s::video::VideoInfo info = ffmpeg::probeMediaNative(file);
         if (!info.exists) {
-            std::fprintf(stderr, "pelorin-cli: %s: no such file\n", file.c_str());
+            std::fprintf(stderr, "pelorin-cli: %s: no such file\n", platform::toDisplayUtf8(file).c_str());
             status = ExitSomeFileFailed;
         } else if (!info.analysed) {
-            std::fprintf(stderr, "pelorin-cli: %s: not a media file FFmpeg can read\n", file.c_str());
+            std::fprintf(stderr, "pelorin-cli: %s: not a media file FFmpeg can read\n",
+                         platform::toDisplayUtf8(file).c_str());
             status = ExitSomeFileFailed;
         }
         if (!first)
             std::fputs("\n", stdout);
         first = false;
-        std::fputs(platform::toUtf8(ffmpeg::formatMediaReport(info)).c_str(), stdout);
+        std::fputs(platform::toDisplayUtf8(ffmpeg::formatMediaReport(info)).c_str(), stdout);
     }
     return status;
 }

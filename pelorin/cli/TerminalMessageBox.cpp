@@ -8,7 +8,7 @@
 namespace pelorin::cli {
 
 platform::MessageAnswer TerminalMessageBox::show(const platform::MessageRequest& request) {
-    std::string text = platform::toUtf8(request.text);
+    std::string text = platform::toDisplayUtf8(request.text);
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     std::string out = "pelorin-cli: ";

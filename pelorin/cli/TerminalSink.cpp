@@ -12,7 +12,7 @@ namespace {
 constexpr int kBarWidth = 30;
 
 std::string utf8(std::u16string_view text) {
-    return platform::toUtf8(text);
+    return platform::toDisplayUtf8(text);
 }
 
 // Each line of a message, prefixed with the program's name; CR LF line ends

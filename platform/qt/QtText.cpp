@@ -1,11 +1,28 @@
 #include "platform/qt/QtText.h"
 
+#include "platform/Text.h"
+
 #include <QByteArray>
+#include <QUrl>
 
 namespace platform::qt {
 
 QString toQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    const std::u16string shown = platform::toDisplayText(text);
+    return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+std::u16string pathFromFileUrl(const QUrl& url) {
+    if (!url.isValid() || !url.isLocalFile())
+        return {};
+    // The path as sent, with every byte still percent-encoded.
+    const QByteArray encoded = url.path(QUrl::FullyEncoded).toLatin1();
+    return platform::toUtf16(QByteArray::fromPercentEncoding(encoded).toStdString());
+}
+
+QByteArray fileUrlOf(std::u16string_view path) {
+    const std::string bytes = platform::toUtf8(path);
+    return "file://" + QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
 }
 
 std::u16string fromQString(const QString& text) {

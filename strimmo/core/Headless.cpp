@@ -59,7 +59,7 @@ platform::MessageAnswer TerminalMessages::show(const platform::MessageRequest& r
     std::FILE* stream = request.icon == platform::MessageIcon::Error ? m_err : m_out;
     if (request.icon == platform::MessageIcon::None && request.title.empty())
         stream = m_err; // the plain message is the missing-folder complaint
-    std::string text = withUnixLineBreaks(platform::toUtf8(request.text));
+    std::string text = withUnixLineBreaks(platform::toDisplayUtf8(request.text));
     if (text.empty() || text.back() != '\n')
         text += '\n';
     std::fputs(text.c_str(), stream);

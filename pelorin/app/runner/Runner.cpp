@@ -217,7 +217,9 @@ std::string failureReportBytes(std::u16string_view reportText) {
         }
         start = end + 1;
     }
-    return platform::toUtf8(joined);
+    // The report is read, not used to find files: a name's bytes that are
+    // no UTF-8 show as U+FFFD.
+    return platform::toDisplayUtf8(joined);
 }
 
 std::u16string writeFailureReport(std::u16string_view inputFolder, std::u16string_view reportText) {
@@ -340,9 +342,14 @@ void ConversionRunner::run() {
         return std::tuple{std::move(paths), m_setting, m_tags};
     }();
     const ConversionContext context{setting, &m_sink, &m_cancelRequested, m_transcode, m_probe, 0, tags, {}};
-    for (std::size_t i = 0; i < queue.size() && !cancelRequested(); ++i) {
-        m_currentIndex.store(static_cast<std::int32_t>(i + 1), std::memory_order_relaxed);
-        convertFile(queue[i], context, m_reportText);
+    try {
+        for (std::size_t i = 0; i < queue.size() && !cancelRequested(); ++i) {
+            m_currentIndex.store(static_cast<std::int32_t>(i + 1), std::memory_order_relaxed);
+            convertFile(queue[i], context, m_reportText);
+        }
+    } catch (...) {
+        // Only running out of memory throws here; the batch ends as a
+        // cancelled one would, rather than leaving the window busy for good.
     }
     m_sink.processStatusEnd();
     // What the window does once it has handled the end of the batch.

@@ -135,12 +135,10 @@ void DropBox::takeUrls(const std::vector<std::u16string>& urls) {
     for (const std::u16string& text : urls) {
         // File managers send percent-encoded file URLs; anything else (a
         // web address dragged from a browser) is no file of ours.
-        const QUrl url(toQString(text), QUrl::StrictMode);
-        if (!url.isValid() || !url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        if (!path.isEmpty())
-            m_paths.push_back(fromQString(path));
+        const std::u16string path =
+            platform::qt::pathFromFileUrl(QUrl(QString::fromStdU16String(text), QUrl::StrictMode));
+        if (!path.empty())
+            m_paths.push_back(path);
     }
     if (!m_paths.empty())
         m_dropListeners.raise(this, 1);

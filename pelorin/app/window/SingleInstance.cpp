@@ -1,6 +1,7 @@
 #include "pelorin/app/window/SingleInstance.h"
 
 #include "pelorin/app/LocalPages.h"
+#include "platform/qt/QtText.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -107,7 +108,7 @@ Reply handOver(const QString& socketName, const std::vector<std::u16string>& fil
     // break the message apart.
     QByteArray event = QByteArray(kEventMessage) + '\n';
     for (const std::u16string& file : files)
-        event += kFilePrefix + QUrl::fromLocalFile(QString::fromStdU16String(file)).toEncoded() + '\n';
+        event += kFilePrefix + platform::qt::fileUrlOf(file) + '\n';
     event += "end\n";
     return sendAndWait(socket, event, timeoutMs);
 }
@@ -243,14 +244,15 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
             inEvent = true;
             files.clear();
         } else if (inEvent && line.startsWith(kFilePrefix)) {
-            const QUrl url = QUrl::fromEncoded(line.mid(static_cast<qsizetype>(sizeof(kFilePrefix) - 1)));
-            if (url.isLocalFile())
-                files.push_back(url.toLocalFile());
+            // Kept encoded until the event ends: the names' bytes stay as sent.
+            files.push_back(QString::fromLatin1(line.mid(static_cast<qsizetype>(sizeof(kFilePrefix) - 1))));
         } else if (inEvent && line == "end") {
             inEvent = false;
             std::vector<std::u16string> paths;
             for (const QString& file : files)
-                paths.push_back(file.toStdU16String());
+                if (std::u16string path = platform::qt::pathFromFileUrl(QUrl::fromEncoded(file.toLatin1()));
+                    !path.empty())
+                    paths.push_back(std::move(path));
             files.clear();
             // Answer first: the sender's wait must not include a conversion
             // batch starting.

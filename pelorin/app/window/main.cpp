@@ -12,6 +12,7 @@
 #include "pelorin/app/window/QtTranslations.h"
 #include "pelorin/app/window/SingleInstance.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "platform/Text.h"
 #include "platform/qt/Desktop.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -80,15 +82,26 @@ public:
 
 // Files named on the command line (a file manager's "Open with"), made
 // absolute against the folder the program was started in.
-std::vector<std::u16string> commandLineFiles(const QStringList& arguments) {
+// The files named on the command line, as paths or as file URLs (what a
+// desktop entry hands over), byte for byte: Qt's view of the arguments
+// would turn bytes of old names that are no UTF-8 into U+FFFD.
+std::vector<std::u16string> commandLineFiles(int argc, char** argv) {
     std::vector<std::u16string> files;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument.isEmpty())
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.empty())
             continue;
-        const QUrl url(argument);
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        files.push_back(platform::qt::fromQString(QFileInfo(path).absoluteFilePath()));
+        if (argument.starts_with("file:")) {
+            const std::u16string path =
+                platform::qt::pathFromFileUrl(QUrl::fromEncoded(QByteArray::fromStdString(argument)));
+            if (!path.empty())
+                files.push_back(path);
+            continue;
+        }
+        std::string absolute = std::filesystem::absolute(argument).lexically_normal().string();
+        while (absolute.size() > 1 && absolute.back() == '/')
+            absolute.pop_back();
+        files.push_back(platform::toUtf16(absolute));
     }
     return files;
 }
@@ -138,7 +151,7 @@ int main(int argc, char** argv) {
     s::app::AppBase app;
     app.start();
 
-    const std::vector<std::u16string> files = commandLineFiles(QApplication::arguments());
+    const std::vector<std::u16string> files = commandLineFiles(argc, argv);
     // The running copy listens from here on, before its window shows; any
     // other start has handed its files over and ends, answered or not.
     std::unique_ptr<s::app::window::InstanceServer> server = instanceStart.elect(files).server;

@@ -277,6 +277,33 @@ protected:
     }
 };
 
+// Names from old Latin-1 disks: the outputs carry the very bytes of the
+// input's name, beside it and under -o; what the terminal and the report
+// show has U+FFFD in their place.
+TEST_F(CliFolders, NamesThatAreNoUtf8ConvertUnderTheirOwnBytes) {
+    toneAt("caf\xE9.wav");
+    toneAt("old\xE9/sub\xFF.wav");
+    textAt("bad\xE9.wav", "not audio");
+    const RunResult beside = run({media("caf\xE9.wav")});
+    EXPECT_EQ(beside.exitCode, 0) << beside.err;
+    EXPECT_TRUE(fs::exists(folder() / "caf\xE9.mp3"));
+    EXPECT_THAT(beside.out, HasSubstr("caf\xEF\xBF\xBD.wav -> "));
+    EXPECT_THAT(beside.out, HasSubstr("caf\xEF\xBF\xBD.mp3\n"));
+
+    const fs::path out = m_root / "out";
+    const RunResult walked = run({"-R", "-o", out.string(), media("old\xE9")});
+    EXPECT_EQ(walked.exitCode, 0) << walked.err;
+    EXPECT_THAT(filesUnder(out), ElementsAre("sub\xFF.mp3"));
+
+    const RunResult failed = run({media("bad\xE9.wav")});
+    EXPECT_NE(failed.exitCode, 0);
+    EXPECT_THAT(failed.err, HasSubstr("bad\xEF\xBF\xBD.wav"));
+    EXPECT_EQ(failed.err.find("bad\xE9"), std::string::npos) << "raw bytes on the terminal";
+    const std::string report = readFile(folder() / "_error.txt");
+    EXPECT_THAT(report, HasSubstr("bad\xEF\xBF\xBD.wav"));
+    EXPECT_FALSE(fs::exists(folder() / "bad\xE9.mp3"));
+}
+
 TEST_F(CliFolders, RecursiveIntoAnOutputFolderMirrorsTheTreeAndTouchesNoInput) {
     const std::string hostile = "music/it's \"loud\" $HOME; rm -rf x.wav";
     toneAt(hostile);

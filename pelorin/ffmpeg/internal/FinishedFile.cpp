@@ -163,7 +163,7 @@ TranscodeExpected<> finishMovieCover(const std::string& path, const Cover& cover
         return fail(TranscodeStage::Finish, what, AVERROR(EIO));
     const mov::PictureType type = cover.codec == AV_CODEC_ID_PNG   ? mov::PictureType::Png
                                   : cover.codec == AV_CODEC_ID_BMP ? mov::PictureType::Bmp
-                                                                      : mov::PictureType::Jpeg;
+                                                                   : mov::PictureType::Jpeg;
     const std::optional<std::string> covered = mov::withCover(movie, cover.data, type);
     if (!covered)
         return {};

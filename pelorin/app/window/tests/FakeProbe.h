@@ -17,7 +17,7 @@ inline mp3conv::ProbeFunction audioProbe(std::int64_t durationMicroseconds) {
         info.exists = true;
         info.analysed = true;
         info.filePath = std::u16string(path);
-        info.fileName = std::filesystem::path(std::u16string(path)).filename().u16string();
+        info.fileName = std::u16string(path.substr(path.find_last_of(u'/') + 1));
         info.hasAudio = true;
         info.duration = durationMicroseconds;
         s::video::StreamInfo stream;

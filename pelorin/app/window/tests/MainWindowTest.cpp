@@ -412,11 +412,13 @@ protected:
         fs::remove_all(m_folder, ignored);
     }
 
-    // A QDropEvent of the paths as a file manager sends them.
+    // A QDropEvent of the paths as a file manager sends them: file URLs with
+    // every byte of the name percent-encoded.
     void drop(const std::vector<fs::path>& paths) {
         QList<QUrl> urls;
         for (const fs::path& path : paths)
-            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+            urls.push_back(QUrl::fromEncoded(
+                "file://" + QByteArray::fromStdString(path.string()).toPercentEncoding("/")));
         QMimeData data;
         data.setUrls(urls);
         QWidget* target = m_window->dropBox().peer();
@@ -579,6 +581,28 @@ TEST_F(DropTest, CancelLeavesNoPartialOutputAndNoMessage) {
     EXPECT_FALSE(fs::exists(m_folder / "long (1).mp3"));
     EXPECT_TRUE(m_messages.texts.empty());
     EXPECT_EQ(status(), "Ready");
+}
+
+// Names from old disks hold bytes that are no UTF-8: the dropped file is
+// converted under its own name and the output named byte for byte.
+TEST_F(DropTest, ANameThatIsNoUtf8IsConvertedUnderItsOwnBytes) {
+    const fs::path input = m_folder / "caf\xE9 \xFF.wav";
+    std::ofstream(input) << "input";
+    int runs = 0;
+    MainWindow::Services services;
+    services.probe = pelorin::app::test::audioProbe(1'000'000);
+    services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t, void*, int,
+                             const std::atomic<std::uint8_t>*, pelorin::ffmpeg::TranscodeProgressFn,
+                             pelorin::ffmpeg::TagHandling) {
+        ++runs;
+        return mp3conv::TranscodeOutcome{};
+    };
+    open(std::move(services));
+    drop({input});
+    ASSERT_TRUE(waitUntil([&] { return !m_window->runner().busy(); }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(fs::exists(m_folder / "caf\xE9 \xFF.mp3"));
+    EXPECT_TRUE(m_messages.texts.empty());
 }
 
 struct TagCase {

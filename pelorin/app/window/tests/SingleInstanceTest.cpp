@@ -116,6 +116,23 @@ TEST_F(SingleInstanceTest, HandsShowAndFilesToTheRunningCopy) {
     EXPECT_TRUE(recorder.events[2].empty());
 }
 
+// The names travel byte for byte, whatever they hold: bytes of old disks
+// that are no UTF-8 (kept as U+DC80 to U+DCFF), URL syntax, a line feed.
+TEST_F(SingleInstanceTest, NamesArriveByteForByte) {
+    const std::string program = executable("pelorin");
+    InstanceStart first(program);
+    InstanceStart::Election running = first.elect({});
+    ASSERT_TRUE(running.server && running.server->isListening());
+    Recorder recorder;
+    running.server->setHandlers(recorder.handlers());
+    running.server->gather({});
+    const std::vector<std::u16string> names = {u"/music/caf\xDCE9.wav", u"/a b%20#?x=1&\n.wav",
+                                               u"/\u65E5\u672C/\U0001F3B5.wav"};
+    EXPECT_TRUE(startServed(program, names).handedOver);
+    ASSERT_TRUE(serveUntil([&] { return recorder.events.size() == 2; }));
+    EXPECT_EQ(recorder.events[1], names);
+}
+
 TEST_F(SingleInstanceTest, ACopyInAnotherFolderIsAnotherProgram) {
     InstanceStart first(executable("pelorin"));
     const InstanceStart::Election running = first.elect({});
