@@ -1,5 +1,6 @@
 #include "pelorin/ffmpeg/internal/AsfHeader.h"
 
+#include "pelorin/ffmpeg/internal/ByteOrder.h"
 #include "platform/Text.h"
 
 #include <array>
@@ -46,10 +47,7 @@ public:
         const std::optional<std::string_view> field = bytes(width);
         if (!field)
             return std::nullopt;
-        std::uint64_t value = 0;
-        for (std::size_t i = width; i-- > 0;)
-            value = value << 8 | static_cast<unsigned char>((*field)[i]);
-        return value;
+        return readLittleEndian(*field, 0, width);
     }
 
     std::optional<std::string_view> bytes(std::uint64_t count) {
@@ -76,18 +74,13 @@ private:
     std::size_t m_at = 0;
 };
 
-void appendNumber(std::string& out, std::uint64_t value, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 void appendGuid(std::string& out, const Guid& guid) {
     out.append(reinterpret_cast<const char*>(guid.data()), guid.size());
 }
 
 void appendObject(std::string& out, const Guid& guid, std::string_view body) {
     appendGuid(out, guid);
-    appendNumber(out, kObjectStart + body.size(), 8);
+    appendLittleEndian(out, kObjectStart + body.size(), 8);
     out += body;
 }
 
@@ -109,8 +102,8 @@ std::string fromUtf16(std::string_view bytes) {
 std::string toUtf16Bytes(std::string_view utf8) {
     std::string out;
     for (char16_t unit : platform::toUtf16(utf8))
-        appendNumber(out, unit, 2);
-    appendNumber(out, 0, 2);
+        appendLittleEndian(out, unit, 2);
+    appendLittleEndian(out, 0, 2);
     return out;
 }
 
@@ -216,8 +209,8 @@ std::optional<Picture> readPicture(std::string_view value) {
 
 std::string pictureValue(const Picture& picture) {
     std::string value;
-    appendNumber(value, picture.type, 1);
-    appendNumber(value, picture.data.size(), 4);
+    appendLittleEndian(value, picture.type, 1);
+    appendLittleEndian(value, picture.data.size(), 4);
     value += toUtf16Bytes(picture.mime);
     value += toUtf16Bytes(picture.description);
     value += picture.data;
@@ -226,15 +219,15 @@ std::string pictureValue(const Picture& picture) {
 
 std::string extendedContentBody(const std::vector<std::string_view>& kept, const std::string* picture) {
     std::string body;
-    appendNumber(body, kept.size() + (picture ? 1 : 0), 2);
+    appendLittleEndian(body, kept.size() + (picture ? 1 : 0), 2);
     for (std::string_view raw : kept)
         body += raw;
     if (picture) {
         const std::string name = toUtf16Bytes(kPictureName);
-        appendNumber(body, name.size(), 2);
+        appendLittleEndian(body, name.size(), 2);
         body += name;
-        appendNumber(body, kByteArray, 2);
-        appendNumber(body, picture->size(), 2);
+        appendLittleEndian(body, kByteArray, 2);
+        appendLittleEndian(body, picture->size(), 2);
         body += *picture;
     }
     return body;
@@ -242,16 +235,16 @@ std::string extendedContentBody(const std::vector<std::string_view>& kept, const
 
 std::string metadataLibraryBody(const std::vector<std::string_view>& kept, const std::string* picture) {
     std::string body;
-    appendNumber(body, kept.size() + (picture ? 1 : 0), 2);
+    appendLittleEndian(body, kept.size() + (picture ? 1 : 0), 2);
     for (std::string_view raw : kept)
         body += raw;
     if (picture) {
         const std::string name = toUtf16Bytes(kPictureName);
-        appendNumber(body, 0, 2); // no language
-        appendNumber(body, 0, 2); // the whole file, not one stream
-        appendNumber(body, name.size(), 2);
-        appendNumber(body, kByteArray, 2);
-        appendNumber(body, picture->size(), 4);
+        appendLittleEndian(body, 0, 2); // no language
+        appendLittleEndian(body, 0, 2); // the whole file, not one stream
+        appendLittleEndian(body, name.size(), 2);
+        appendLittleEndian(body, kByteArray, 2);
+        appendLittleEndian(body, picture->size(), 4);
         body += name;
         body += *picture;
     }
@@ -303,7 +296,7 @@ std::optional<std::string> extensionBody(std::string_view body, const std::strin
     if (libraryPicture && !placed)
         appendObject(nested, kMetadataLibrary, metadataLibraryBody({}, libraryPicture));
     std::string out(*reserved);
-    appendNumber(out, nested.size(), 4);
+    appendLittleEndian(out, nested.size(), 4);
     return out + nested;
 }
 
@@ -408,18 +401,18 @@ std::optional<std::string> rewriteHeader(std::string_view header, const Picture*
     if (libraryPicture && !libraryPlaced) {
         std::string extension;
         appendGuid(extension, kExtensionReserved);
-        appendNumber(extension, 6, 2);
+        appendLittleEndian(extension, 6, 2);
         std::string library;
         appendObject(library, kMetadataLibrary, metadataLibraryBody({}, libraryPicture));
-        appendNumber(extension, library.size(), 4);
+        appendLittleEndian(extension, library.size(), 4);
         appendObject(children, kHeaderExtension, extension + library);
         ++count;
     }
 
     std::string out;
     appendGuid(out, kHeaderObject);
-    appendNumber(out, kHeaderStart + children.size(), 8);
-    appendNumber(out, count, 4);
+    appendLittleEndian(out, kHeaderStart + children.size(), 8);
+    appendLittleEndian(out, count, 4);
     out += header.substr(28, 2);
     out += children;
     if (fileSizeAt != std::string::npos) {
@@ -428,7 +421,7 @@ std::optional<std::string> rewriteHeader(std::string_view header, const Picture*
         // A size of 0 means the muxer could not know it (a stream).
         if (fileSize != 0) {
             std::string grown;
-            appendNumber(grown, fileSize - header.size() + out.size(), 8);
+            appendLittleEndian(grown, fileSize - header.size() + out.size(), 8);
             out.replace(at, 8, grown);
         }
     }

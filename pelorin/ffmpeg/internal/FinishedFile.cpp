@@ -1,6 +1,7 @@
 #include "pelorin/ffmpeg/internal/FinishedFile.h"
 
 #include "pelorin/ffmpeg/internal/AsfHeader.h"
+#include "pelorin/ffmpeg/internal/ByteOrder.h"
 #include "pelorin/ffmpeg/internal/Id3Frames.h"
 #include "pelorin/ffmpeg/internal/MovCover.h"
 #include "pelorin/ffmpeg/internal/StageSupport.h"
@@ -75,12 +76,12 @@ std::optional<off_t> id3TagAt(int fd, bool aiff) {
     if (fstat(fd, &status) != 0)
         return std::nullopt;
     for (off_t at = sizeof form; at + 8 <= status.st_size;) {
-        unsigned char chunk[8];
-        if (!readAll(fd, reinterpret_cast<char*>(chunk), sizeof chunk, at))
+        char chunk[8];
+        if (!readAll(fd, chunk, sizeof chunk, at))
             return std::nullopt;
         if (std::memcmp(chunk, "ID3 ", 4) == 0)
             return at + 8;
-        const off_t size = static_cast<off_t>(chunk[4]) << 24 | chunk[5] << 16 | chunk[6] << 8 | chunk[7];
+        const auto size = static_cast<off_t>(readBigEndian(std::string_view(chunk, sizeof chunk), 4, 4));
         at += 8 + size + (size & 1);
     }
     return std::nullopt;
@@ -119,17 +120,15 @@ namespace {
 // last box, as FFmpeg writes it unless asked to move it to the front.
 std::optional<off_t> lastMovieBoxAt(int fd, off_t fileSize) {
     for (off_t at = 0; at + 8 <= fileSize;) {
-        unsigned char head[16];
-        if (!readAll(fd, reinterpret_cast<char*>(head), 8, at))
+        char head[16];
+        if (!readAll(fd, head, 8, at))
             return std::nullopt;
-        std::uint64_t size =
-            static_cast<std::uint64_t>(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        const std::string_view fields(head, sizeof head);
+        std::uint64_t size = readBigEndian(fields, 0, 4);
         if (size == 1) {
-            if (!readAll(fd, reinterpret_cast<char*>(head) + 8, 8, at + 8))
+            if (!readAll(fd, head + 8, 8, at + 8))
                 return std::nullopt;
-            size = 0;
-            for (int i = 8; i < 16; ++i)
-                size = size << 8 | head[i];
+            size = readBigEndian(fields, 8, 8);
         } else if (size == 0) {
             size = static_cast<std::uint64_t>(fileSize - at);
         }

@@ -1,5 +1,7 @@
 #include "pelorin/ffmpeg/internal/Id3Frames.h"
 
+#include "pelorin/ffmpeg/internal/ByteOrder.h"
+
 #include <cstdint>
 #include <strings.h>
 
@@ -11,18 +13,6 @@ constexpr std::size_t kHeaderSize = 10;
 constexpr std::size_t kFrameHeaderSize = 10;
 constexpr char kLatin1 = 0;
 constexpr char kUtf16 = 1;
-
-std::uint32_t bigEndian(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-void appendBigEndian(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xFF);
-}
 
 // Where the text that starts a frame body ends, its terminator included;
 // npos when it has none.
@@ -93,7 +83,7 @@ std::optional<std::string> withCommentFrames(std::string_view tag) {
     std::size_t at = kHeaderSize;
     while (at + kFrameHeaderSize <= tag.size() && tag[at] != 0) {
         const std::string_view id = tag.substr(at, 4);
-        const std::uint32_t size = bigEndian(tag, at + 4);
+        const std::uint64_t size = readBigEndian(tag, at + 4, 4);
         if (size > tag.size() - at - kFrameHeaderSize)
             return std::nullopt;
         const std::string_view frame = tag.substr(at, kFrameHeaderSize + size);
@@ -116,7 +106,7 @@ std::optional<std::string> withCommentFrames(std::string_view tag) {
         moved += encoding == kLatin1 ? std::string(1, '\0') : std::string("\xFF\xFE\0\0", 4);
         moved += body.substr(end);
         frames += target;
-        appendBigEndian(frames, static_cast<std::uint32_t>(moved.size()));
+        appendBigEndian(frames, moved.size(), 4);
         frames += std::string(2, '\0');
         frames += moved;
         changed = true;

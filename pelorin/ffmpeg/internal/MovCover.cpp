@@ -1,5 +1,7 @@
 #include "pelorin/ffmpeg/internal/MovCover.h"
 
+#include "pelorin/ffmpeg/internal/ByteOrder.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -15,25 +17,13 @@ struct Box {
     std::string_view raw;
 };
 
-std::uint32_t bigEndian(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-void appendBigEndian(std::string& out, std::uint64_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xFF);
-}
-
 std::optional<std::vector<Box>> readBoxes(std::string_view bytes) {
     std::vector<Box> boxes;
     std::size_t at = 0;
     while (at < bytes.size()) {
         if (bytes.size() - at < kBoxStart)
             return std::nullopt;
-        const std::uint32_t size = bigEndian(bytes, at);
+        const std::uint64_t size = readBigEndian(bytes, at, 4);
         // Sizes of 0 (to the end) and 1 (64 bits) are not written inside a movie box.
         if (size < kBoxStart || size > bytes.size() - at)
             return std::nullopt;
@@ -46,7 +36,7 @@ std::optional<std::vector<Box>> readBoxes(std::string_view bytes) {
 
 std::string box(std::string_view type, std::string_view body) {
     std::string out;
-    appendBigEndian(out, kBoxStart + body.size());
+    appendBigEndian(out, kBoxStart + body.size(), 4);
     out += type;
     out += body;
     return out;
@@ -57,8 +47,8 @@ std::string box(std::string_view type, std::string_view body) {
 std::string coverMetadata(std::string_view picture, PictureType type) {
     const std::uint32_t kinds[] = {13, 14, 27}; // the item list's JPEG, PNG and BMP data types
     std::string data;
-    appendBigEndian(data, kinds[static_cast<int>(type)]);
-    appendBigEndian(data, 0); // no locale
+    appendBigEndian(data, kinds[static_cast<int>(type)], 4);
+    appendBigEndian(data, 0, 4); // no locale
     data += picture;
     std::string handler(4, '\0'); // version and flags
     handler += std::string(4, '\0') + "mdir" + "appl" + std::string(8, '\0') + std::string(1, '\0');
@@ -71,7 +61,8 @@ std::string coverMetadata(std::string_view picture, PictureType type) {
 } // namespace
 
 std::optional<std::string> withCover(std::string_view movie, std::string_view picture, PictureType type) {
-    if (movie.size() < kBoxStart || bigEndian(movie, 0) != movie.size() || movie.substr(4, 4) != "moov")
+    if (movie.size() < kBoxStart || readBigEndian(movie, 0, 4) != movie.size() ||
+        movie.substr(4, 4) != "moov")
         return std::nullopt;
     const auto children = readBoxes(movie.substr(kBoxStart));
     if (!children)

@@ -1,6 +1,7 @@
 #include "pelorin/ffmpeg/internal/Tags.h"
 
 #include "pelorin/ffmpeg/internal/AsfHeader.h"
+#include "pelorin/ffmpeg/internal/ByteOrder.h"
 #include "platform/Text.h"
 
 #include <array>
@@ -78,13 +79,8 @@ void copyTags(const FFmpegFunctionTable& fn, const AVDictionary* from, Dictionar
     }
 }
 
-void appendWord(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xff);
-}
-
 void appendSized(std::string& out, std::string_view bytes) {
-    appendWord(out, static_cast<std::uint32_t>(bytes.size()));
+    appendBigEndian(out, bytes.size(), 4);
     out += bytes;
 }
 
@@ -128,20 +124,6 @@ Cover coverOf(const AVStream& stream) {
                  stream.codecpar};
 }
 
-std::uint32_t bigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < width; ++i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-std::uint32_t littleEndian(std::string_view bytes, std::size_t at, std::size_t width) {
-    std::uint32_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 // The width and height a picture's own header gives, for pictures FFmpeg
 // did not read: muxers refuse a picture without them.
 std::pair<int, int> pictureSize(std::string_view data, AVCodecID codec) {
@@ -152,12 +134,15 @@ std::pair<int, int> pictureSize(std::string_view data, AVCodecID codec) {
     };
     switch (codec) {
     case AV_CODEC_ID_PNG:
-        return data.size() >= 24 ? fits(bigEndian(data, 16, 4), bigEndian(data, 20, 4)) : std::pair(0, 0);
-    case AV_CODEC_ID_GIF:
-        return data.size() >= 10 ? fits(littleEndian(data, 6, 2), littleEndian(data, 8, 2)) : std::pair(0, 0);
-    case AV_CODEC_ID_BMP:
-        return data.size() >= 26 ? fits(littleEndian(data, 18, 4), littleEndian(data, 22, 4) & 0x7FFFFFFF)
+        return data.size() >= 24 ? fits(readBigEndian(data, 16, 4), readBigEndian(data, 20, 4))
                                  : std::pair(0, 0);
+    case AV_CODEC_ID_GIF:
+        return data.size() >= 10 ? fits(readLittleEndian(data, 6, 2), readLittleEndian(data, 8, 2))
+                                 : std::pair(0, 0);
+    case AV_CODEC_ID_BMP:
+        return data.size() >= 26
+                   ? fits(readLittleEndian(data, 18, 4), readLittleEndian(data, 22, 4) & 0x7FFFFFFF)
+                   : std::pair(0, 0);
     default:
         break;
     }
@@ -171,8 +156,8 @@ std::pair<int, int> pictureSize(std::string_view data, AVCodecID codec) {
             continue;
         }
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return fits(bigEndian(data, at + 7, 2), bigEndian(data, at + 5, 2));
-        at += 2 + bigEndian(data, at + 2, 2);
+            return fits(readBigEndian(data, at + 7, 2), readBigEndian(data, at + 5, 2));
+        at += 2 + readBigEndian(data, at + 2, 2);
     }
     return {0, 0};
 }
@@ -262,13 +247,13 @@ std::string pictureComment(const Cover& picture) {
     constexpr std::uint32_t kOther = 0;
     constexpr std::uint32_t kFront = 3;
     std::string block;
-    appendWord(block, picture.front ? kFront : kOther);
+    appendBigEndian(block, picture.front ? kFront : kOther, 4);
     appendSized(block, mimeTypeOf(picture.codec));
     appendSized(block, picture.description);
-    appendWord(block, static_cast<std::uint32_t>(picture.width));
-    appendWord(block, static_cast<std::uint32_t>(picture.height));
-    appendWord(block, 24); // colour depth in bits
-    appendWord(block, 0);  // not an indexed picture
+    appendBigEndian(block, static_cast<std::uint32_t>(picture.width), 4);
+    appendBigEndian(block, static_cast<std::uint32_t>(picture.height), 4);
+    appendBigEndian(block, 24, 4); // colour depth in bits
+    appendBigEndian(block, 0, 4);  // not an indexed picture
     appendSized(block, picture.data);
     return base64(block);
 }

@@ -3,6 +3,7 @@
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
 #include "pelorin/ffmpeg/TranscoderRun.h"
+#include "pelorin/ffmpeg/tests/CatalogueSetting.h"
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"
 #include "pelorin/ffmpeg/tests/RecordingMessageBox.h"
 #include "platform/Text.h"
@@ -173,14 +174,7 @@ std::vector<DamagedCase> damagedCases() {
         if (row.isHeader())
             continue;
         const mp3conv::FormatEntry& format = *row.format;
-        mp3conv::Setting setting;
-        setting.formatId = format.formatId;
-        for (const mp3conv::OptionRow& option : format.optionRows) {
-            if (option.isFixed())
-                mp3conv::applyOptionValue(setting, option.fixedTarget, option.fixedValue);
-            else
-                mp3conv::applyOptionValue(setting, option.list->target, option.list->defaultValue);
-        }
+        const mp3conv::Setting setting = testing::defaultSetting(format);
         for (const int bits : {64, 32})
             cases.push_back({platform::toUtf8(format.formatKey) + "_Float" + std::to_string(bits), setting,
                              platform::toUtf8(format.extension), bits});

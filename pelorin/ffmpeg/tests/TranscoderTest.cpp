@@ -6,6 +6,7 @@
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
 #include "pelorin/ffmpeg/TranscoderRun.h"
+#include "pelorin/ffmpeg/tests/CatalogueSetting.h"
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"
 #include "pelorin/ffmpeg/tests/RecordingMessageBox.h"
 #include "platform/Text.h"
@@ -159,14 +160,7 @@ std::vector<CatalogueCase> catalogueCases(Encoders which = Encoders::Tool) {
         const mp3conv::FormatEntry& format = *row.format;
         if ((format.encoder == "libopencore_amrnb") != (which == Encoders::AmrNb))
             continue;
-        mp3conv::Setting setting;
-        setting.formatId = format.formatId;
-        for (const mp3conv::OptionRow& option : format.optionRows) {
-            if (option.isFixed())
-                mp3conv::applyOptionValue(setting, option.fixedTarget, option.fixedValue);
-            else
-                mp3conv::applyOptionValue(setting, option.list->target, option.list->defaultValue);
-        }
+        const mp3conv::Setting setting = testing::defaultSetting(format);
         std::string key = platform::toUtf8(format.formatKey);
         for (const char* input : {"stereo.wav", "surround.flac", "clip.mp4"}) {
             const std::string inputName = std::string(input).substr(0, std::string(input).find('.'));
