@@ -217,38 +217,33 @@ std::string pictureValue(const Picture& picture) {
     return value;
 }
 
-std::string extendedContentBody(const std::vector<std::string_view>& kept, const std::string* picture) {
+// The two lists differ in how one attribute is written; both begin with
+// their count, and what is kept goes in as it stood.
+enum class AttributeList { ExtendedContent, MetadataLibrary };
+
+std::string attributeListBody(AttributeList list, const std::vector<std::string_view>& kept,
+                              const std::string* picture) {
     std::string body;
     appendLittleEndian(body, kept.size() + (picture ? 1 : 0), 2);
     for (std::string_view raw : kept)
         body += raw;
-    if (picture) {
-        const std::string name = toUtf16Bytes(kPictureName);
+    if (!picture)
+        return body;
+    const std::string name = toUtf16Bytes(kPictureName);
+    if (list == AttributeList::ExtendedContent) {
         appendLittleEndian(body, name.size(), 2);
         body += name;
         appendLittleEndian(body, kByteArray, 2);
         appendLittleEndian(body, picture->size(), 2);
-        body += *picture;
-    }
-    return body;
-}
-
-std::string metadataLibraryBody(const std::vector<std::string_view>& kept, const std::string* picture) {
-    std::string body;
-    appendLittleEndian(body, kept.size() + (picture ? 1 : 0), 2);
-    for (std::string_view raw : kept)
-        body += raw;
-    if (picture) {
-        const std::string name = toUtf16Bytes(kPictureName);
+    } else {
         appendLittleEndian(body, 0, 2); // no language
         appendLittleEndian(body, 0, 2); // the whole file, not one stream
         appendLittleEndian(body, name.size(), 2);
         appendLittleEndian(body, kByteArray, 2);
         appendLittleEndian(body, picture->size(), 4);
         body += name;
-        body += *picture;
     }
-    return body;
+    return body + *picture;
 }
 
 std::optional<std::vector<std::string_view>>
@@ -290,11 +285,14 @@ std::optional<std::string> extensionBody(std::string_view body, const std::strin
         const auto kept = keptAttributes(readMetadataLibrary(object.body), kNothingDescribed, dropPictures);
         if (!kept)
             return std::nullopt;
-        appendObject(nested, kMetadataLibrary, metadataLibraryBody(*kept, placed ? nullptr : libraryPicture));
+        appendObject(
+            nested, kMetadataLibrary,
+            attributeListBody(AttributeList::MetadataLibrary, *kept, placed ? nullptr : libraryPicture));
         placed = true;
     }
     if (libraryPicture && !placed)
-        appendObject(nested, kMetadataLibrary, metadataLibraryBody({}, libraryPicture));
+        appendObject(nested, kMetadataLibrary,
+                     attributeListBody(AttributeList::MetadataLibrary, {}, libraryPicture));
     std::string out(*reserved);
     appendLittleEndian(out, nested.size(), 4);
     return out + nested;
@@ -380,7 +378,8 @@ std::optional<std::string> rewriteHeader(std::string_view header, const Picture*
             if (!kept)
                 return std::nullopt;
             appendObject(children, kExtendedContent,
-                         extendedContentBody(*kept, extendedPlaced ? nullptr : extendedPicture));
+                         attributeListBody(AttributeList::ExtendedContent, *kept,
+                                           extendedPlaced ? nullptr : extendedPicture));
             extendedPlaced = true;
         } else if (isGuid(object.guid, kHeaderExtension)) {
             const auto body = extensionBody(object.body, libraryPlaced ? nullptr : libraryPicture, picture);
@@ -395,7 +394,8 @@ std::optional<std::string> rewriteHeader(std::string_view header, const Picture*
         }
     }
     if (extendedPicture && !extendedPlaced) {
-        appendObject(children, kExtendedContent, extendedContentBody({}, extendedPicture));
+        appendObject(children, kExtendedContent,
+                     attributeListBody(AttributeList::ExtendedContent, {}, extendedPicture));
         ++count;
     }
     if (libraryPicture && !libraryPlaced) {
@@ -403,7 +403,8 @@ std::optional<std::string> rewriteHeader(std::string_view header, const Picture*
         appendGuid(extension, kExtensionReserved);
         appendLittleEndian(extension, 6, 2);
         std::string library;
-        appendObject(library, kMetadataLibrary, metadataLibraryBody({}, libraryPicture));
+        appendObject(library, kMetadataLibrary,
+                     attributeListBody(AttributeList::MetadataLibrary, {}, libraryPicture));
         appendLittleEndian(extension, library.size(), 4);
         appendObject(children, kHeaderExtension, extension + library);
         ++count;

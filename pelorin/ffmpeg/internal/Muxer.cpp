@@ -60,17 +60,19 @@ TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& 
     if (!m_stream)
         return fail(TranscodeStage::OpenOutput, "adding the audio stream", AVERROR(ENOMEM));
     const AVStream& source = demuxer.stream();
-    fn.av_dict_copy(&m_context->metadata, demuxer.inputs().front().context->metadata, AV_DICT_DONT_OVERWRITE);
-    for (const char* key : {"creation_time", "company_name", "product_name", "product_version"})
-        fn.av_dict_set(&m_context->metadata, key, nullptr, 0);
-    fn.av_dict_copy(&m_stream->metadata, source.metadata, AV_DICT_DONT_OVERWRITE);
-    fn.av_dict_set(&m_stream->metadata, "encoder", nullptr, 0);
-    const std::string encoderTag = std::string(LIBAVCODEC_IDENT " ") + encoderName;
-    fn.av_dict_set(&m_stream->metadata, "encoder", encoderTag.c_str(), AV_DICT_DONT_OVERWRITE);
     m_stream->disposition = source.disposition;
     PELORIN_TRY(copyChapters(demuxer.inputs()));
-    if (tags != TagHandling::KeepTagsAndCover)
+    const std::string encoderTag = std::string(LIBAVCODEC_IDENT " ") + encoderName;
+    if (tags != TagHandling::KeepTagsAndCover) {
+        fn.av_dict_copy(&m_context->metadata, demuxer.inputs().front().context->metadata,
+                        AV_DICT_DONT_OVERWRITE);
+        for (const char* key : {"creation_time", "company_name", "product_name", "product_version"})
+            fn.av_dict_set(&m_context->metadata, key, nullptr, 0);
+        fn.av_dict_copy(&m_stream->metadata, source.metadata, AV_DICT_DONT_OVERWRITE);
+        fn.av_dict_set(&m_stream->metadata, "encoder", nullptr, 0);
+        fn.av_dict_set(&m_stream->metadata, "encoder", encoderTag.c_str(), 0);
         return {};
+    }
 
     Dictionary kept = collectTags(demuxer);
     const std::string_view muxer = format().name;
@@ -86,10 +88,7 @@ TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& 
     m_context->metadata = std::exchange(*kept.address(), nullptr);
     // The stream keeps only what names it; muxers that write stream tags
     // (Ogg) take the container's as well, so a tag is written once.
-    const AVDictionaryEntry* encoder = fn.av_dict_get(m_stream->metadata, "encoder", nullptr, 0);
-    const std::string encoderValue = encoder ? encoder->value : encoderTag;
-    fn.av_dict_free(&m_stream->metadata);
-    fn.av_dict_set(&m_stream->metadata, "encoder", encoderValue.c_str(), 0);
+    fn.av_dict_set(&m_stream->metadata, "encoder", encoderTag.c_str(), 0);
     if (muxer == "mp3" || muxer == "aiff") {
         m_afterwards = Afterwards::Id3Comments;
         // Version 2.3 is the one every player reads; 2.4 is not.
