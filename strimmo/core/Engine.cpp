@@ -417,12 +417,16 @@ EngineResult TagEngine::checkID3(const std::string& path) {
     if (hasV2 && options.remove2) {
         off_t tagLength = end + 1; // a header cut short reaches past the end
         if (end >= 10) {
-            unsigned char header[5];
-            if (auto read = readAt(file.get(), header, 5, 5); !read)
+            // Major version, revision, flags and the syncsafe size.
+            unsigned char header[7];
+            if (auto read = readAt(file.get(), header, 7, 3); !read)
                 return read;
-            const off_t decoded = (off_t(header[1] & 0x7F) << 21) | (off_t(header[2] & 0x7F) << 14) |
-                                  (off_t(header[3] & 0x7F) << 7) | off_t(header[4] & 0x7F);
-            tagLength = decoded + 10 + ((header[0] & 0x10) ? 10 : 0);
+            const off_t decoded = (off_t(header[3] & 0x7F) << 21) | (off_t(header[4] & 0x7F) << 14) |
+                                  (off_t(header[5] & 0x7F) << 7) | off_t(header[6] & 0x7F);
+            // Only version 4 has a footer; in 2 and 3 the same flag bit
+            // means something else, or nothing, and adds no bytes.
+            const bool footer = header[0] == 4 && (header[2] & 0x10) != 0;
+            tagLength = decoded + 10 + (footer ? 10 : 0);
         }
         const std::string folder = folderOf(path);
         if (tagLength >= end) {

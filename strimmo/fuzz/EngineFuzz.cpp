@@ -93,7 +93,8 @@ std::string expectedMp3(std::string_view in, bool remove1, bool remove2, bool& r
         const auto b = [&](std::size_t i) {
             return static_cast<std::size_t>(static_cast<unsigned char>(in[i]) & 0x7F);
         };
-        length = (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9)) + 10 + ((in[5] & 0x10) ? 10 : 0);
+        const bool footer = in[3] == 4 && (in[5] & 0x10) != 0;
+        length = (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9)) + 10 + (footer ? 10 : 0);
     }
     if (length >= end) {
         // A tag that would leave nothing is damaged: the file stays whole.

@@ -23,6 +23,8 @@ std::vector<std::string> seeds() {
     const std::string v1 = "TAG" + std::string(125, 'x');
     const std::string v2 =
         std::string("ID3\x04\x00\x10", 6) + syncsafe(20) + std::string(20, 't') + std::string(10, 'f');
+    // Flag 0x10 in version 3 announces no footer.
+    const std::string v23 = std::string("ID3\x03\x00\x10", 6) + syncsafe(20) + std::string(20, 't');
     const std::string audio(300, 'a');
     std::vector<std::string> out;
     // MP3 selectors (a multiple of 3) with no option, Remove ID3v1 (4),
@@ -30,6 +32,7 @@ std::vector<std::string> seeds() {
     for (char selector : {0, 36, 24, 12}) {
         const std::string mp3(1, selector);
         out.push_back(mp3 + v2 + audio + v1);
+        out.push_back(mp3 + v23 + audio + v1);
         out.push_back(mp3 + v1);
         out.push_back(mp3 + v2);
         out.push_back(mp3 + "ID3");

@@ -84,6 +84,47 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"TagOfZeroSize", true, true, true, id3v2Tag(0)}),
     [](const testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
+// Flag bit 0x10 announces a 10-byte footer only in version 4; in versions 2
+// and 3 the bit adds nothing, and reading it as a footer cut 10 bytes of
+// audio. The fixture is built here byte by byte, not by id3v2Tag, so that
+// the test does not share the engine's idea of the layout.
+struct FooterCase {
+    const char* name;
+    unsigned char version;
+    unsigned char flags;
+    bool footer;
+};
+
+class FooterFlag : public EngineTest, public testing::WithParamInterface<FooterCase> {};
+
+TEST_P(FooterFlag, LeavesExactlyTheAudio) {
+    const FooterCase& c = GetParam();
+    std::string tag = std::string("ID3") + static_cast<char>(c.version) + '\0' + static_cast<char>(c.flags) +
+                      test::syncsafe(40) + std::string(40, 'T');
+    if (c.footer)
+        tag += std::string("3DI") + static_cast<char>(c.version) + '\0' + static_cast<char>(c.flags) +
+               test::syncsafe(40);
+    const std::string audio = audioBytes(700, c.version * 256u + c.flags);
+    writeFile(dir / "f.mp3", tag + audio + id3v1Tag());
+
+    ASSERT_TRUE(check(dir / "f.mp3"));
+    EXPECT_EQ(readFile(dir / "f.mp3"), audio);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VersionsAndFlags, FooterFlag,
+    testing::Values(FooterCase{"V2NoFlags", 2, 0x00, false}, FooterCase{"V2Bit10", 2, 0x10, false},
+                    FooterCase{"V2Bit40", 2, 0x40, false}, FooterCase{"V2Bits80And40And10", 2, 0xD0, false},
+                    FooterCase{"V3NoFlags", 3, 0x00, false}, FooterCase{"V3Bit10", 3, 0x10, false},
+                    FooterCase{"V3Bits80And40", 3, 0xC0, false},
+                    FooterCase{"V3Bits80And40And20And10", 3, 0xF0, false},
+                    FooterCase{"V4NoFlags", 4, 0x00, false}, FooterCase{"V4Footer", 4, 0x10, true},
+                    FooterCase{"V4Bits80And40", 4, 0xC0, false},
+                    FooterCase{"V4FooterWithBits80And40", 4, 0xD0, true},
+                    FooterCase{"V4FooterWithAllBits", 4, 0xFF, true}),
+    [](const testing::TestParamInfo<FooterCase>& info) { return std::string(info.param.name); });
+
 TEST_F(EngineTest, SizeBytesUseOnlyTheirLowSevenBits) {
     // 0x80 0x80 0x81 0xFF decodes to (1 << 7) | 0x7F = 255, not to a huge size.
     std::string tag = std::string("ID3\x03\x00\x00", 6) + "\x80\x80\x81\xFF";

@@ -85,7 +85,7 @@ std::string id3v2Tag(std::uint32_t size, unsigned char version, unsigned char fl
     tag += static_cast<char>(flags);
     tag += syncsafe(size);
     tag += std::string(size, 'T');
-    if (flags & 0x10) {
+    if (version == 4 && (flags & 0x10)) {
         tag += "3DI";
         tag += static_cast<char>(version);
         tag += '\0';

@@ -35,7 +35,8 @@ std::string audioBytes(std::size_t size, unsigned seed = 1);
 // A 4-byte syncsafe integer.
 std::string syncsafe(std::uint32_t value);
 // An ID3v2 tag: header ("ID3", version, flags, size) and size bytes of body,
-// plus a 10-byte footer when flags has 0x10.
+// plus a 10-byte footer when flags has 0x10 in version 4 (the only version
+// that has one).
 std::string id3v2Tag(std::uint32_t size, unsigned char version = 3, unsigned char flags = 0);
 // An ID3v1 tag of 128 bytes.
 std::string id3v1Tag(const std::string& title = "Title");
