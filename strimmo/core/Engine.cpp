@@ -6,8 +6,11 @@
 #include "strimmo/core/Playlists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -15,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -152,24 +157,102 @@ struct ReplaceResult {
     int code = 0;
 };
 
-void removeLinkedTemp(const std::string& temp) {
-    struct stat st {};
-    if (::lstat(temp.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        ::unlink(temp.c_str());
+// Names that are taken are passed over, never reused: this many tries, then
+// the temporary file cannot be created.
+constexpr int kNameTries = 16;
+
+std::string nextTemporaryName(const TemporaryFiles& files) {
+    return files.nextName ? files.nextName() : newTemporaryName();
+}
+
+// An unnamed file in the folder, locked before it can ever have a name.
+// Empty where the file system has no unnamed files.
+FileDescriptor openUnnamed(const std::string& folder) {
+    FileDescriptor file(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file && ::flock(file.get(), LOCK_EX) != 0)
+        file.reset();
+    return file;
+}
+
+// Gives the unnamed file a fresh name in the folder. A name that exists is
+// never taken over (linkat refuses it), whatever bears it: another name is
+// tried. Answers the path, or the error of the last try.
+std::expected<std::string, int> nameUnnamed(int file, const std::string& folder,
+                                            const TemporaryFiles& files) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    int code = EEXIST;
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const std::string temp = folder + nextTemporaryName(files);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return temp;
+        code = errno;
+        // Without /proc, linking the descriptor itself needs a privilege.
+        if (code != EEXIST) {
+            if (::linkat(file, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0)
+                return temp;
+            code = errno;
+        }
+        if (code != EEXIST)
+            break;
+    }
+    return std::unexpected(code);
+}
+
+struct NamedTemporary {
+    FileDescriptor file;
+    std::string path;
+};
+
+// Creates a file of a fresh name in the folder (O_EXCL: never one that
+// exists) and locks it.
+std::expected<NamedTemporary, int> createNamed(const std::string& folder, const TemporaryFiles& files) {
+    int code = EEXIST;
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        std::string temp = folder + nextTemporaryName(files);
+        FileDescriptor file(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file) {
+            code = errno;
+            if (code != EEXIST)
+                break;
+            continue;
+        }
+        // Between the creation and the lock, another run's cleaner may take
+        // the file for a leftover. It removes the name before it lets go of
+        // the lock, so waiting for the lock tells: a file without a name is
+        // dropped and another name is tried.
+        struct stat st {};
+        if (::flock(file.get(), LOCK_EX) != 0 || ::fstat(file.get(), &st) != 0) {
+            code = errno;
+            ::unlink(temp.c_str());
+            break;
+        }
+        if (st.st_nlink > 0)
+            return NamedTemporary{std::move(file), std::move(temp)};
+    }
+    return std::unexpected(code);
 }
 
 // Writes bytes [offset, offset + length) of the source, or the given text,
-// to the temporary file of the folder, flushes it and renames it over path.
-// On any failure the temporary file is removed and path keeps the original.
+// to a temporary file of this run in the folder, flushes it and renames it
+// over path. On any failure the temporary file is removed and path keeps the
+// original.
 ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& original, int source,
-                                 off_t offset, off_t length, std::string_view text) {
-    const std::string temp = folderOf(path) + std::string(kTempFileName);
-    // A link planted under the temporary name is replaced, never written
-    // through.
-    removeLinkedTemp(temp);
-    FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out)
-        return {Replace::CreateFailed, errno};
+                                 off_t offset, off_t length, std::string_view text,
+                                 const TemporaryFiles& files) {
+    const std::string folder = folderOf(path);
+    // The descriptor, and the lock with it, stays open until the name is
+    // gone; fdatasync has reported any write error by then.
+    FileDescriptor out;
+    std::string temp;
+    if (files.unnamed)
+        out = openUnnamed(folder);
+    if (!out) {
+        auto created = createNamed(folder, files);
+        if (!created)
+            return {Replace::CreateFailed, created.error()};
+        out = std::move(created->file);
+        temp = std::move(created->path);
+    }
 
     int code = 0;
     bool ok = source >= 0 ? copyRange(source, offset, length, out.get(), code)
@@ -181,13 +264,16 @@ ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& ori
             ok = false;
         }
     }
-    if (!out.close() && ok) {
-        code = errno;
-        ok = false;
-    }
     if (!ok) {
-        ::unlink(temp.c_str());
+        if (!temp.empty())
+            ::unlink(temp.c_str());
         return {Replace::WriteFailed, code};
+    }
+    if (temp.empty()) {
+        auto named = nameUnnamed(out.get(), folder, files);
+        if (!named)
+            return {Replace::CreateFailed, named.error()};
+        temp = std::move(*named);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         code = errno;
@@ -195,6 +281,79 @@ ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& ori
         return {Replace::RenameFailed, code};
     }
     return {};
+}
+
+// Cuts the ID3v1 tag off the file examined at the given size. Only that
+// file is cut: another run that took the same tag away first has left it at
+// the size wanted already, and a file that changed otherwise is left alone
+// rather than cut where no tag may be (or grown with zeros).
+std::expected<void, IoError> cutId3v1(int file, off_t size) {
+    struct stat now {};
+    if (::fstat(file, &now) != 0)
+        return std::unexpected(ioError(errno));
+    if (now.st_size == size && ::ftruncate(file, size - 128) != 0)
+        return std::unexpected(ioError(errno));
+    return {};
+}
+
+// What checkID3 learns of a file before it changes anything.
+struct Layout {
+    struct stat st {};
+    bool hasV1 = false;
+    bool hasV2 = false;
+    off_t tagLength = 0; // of the ID3v2 tag with header and footer, when it is to go
+};
+
+// Reads where the tags are. A read that meets the end of the file early
+// sets shrank: the file got shorter since its size was taken.
+std::expected<Layout, IoError> examine(int file, const EngineOptions& options, bool& shrank) {
+    Layout layout;
+    shrank = false;
+    if (::fstat(file, &layout.st) != 0)
+        return std::unexpected(ioError(errno));
+    if (!S_ISREG(layout.st.st_mode))
+        return layout;
+    const off_t size = layout.st.st_size;
+    const auto read = [&](void* buffer, std::size_t length, off_t offset) {
+        auto done = readAt(file, buffer, length, offset);
+        if (!done) {
+            struct stat now {};
+            shrank = ::fstat(file, &now) == 0 && now.st_size < size;
+        }
+        return done;
+    };
+    char magic[3];
+    // ID3v1: the last 128 bytes. A shorter file cannot hold one (truncating
+    // it by 128 bytes would be meaningless).
+    if (size >= 128) {
+        if (auto done = read(magic, 3, size - 128); !done)
+            return std::unexpected(done.error());
+        layout.hasV1 = std::memcmp(magic, "TAG", 3) == 0;
+    }
+    // The ID3v1 removal comes first, so the ID3v2 tag is judged against what
+    // is left of the file after it.
+    const off_t end = layout.hasV1 && options.remove1 ? size - 128 : size;
+    if (end >= 3) {
+        if (auto done = read(magic, 3, 0); !done)
+            return std::unexpected(done.error());
+        layout.hasV2 = std::memcmp(magic, "ID3", 3) == 0;
+    }
+    if (layout.hasV2 && options.remove2) {
+        layout.tagLength = end + 1; // a header cut short reaches past the end
+        if (end >= 10) {
+            // Major version, revision, flags and the syncsafe size.
+            unsigned char header[7];
+            if (auto done = read(header, 7, 3); !done)
+                return std::unexpected(done.error());
+            const off_t decoded = (off_t(header[3] & 0x7F) << 21) | (off_t(header[4] & 0x7F) << 14) |
+                                  (off_t(header[5] & 0x7F) << 7) | off_t(header[6] & 0x7F);
+            // Only version 4 has a footer; in 2 and 3 the same flag bit
+            // means something else, or nothing, and adds no bytes.
+            const bool footer = header[0] == 4 && (header[2] & 0x10) != 0;
+            layout.tagLength = decoded + 10 + (footer ? 10 : 0);
+        }
+    }
+    return layout;
 }
 
 std::expected<std::string, IoError> readWholeFile(const std::string& path) {
@@ -243,10 +402,66 @@ SavedAttributes readAttributes(const std::string& path) {
     return attributes;
 }
 
+std::string newTemporaryName() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        // No entropy yet (early boot): the clock and a counter still differ
+        // from call to call, and the process id sets processes apart.
+        static std::atomic<std::uint64_t> counter{0};
+        bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
+                   0x9E3779B97F4A7C15u +
+               counter.fetch_add(1);
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(bits));
+    return std::string(kTempFileName) + "." + std::to_string(::getpid()) + "." + digits;
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (!name.starts_with(kTempFileName))
+        return false;
+    name.remove_prefix(kTempFileName.size());
+    if (name.empty())
+        return true;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isHex = [&](char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); };
+    const std::size_t dot = name.find('.', 1);
+    if (name.front() != '.' || dot == std::string_view::npos || dot == 1 || dot > 11)
+        return false;
+    const std::string_view pid = name.substr(1, dot - 1);
+    const std::string_view random = name.substr(dot + 1);
+    return std::all_of(pid.begin(), pid.end(), isDigit) && random.size() == 16 &&
+           std::all_of(random.begin(), random.end(), isHex);
+}
+
+bool removeLeftoverTemporary(int folder, const char* name) {
+    if (!isTemporaryName(name))
+        return false;
+    // Only a regular file is opened at all: opening a device may act on it.
+    struct stat named {};
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    FileDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat held {};
+    if (!file || ::fstat(file.get(), &held) != 0 || !S_ISREG(held.st_mode))
+        return false;
+    // A live run holds its temporary file locked until the name is gone.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // The lock may have come free because its run renamed the file over
+    // the original just now: only the file that still bears the name goes.
+    // Holding the lock until after the removal tells a run that created a
+    // file of this name and waits for its lock that the file is gone.
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino)
+        return false;
+    return ::unlinkat(folder, name, 0) == 0;
+}
+
 // The copy of a removal waiting for its commit, with the original it
 // replaces.
 struct TagEngine::Pending {
-    FileDescriptor copy;    // complete, unnamed
+    FileDescriptor copy;    // complete, unnamed, locked
     FileDescriptor source;  // the original, open until it is replaced
     std::string path;       // the file it replaces
     off_t originalSize = 0; // the original's size when it was examined
@@ -370,64 +585,39 @@ EngineResult TagEngine::checkID3(const std::string& path) {
         error("Could not open " + path + " - Error #" + std::to_string(errno));
         return {};
     }
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
-        return std::unexpected(ioError(errno));
-    if (!S_ISREG(st.st_mode)) {
+    // Another run over the same folder may take the ID3v1 tag away while
+    // this one reads: the file is then looked at again as it is now.
+    bool shrank = false;
+    auto examined = examine(file.get(), options, shrank);
+    for (int again = 0; !examined && shrank && again < 3; ++again)
+        examined = examine(file.get(), options, shrank);
+    if (!examined)
+        return std::unexpected(examined.error());
+    const Layout& layout = *examined;
+    if (!S_ISREG(layout.st.st_mode)) {
         error("Could not open " + path + " - Error #" + std::to_string(EINVAL));
         return {};
     }
-    const off_t size = st.st_size;
-    char magic[3];
+    const off_t size = layout.st.st_size;
 
-    // ID3v1: the last 128 bytes. A shorter file cannot hold one (truncating
-    // it by 128 bytes would be meaningless).
-    ID3v1State = tsAbsent;
-    bool hasV1 = false;
-    if (size >= 128) {
-        if (auto read = readAt(file.get(), magic, 3, size - 128); !read)
-            return read;
-        hasV1 = std::memcmp(magic, "TAG", 3) == 0;
-    }
-    if (hasV1) {
-        ID3v1State = tsFound;
+    ID3v1State = layout.hasV1 ? tsFound : tsAbsent;
+    if (layout.hasV1) {
         ++ID3v1Count;
         if (countsChanged)
             countsChanged();
     }
-    const bool dropV1 = hasV1 && options.remove1;
-    // The ID3v1 removal comes first, so the ID3v2 tag is judged against what
-    // is left of the file after it.
+    const bool dropV1 = layout.hasV1 && options.remove1;
     const off_t end = dropV1 ? size - 128 : size;
 
-    ID3v2State = tsAbsent;
-    bool hasV2 = false;
-    if (end >= 3) {
-        if (auto read = readAt(file.get(), magic, 3, 0); !read)
-            return read;
-        hasV2 = std::memcmp(magic, "ID3", 3) == 0;
-    }
-    bool v1DoneWithV2 = false;
-    if (hasV2) {
-        ID3v2State = tsFound;
+    ID3v2State = layout.hasV2 ? tsFound : tsAbsent;
+    if (layout.hasV2) {
         ++ID3v2Count;
         if (countsChanged)
             countsChanged();
     }
-    if (hasV2 && options.remove2) {
-        off_t tagLength = end + 1; // a header cut short reaches past the end
-        if (end >= 10) {
-            // Major version, revision, flags and the syncsafe size.
-            unsigned char header[7];
-            if (auto read = readAt(file.get(), header, 7, 3); !read)
-                return read;
-            const off_t decoded = (off_t(header[3] & 0x7F) << 21) | (off_t(header[4] & 0x7F) << 14) |
-                                  (off_t(header[5] & 0x7F) << 7) | off_t(header[6] & 0x7F);
-            // Only version 4 has a footer; in 2 and 3 the same flag bit
-            // means something else, or nothing, and adds no bytes.
-            const bool footer = header[0] == 4 && (header[2] & 0x10) != 0;
-            tagLength = decoded + 10 + (footer ? 10 : 0);
-        }
+    bool v1DoneWithV2 = false;
+    if (layout.hasV2 && options.remove2) {
+        const off_t tagLength = layout.tagLength;
         const std::string folder = folderOf(path);
         if (tagLength >= end) {
             // Stripping would leave nothing of the audio: the tag is damaged
@@ -441,14 +631,15 @@ EngineResult TagEngine::checkID3(const std::string& path) {
         FileModified = true;
         // One rewrite takes both tags away, so the file is never seen
         // with one tag gone and the other still there.
-        if (batchCommits && queueReplace(path, st, file.get(), tagLength, end - tagLength, dropV1)) {
+        if (batchCommits && queueReplace(path, layout.st, file.get(), tagLength, end - tagLength, dropV1)) {
             if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes)
                 commitBatch();
             return {};
         }
-        // The temporary name of the folder may be in use by a commit.
+        // Failures of earlier commits are reported before this file's own.
         settleCommits();
-        const ReplaceResult r = replaceThroughTemp(path, st, file.get(), tagLength, end - tagLength, {});
+        const ReplaceResult r =
+            replaceThroughTemp(path, layout.st, file.get(), tagLength, end - tagLength, {}, temporaryFiles);
         switch (r.outcome) {
         case Replace::Done:
             v1DoneWithV2 = true;
@@ -472,8 +663,8 @@ EngineResult TagEngine::checkID3(const std::string& path) {
     // The ID3v1 tag goes by truncation when no rewrite took it away.
     if (dropV1 && !v1DoneWithV2) {
         FileModified = true;
-        if (::ftruncate(file.get(), size - 128) != 0)
-            return std::unexpected(ioError(errno));
+        if (auto cut = cutId3v1(file.get(), size); !cut)
+            return cut;
     }
     return {};
 }
@@ -489,8 +680,9 @@ bool TagEngine::queueReplace(const std::string& path, const struct stat& origina
     const std::string folder = folderOf(path);
     // An unnamed file in the target's folder: it needs no name until it is
     // complete and on disk, and vanishes by itself if the process dies.
-    FileDescriptor copy(
-        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!temporaryFiles.unnamed)
+        return false;
+    FileDescriptor copy = openUnnamed(folder);
     if (!copy)
         return false; // not supported here: the named temporary file does it
     int code = 0;
@@ -559,6 +751,7 @@ void TagEngine::commitBatch() {
 // On the committer's thread: nothing here may show a message; failures are
 // kept for the walk's thread to report.
 void TagEngine::commitOnDisk(std::vector<Pending> pending) {
+    const TemporaryFiles& files = temporaryFiles;
     std::vector<std::string> failed;
     // One flush of each file system covers the whole batch (a flush per
     // file would wait for the disk once per file). Only when that reports a
@@ -580,44 +773,32 @@ void TagEngine::commitOnDisk(std::vector<Pending> pending) {
     for (std::size_t i = 0; i < pending.size(); ++i) {
         Pending& p = pending[i];
         const std::string folder = folderOf(p.path);
-        const std::string temp = folder + std::string(kTempFileName);
+        const std::string shownTemp = folder + std::string(kTempFileName);
         bool done = false;
         if (flushError[i] != 0) {
             // The copy may not be on disk whole: the file stays as it was.
-            failed.push_back("Could not write " + temp + " (" + systemText(flushError[i]) +
+            failed.push_back("Could not write " + shownTemp + " (" + systemText(flushError[i]) +
                              ") - ID3v2 Tag not removed!");
+        } else if (auto temp = nameUnnamed(p.copy.get(), folder, files); !temp) {
+            // The copy gets a name only for the moment of the rename.
+            failed.push_back("Could not create " + shownTemp + " - ID3v2 Tag not removed!");
+        } else if (::rename(temp->c_str(), p.path.c_str()) != 0) {
+            ::unlink(temp->c_str());
+            failed.push_back("Could not delete " + p.path + " - ID3v2 Tag not removed!");
         } else {
-            // The copy gets the temporary name only for the moment of the
-            // rename; a stale file of that name is replaced.
-            struct stat st {};
-            if (::lstat(temp.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-                ::unlink(temp.c_str());
-            const std::string self = "/proc/self/fd/" + std::to_string(p.copy.get());
-            const bool linked =
-                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                ::linkat(p.copy.get(), "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH) == 0;
-            if (!linked) {
-                failed.push_back("Could not create " + temp + " - ID3v2 Tag not removed!");
-            } else if (::rename(temp.c_str(), p.path.c_str()) != 0) {
-                ::unlink(temp.c_str());
-                failed.push_back("Could not delete " + p.path + " - ID3v2 Tag not removed!");
-            } else {
-                done = true;
-            }
+            done = true;
         }
+        // Its name is gone: the lock goes with the descriptor.
         p.copy.reset();
+        // Unless the copy failed, the ID3v1 tag still goes, as it would have
+        // without the rewrite: from the very file examined, never from
+        // whatever bears its name now.
+        if (!done && flushError[i] == 0 && p.dropV1) [[maybe_unused]]
+            const auto ignored = cutId3v1(p.source.get(), p.originalSize);
         if (done)
             m_closer->post([source = std::move(p.source)]() mutable { source.reset(); });
         else
             p.source.reset();
-        // Unless the copy failed, the ID3v1 tag still goes, as it would have
-        // without the rewrite, provided the file is still the one examined.
-        if (!done && flushError[i] == 0 && p.dropV1) {
-            FileDescriptor file(::open(p.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-            struct stat st {};
-            if (file && ::fstat(file.get(), &st) == 0 && st.st_size == p.originalSize) [[maybe_unused]]
-                const int ignored = ::ftruncate(file.get(), p.originalSize - 128);
-        }
     }
     std::scoped_lock lock(m_failedMutex);
     m_commitFailures.insert(m_commitFailures.end(), failed.begin(), failed.end());
@@ -628,7 +809,7 @@ EngineResult TagEngine::rewritePlaylist(const std::string& path, std::string_vie
     if (::stat(path.c_str(), &st) != 0)
         return std::unexpected(ioError(errno));
     settleCommits();
-    const ReplaceResult r = replaceThroughTemp(path, st, -1, 0, 0, text);
+    const ReplaceResult r = replaceThroughTemp(path, st, -1, 0, 0, text, temporaryFiles);
     if (r.outcome != Replace::Done)
         return std::unexpected(ioError(r.code));
     FileModified = true;

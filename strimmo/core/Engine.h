@@ -19,10 +19,19 @@ class IMessageBox;
 // of one MP3 file, cleans M3U and PLS playlists, and decides from a file's
 // attributes whether it may be touched at all.
 //
-// A file the user owns is never lost: every rewrite goes through the
-// temporary file "ID3_TEMP.$$$" in the file's folder, which is flushed and
-// renamed over the original only when it is complete. A file killed half way
-// is therefore either the original or the finished result.
+// A file the user owns is never lost: every rewrite goes through a
+// temporary file in the file's folder, which is flushed and renamed over the
+// original only when it is complete. A file killed half way is therefore
+// either the original or the finished result.
+//
+// Each temporary file belongs to the run that made it: its name is
+// "ID3_TEMP.$$$.<process id>.<16 random hexadecimal digits>", taken only if
+// no entry of that name exists, and the run holds an exclusive flock on the
+// file from before it has a name until the name is gone (renamed over the
+// original, or removed). Two runs over one folder therefore never write,
+// rename or remove each other's files, and a file of that name that nobody
+// holds is a leftover of a run that was killed. Messages still call the
+// file "ID3_TEMP.$$$".
 namespace strimmo {
 
 enum TagState : int {
@@ -36,6 +45,36 @@ const char* tagStateText(TagState state);
 
 inline constexpr std::string_view kTempFileName = "ID3_TEMP.$$$";
 inline constexpr std::size_t kCopyBufferSize = 1'000'001;
+
+// A fresh name for a temporary file: kTempFileName, ".", the process id, "."
+// and 16 random lower-case hexadecimal digits.
+std::string newTemporaryName();
+
+// Whether name is one the engine gives its temporary files, or the plain
+// kTempFileName that earlier versions used for all of them.
+bool isTemporaryName(std::string_view name);
+
+// Removes the entry name of the folder open as folder if it is a leftover
+// temporary file: a regular file of a temporary name (not a link, not a
+// folder) that no live run holds. Earlier versions held no lock, so a file
+// of the plain old name is removed whenever no one holds it either; such a
+// run then only fails to rename it, and its original stays. Answers whether
+// the entry was removed.
+bool removeLeftoverTemporary(int folder, const char* name);
+
+// How the engine makes its temporary files. The defaults are what a run
+// uses; tests replace the names to make them collide with entries they
+// planted, and turn unnamed files off to take the way of file systems that
+// have none.
+struct TemporaryFiles {
+    // The next name to try, without its folder; may be called from the
+    // committing thread. Empty: a fresh random name each time.
+    std::function<std::string()> nextName;
+    // Start each copy as an unnamed file (O_TMPFILE) and name it only when
+    // it is complete; otherwise, or where the file system refuses that, the
+    // copy is created under its name at once.
+    bool unnamed = true;
+};
 
 struct EngineOptions {
     bool remove1 = true;
@@ -71,6 +110,8 @@ public:
     TagEngine& operator=(const TagEngine&) = delete;
 
     EngineOptions options;
+    // Set before the first file; not to be changed while a commit runs.
+    TemporaryFiles temporaryFiles;
 
     // Run counters, reset by the run logic at the start of each run.
     std::int32_t ID3v1Count = 0;

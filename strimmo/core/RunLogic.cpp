@@ -51,13 +51,15 @@ bool matchesSuffix(const std::string& name, std::string_view suffix) {
 // Lists a folder in name order (case folded first, as the folders of the
 // original platform list). Symbolic links, devices, FIFOs and sockets are
 // left out: links are never followed, so a link loop cannot trap the walk,
-// and the others are no music files.
+// and the others are no music files. Temporary files that a killed run left
+// behind are removed on the way; those of live runs are left to them.
 std::vector<DirEntry> listFolder(const std::string& folder) {
     std::vector<DirEntry> entries;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return entries;
     const int fd = ::dirfd(dir);
+    std::vector<std::string> temporaries;
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name(e->d_name);
         if (name == "." || name == "..")
@@ -67,8 +69,14 @@ std::vector<DirEntry> listFolder(const std::string& folder) {
             continue;
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
             continue;
+        if (S_ISREG(st.st_mode) && isTemporaryName(name)) {
+            temporaries.emplace_back(name);
+            continue;
+        }
         entries.push_back({std::string(name), S_ISDIR(st.st_mode), st.st_size});
     }
+    for (const std::string& name : temporaries)
+        removeLeftoverTemporary(fd, name.c_str());
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
         if (const int order = FileListCompare(a.name, b.name); order != 0)

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -77,6 +78,17 @@ std::string readBytes(const std::string& path) {
         bytes.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return bytes;
+}
+
+bool holdsTemporaryFile(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        fail("cannot list the work folder");
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir))
+        found = found || std::string_view(entry->d_name).starts_with(strimmo::kTempFileName);
+    ::closedir(dir);
+    return found;
 }
 
 // What stripping must leave, from the tag layouts alone.
@@ -244,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     }
-    if (::access((workFolder() + std::string(strimmo::kTempFileName)).c_str(), F_OK) == 0)
-        fail("the temporary file was left behind");
+    if (holdsTemporaryFile(workFolder()))
+        fail("a temporary file was left behind");
     return 0;
 }

@@ -1,10 +1,13 @@
 #include "strimmo/core/Engine.h"
 
+#include "platform/FileDescriptor.h"
 #include "strimmo/tests/TestFiles.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +19,8 @@ using test::id3v1Tag;
 using test::id3v2Tag;
 using test::readFile;
 using test::writeFile;
+
+const std::vector<std::string> kNoFiles;
 
 class EngineTest : public testing::Test {
 protected:
@@ -64,7 +69,7 @@ TEST_P(StripTest, LeavesExactlyTheBytesOfTheTagsNotRemoved) {
     const bool changed = (c.withV1 && c.remove1) || (!c.v2.empty() && c.remove2);
     EXPECT_EQ(engine.FileModified, changed);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+    EXPECT_EQ(test::temporariesIn(dir.path()), kNoFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,38 +202,154 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"FillsTheFile", false, true, 200, " fills the whole file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineTest, TemporaryFileThatCannotBeCreatedKeepsId3v2AndStillRemovesId3v1) {
+// Both ways of making a temporary file: unnamed first and named when
+// complete, or created under its name at once where unnamed files are
+// missing.
+class TemporaryCreation : public EngineTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { engine.temporaryFiles.unnamed = GetParam(); }
+};
+
+TEST_P(TemporaryCreation, StripsAndLeavesNoTemporaryFile) {
+    const std::string audio = audioBytes(3000);
+    writeFile(dir / "x.mp3", id3v2Tag(200) + audio + id3v1Tag(), 0640);
+    writeFile(dir / "l.m3u", "#EXTM3U\nx.mp3\n");
+    ASSERT_TRUE(check(dir / "x.mp3"));
+    ASSERT_TRUE(engine.CleanM3UFile(dir / "l.m3u").has_value());
+    EXPECT_EQ(readFile(dir / "x.mp3"), audio);
+    EXPECT_EQ(test::modeOf(dir / "x.mp3"), 0640u);
+    EXPECT_EQ(readFile(dir / "l.m3u"), "x.mp3\r\n");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(test::temporariesIn(dir.path()), kNoFiles);
+}
+
+// Two runs over one folder once shared one temporary name, and a run could
+// rename the other's copy over its own file. A name in use, whatever bears
+// it, is never taken over: when every name tried is taken, the removal
+// fails, the file keeps its ID3v2 tag (its ID3v1 tag still goes) and the
+// other file is untouched.
+TEST_P(TemporaryCreation, NameInUseIsNeverTakenOver) {
+    const std::string taken = "ID3_TEMP.$$$.1.0123456789abcdef";
+    engine.temporaryFiles.nextName = [&] { return taken; };
+    writeFile(dir / taken, "another run's copy");
     const std::string v2 = id3v2Tag(200);
     const std::string audio = audioBytes(1000);
     writeFile(dir / "x.mp3", v2 + audio + id3v1Tag());
-    // A folder in the way of the temporary name.
-    std::filesystem::create_directories(dir / "ID3_TEMP.$$$/inside");
 
     ASSERT_TRUE(check(dir / "x.mp3"));
     EXPECT_EQ(readFile(dir / "x.mp3"), v2 + audio);
     EXPECT_TRUE(engine.FileModified);
+    EXPECT_EQ(readFile(dir / taken), "another run's copy");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               "Could not create " + dir.path() + "ID3_TEMP.$$$ - ID3v2 Tag not removed!");
+    EXPECT_EQ(test::temporariesIn(dir.path()), std::vector<std::string>{dir / taken});
 }
 
-TEST_F(EngineTest, LinkPlantedUnderTheTemporaryNameIsReplacedNotWrittenThrough) {
+TEST_P(TemporaryCreation, LinkUnderANameIsPassedOverNotWrittenThrough) {
+    const std::string linkName = "ID3_TEMP.$$$.1.00000000000000aa";
+    int names = 0;
+    engine.temporaryFiles.nextName = [&] {
+        return ++names == 1 ? linkName : "ID3_TEMP.$$$.1.00000000000000bb";
+    };
     const std::string audio = audioBytes(1000);
     writeFile(dir / "x.mp3", id3v2Tag(200) + audio);
     writeFile(dir / "victim", "keep");
-    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "ID3_TEMP.$$$").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / linkName).c_str()), 0);
 
     ASSERT_TRUE(check(dir / "x.mp3"));
     EXPECT_EQ(readFile(dir / "x.mp3"), audio);
     EXPECT_EQ(readFile(dir / "victim"), "keep");
-    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+    EXPECT_EQ(names, 2);
+    EXPECT_TRUE(messages.shown.empty());
+    // Not made by the engine, so not removed by it either.
+    EXPECT_EQ(test::temporariesIn(dir.path()), std::vector<std::string>{dir / linkName});
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, TemporaryCreation, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnnamedFirst" : "NamedAtOnce";
+                         });
+
+TEST(TemporaryName, IsFreshRecognisedAndCarriesTheProcessId) {
+    const std::string first = newTemporaryName();
+    const std::string second = newTemporaryName();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(isTemporaryName(first)) << first;
+    EXPECT_TRUE(first.starts_with("ID3_TEMP.$$$." + std::to_string(::getpid()) + ".")) << first;
+}
+
+// A leftover is a regular file of a temporary name that no live run holds
+// locked; nothing else in the folder is touched.
+enum class Planted { File, HeldFile, Link, Folder };
+
+struct LeftoverCase {
+    const char* name;
+    const char* entry;
+    Planted kind;
+    bool removed;
+};
+
+class Leftover : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(Leftover, IsRemovedOnlyWhenTheEngineMadeItAndNoRunHoldsIt) {
+    const LeftoverCase& c = GetParam();
+    test::TempDir dir;
+    const std::string path = dir / c.entry;
+    writeFile(dir / "victim", "keep");
+    platform::FileDescriptor holder;
+    switch (c.kind) {
+    case Planted::File:
+        writeFile(path, "copy");
+        break;
+    case Planted::HeldFile:
+        // As a live run holds its temporary file.
+        writeFile(path, "copy");
+        holder.assign(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+        break;
+    case Planted::Link:
+        ASSERT_EQ(::symlink((dir / "victim").c_str(), path.c_str()), 0);
+        break;
+    case Planted::Folder:
+        std::filesystem::create_directories(path + "/inside");
+        break;
+    }
+    platform::FileDescriptor folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    EXPECT_EQ(removeLeftoverTemporary(folder.get(), c.entry), c.removed);
+    EXPECT_EQ(test::exists(path), !c.removed);
+    EXPECT_EQ(readFile(dir / "victim"), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, Leftover,
+    testing::Values(
+        LeftoverCase{"OfAKilledRun", "ID3_TEMP.$$$.4242.0123456789abcdef", Planted::File, true},
+        LeftoverCase{"OfAnEarlierVersion", "ID3_TEMP.$$$", Planted::File, true},
+        LeftoverCase{"HeldByALiveRun", "ID3_TEMP.$$$.4242.0123456789abcdef", Planted::HeldFile, false},
+        LeftoverCase{"OldNameHeld", "ID3_TEMP.$$$", Planted::HeldFile, false},
+        LeftoverCase{"Link", "ID3_TEMP.$$$.4242.0123456789abcdef", Planted::Link, false},
+        LeftoverCase{"Folder", "ID3_TEMP.$$$.4242.0123456789abcdef", Planted::Folder, false},
+        LeftoverCase{"OldNameFolder", "ID3_TEMP.$$$", Planted::Folder, false},
+        LeftoverCase{"UserFileWithAWord", "ID3_TEMP.$$$.notes", Planted::File, false},
+        LeftoverCase{"NoDotAfterThePrefix", "ID3_TEMP.$$$4242.0123456789abcdef", Planted::File, false},
+        LeftoverCase{"NoProcessId", "ID3_TEMP.$$$..0123456789abcdef", Planted::File, false},
+        LeftoverCase{"LetterInTheProcessId", "ID3_TEMP.$$$.42x2.0123456789abcdef", Planted::File, false},
+        LeftoverCase{"UpperCaseDigits", "ID3_TEMP.$$$.4242.0123456789ABCDEF", Planted::File, false},
+        LeftoverCase{"FifteenDigits", "ID3_TEMP.$$$.4242.0123456789abcde", Planted::File, false},
+        LeftoverCase{"SeventeenDigits", "ID3_TEMP.$$$.4242.0123456789abcdef0", Planted::File, false},
+        LeftoverCase{"LowerCasePrefix", "id3_temp.$$$.4242.0123456789abcdef", Planted::File, false}),
+    [](const testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.name); });
 
 class BatchTest : public EngineTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(BatchTest, CommittedRemovalsAreComplete) {
-    // Batched or not, the files come out the same, and a folder in the way
-    // of the temporary name fails the removal at commit time.
+    // Batched or not, the files come out the same, and a name that is taken
+    // fails the removal at commit time. Every temporary file gets the same
+    // name here: each one's rename frees it for the next.
+    const std::string taken = "ID3_TEMP.$$$.7.000000000000beef";
+    engine.temporaryFiles.nextName = [&] { return taken; };
     engine.batchCommits = GetParam();
     std::vector<std::string> audios;
     for (int i = 0; i < 70; ++i) {
@@ -238,7 +359,8 @@ TEST_P(BatchTest, CommittedRemovalsAreComplete) {
         ASSERT_TRUE(check(dir / ("s" + std::to_string(i) + ".mp3")));
         EXPECT_TRUE(engine.FileModified);
     }
-    std::filesystem::create_directories(dir / "blocked/ID3_TEMP.$$$/x");
+    std::filesystem::create_directories(dir / "blocked");
+    writeFile(dir / ("blocked/" + taken), "another run's copy");
     const std::string blockedAudio = audioBytes(999);
     writeFile(dir / "blocked/b.mp3", id3v2Tag(30) + blockedAudio + id3v1Tag());
     ASSERT_TRUE(check(dir / "blocked/b.mp3"));
@@ -253,7 +375,8 @@ TEST_P(BatchTest, CommittedRemovalsAreComplete) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               "Could not create " + dir.path() + "blocked/ID3_TEMP.$$$ - ID3v2 Tag not removed!");
-    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+    EXPECT_EQ(readFile(dir / ("blocked/" + taken)), "another run's copy");
+    EXPECT_EQ(test::temporariesIn(dir.path()), std::vector<std::string>{dir / ("blocked/" + taken)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Commits, BatchTest, testing::Values(false, true),
@@ -294,7 +417,7 @@ TEST_F(EngineTest, CopyThatComesOutShortLeavesTheOriginal) {
         ASSERT_TRUE(ran);
         EXPECT_EQ(readFile(dir / "big.mp3"), bytes);
         EXPECT_FALSE(engine.FileModified);
-        EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+        EXPECT_EQ(test::temporariesIn(dir.path()), kNoFiles);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_TRUE(messages.shown[0].text.starts_with("Could not write " + dir.path() + "ID3_TEMP.$$$ ("))
             << messages.shown[0].text;
@@ -321,16 +444,7 @@ TEST_F(EngineTest, PlaylistRewrittenWhileABatchCommitsInItsFolder) {
             << i;
     EXPECT_EQ(readFile(dir / "list.m3u"), "s0.mp3\r\n");
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
-}
-
-TEST_F(EngineTest, LeftoverTemporaryFileIsReplacedAndGone) {
-    writeFile(dir / "ID3_TEMP.$$$", "stale");
-    const std::string audio = audioBytes(3000);
-    writeFile(dir / "y.mp3", id3v2Tag(64) + audio);
-    ASSERT_TRUE(check(dir / "y.mp3"));
-    EXPECT_EQ(readFile(dir / "y.mp3"), audio);
-    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+    EXPECT_EQ(test::temporariesIn(dir.path()), kNoFiles);
 }
 
 TEST_F(EngineTest, RebuiltFileKeepsItsPermissionBits) {

@@ -99,7 +99,7 @@ TEST_F(PlaylistFileTest, M3URewriteKeepsModeAndSetsModified) {
     EXPECT_EQ(test::readFile(dir / "l.m3u"), "a.mp3\r\n");
     EXPECT_EQ(test::modeOf(dir / "l.m3u"), 0600u);
     EXPECT_TRUE(engine.FileModified);
-    EXPECT_FALSE(test::exists(dir / "ID3_TEMP.$$$"));
+    EXPECT_EQ(test::temporariesIn(dir.path()), std::vector<std::string>());
 }
 
 TEST_F(PlaylistFileTest, UnchangedPlaylistIsNotModified) {

@@ -1,11 +1,14 @@
 #include "strimmo/core/RunLogic.h"
 
+#include "platform/FileDescriptor.h"
 #include "strimmo/tests/TestFiles.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +171,28 @@ TEST_F(RunLogicTest, WithoutSubdirectoriesOnlyTheStartFolderIsWalked) {
 
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"c.mp3"}));
     EXPECT_EQ(test::readFile(dir / "sub/a.mp3"), tagged());
+}
+
+// Temporary files of runs that were killed go when the walk lists their
+// folder, whether or not anything there is rewritten; one that a live run
+// holds stays.
+TEST_F(RunLogicTest, LeftoverTemporaryFilesGoWhenTheirFolderIsListed) {
+    std::filesystem::create_directories(dir / "sub/deeper");
+    writeFile(dir / "a.mp3", tagged());
+    const std::vector<std::string> leftovers{dir / "ID3_TEMP.$$$", dir / "ID3_TEMP.$$$.77.00000000000000c0",
+                                             dir / "sub/deeper/ID3_TEMP.$$$.78.00000000000000c1"};
+    for (const std::string& path : leftovers)
+        writeFile(path, "copy of a killed run");
+    const std::string held = dir / "sub/ID3_TEMP.$$$.79.00000000000000c2";
+    writeFile(held, "copy of a live run");
+    platform::FileDescriptor holder(::open(held.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+
+    logic.startClick();
+
+    EXPECT_EQ(test::readFile(dir / "a.mp3"), audioBytes(400));
+    EXPECT_EQ(test::temporariesIn(dir.path()), std::vector<std::string>{held});
+    EXPECT_EQ(logic.exitStatus(), 0);
 }
 
 TEST_F(RunLogicTest, HiddenFoldersAreSkippedAndSmallFilesCountedOnly) {

@@ -52,6 +52,15 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> temporariesIn(const std::string& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().starts_with("ID3_TEMP.$$$"))
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
 unsigned modeOf(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);

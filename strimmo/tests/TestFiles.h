@@ -28,6 +28,9 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes, unsigned mode = 0644);
 bool exists(const std::string& path);
+// The entries under root (at any depth) whose names start like the engine's
+// temporary files, "ID3_TEMP.$$$", as paths.
+std::vector<std::string> temporariesIn(const std::string& root);
 unsigned modeOf(const std::string& path);
 
 // Deterministic filler that never spells "ID3" or "TAG".
