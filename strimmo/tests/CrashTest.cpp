@@ -1,7 +1,9 @@
-// Kills the real program at random moments of a run over a tree of tagged
-// files: every file must come out either untouched or completely stripped,
-// never shorter than its audio, never missing.
+// The real program killed at random moments of a run over a tree of tagged
+// files, and two runs of it over one tree at once: every file must come out
+// either untouched or completely stripped, with its own bytes, never shorter
+// than its audio, never missing.
 
+#include "platform/FileDescriptor.h"
 #include "strimmo/tests/TestFiles.h"
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <random>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -49,6 +52,35 @@ std::vector<Song> makeTree(const test::TempDir& dir) {
     return songs;
 }
 
+// A tree of small files, each with audio of its own, and in every folder an
+// M3U playlist that names the folder's songs: playlists are rewritten
+// through temporary files too, in the same folders as the songs.
+std::vector<Song> makeSmallTree(const test::TempDir& dir, int folders, int songsPerFolder) {
+    std::vector<Song> files;
+    for (int f = 0; f < folders; ++f) {
+        const std::string folder = f == 0 ? std::string() : "f" + std::to_string(f) + "/";
+        std::filesystem::create_directories(dir / folder);
+        std::string playlist = "#EXTM3U\n";
+        std::string cleaned;
+        for (int i = 0; i < songsPerFolder; ++i) {
+            const unsigned seed = static_cast<unsigned>(files.size() + 1);
+            const std::string audio = audioBytes(600 + 37 * (seed % 50), seed);
+            const std::string v2 =
+                id3v2Tag(40 + seed % 90, static_cast<unsigned char>(3 + seed % 2), seed % 3 ? 0 : 0x10);
+            const std::string name = "song" + std::to_string(i) + ".mp3";
+            Song song{dir / (folder + name), v2 + audio + id3v1Tag(), audio};
+            test::writeFile(song.path, song.original);
+            files.push_back(std::move(song));
+            playlist += "#EXTINF:" + std::to_string(seed) + ",\n" + folder + name + "\n";
+            cleaned += folder + name + "\r\n";
+        }
+        Song list{dir / (folder + "list.m3u"), playlist, cleaned};
+        test::writeFile(list.path, list.original);
+        files.push_back(std::move(list));
+    }
+    return files;
+}
+
 pid_t start(const std::string& folder, const std::string& registry) {
     const char* binary = std::getenv("PROJECT_BINARY_DIR");
     const std::string program = std::string(binary ? binary : ".") + "/bin/strimmo";
@@ -70,7 +102,7 @@ pid_t start(const std::string& folder, const std::string& registry) {
     return rc == 0 ? pid : -1;
 }
 
-TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped) {
+TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStrippedAndTheNextRunCleansUp) {
     test::TempDir registry;
     std::chrono::microseconds fullRun{};
     {
@@ -92,6 +124,7 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped) {
     std::mt19937 random(20240611);
     int partial = 0;
     int killed = 0;
+    int leftovers = 0;
     // Rounds go on until enough kills met a run in the middle (a run that
     // finished first proves nothing), within a bound.
     for (int round = 0; round < 60 && (killed < 5 || partial < 1); ++round) {
@@ -115,11 +148,66 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStripped) {
             stripped += now == song.stripped;
         }
         partial += stripped > 0 && stripped < static_cast<int>(songs.size());
+
+        // The next run over the tree finishes the work and removes what
+        // killed runs left behind: the kill's own leftovers, if it met a
+        // copy between its naming and its rename, one of an earlier version
+        // and one of this version. A temporary file that a live run holds
+        // locked stays.
+        leftovers += static_cast<int>(test::temporariesIn(dir.path()).size());
+        test::writeFile(dir / "ID3_TEMP.$$$", "copy of an earlier version");
+        test::writeFile(dir / "a/b/ID3_TEMP.$$$.1.0123456789abcdef", "copy of a killed run");
+        const std::string held = dir / "c/ID3_TEMP.$$$.2.0123456789abcdef";
+        test::writeFile(held, "copy of a live run");
+        platform::FileDescriptor holder(::open(held.c_str(), O_RDWR | O_CLOEXEC));
+        ASSERT_EQ(::flock(holder.get(), LOCK_EX), 0);
+        const pid_t next = start(dir.path(), registry.path());
+        ASSERT_GT(next, 0);
+        ::waitpid(next, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        for (const Song& song : songs)
+            ASSERT_EQ(test::readFile(song.path), song.stripped) << song.path << " after round " << round;
+        ASSERT_EQ(test::temporariesIn(dir.path()), std::vector<std::string>{held}) << "round " << round;
     }
+    RecordProperty("LeftoversOfKilledRuns", leftovers);
     // Kills must land in the middle of runs, some of them between commits;
     // otherwise the test proved nothing.
     EXPECT_GE(killed, 5);
     EXPECT_GE(partial, 1);
+}
+
+// Two runs over one tree at once must never give a file the bytes of
+// another: each writes its own temporary files and renames only those. A
+// run may report a file that the other changed under it, but every file
+// ends either as it was or stripped, with its own audio.
+TEST(ConcurrentRuns, EveryFileEndsWholeOrStrippedWithItsOwnBytes) {
+    test::TempDir registry;
+    int reportedRuns = 0;
+    for (int round = 0; round < 20; ++round) {
+        test::TempDir dir;
+        const std::vector<Song> files = makeSmallTree(dir, 2, 150);
+        const pid_t first = start(dir.path(), registry.path());
+        const pid_t second = start(dir.path(), registry.path());
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        for (const pid_t pid : {first, second}) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+            ASSERT_LE(WEXITSTATUS(status), 1) << "round " << round;
+            reportedRuns += WEXITSTATUS(status);
+        }
+        for (const Song& file : files) {
+            ASSERT_TRUE(test::exists(file.path)) << file.path;
+            const std::string now = test::readFile(file.path);
+            EXPECT_TRUE(now == file.original || now == file.stripped)
+                << file.path << " holds " << now.size() << " bytes of something else in round " << round;
+        }
+        EXPECT_EQ(test::temporariesIn(dir.path()), std::vector<std::string>()) << "round " << round;
+        if (HasFailure())
+            break;
+    }
+    RecordProperty("RunsThatReportedAFailure", reportedRuns);
 }
 
 } // namespace
