@@ -52,16 +52,18 @@ std::vector<Song> makeTree(const test::TempDir& dir) {
     return songs;
 }
 
-// A tree of small files, each with audio of its own, and in every folder an
-// M3U playlist that names the folder's songs: playlists are rewritten
-// through temporary files too, in the same folders as the songs.
-std::vector<Song> makeSmallTree(const test::TempDir& dir, int folders, int songsPerFolder) {
+// A tree of small files, each with audio of its own, and in every folder
+// M3U playlists that name the folder's songs: playlists are rewritten
+// through temporary files too, in the same folders and while the other run
+// commits its copies there.
+std::vector<Song> makeSmallTree(const test::TempDir& dir, int folders, int songsPerFolder, int playlists) {
     std::vector<Song> files;
     for (int f = 0; f < folders; ++f) {
         const std::string folder = f == 0 ? std::string() : "f" + std::to_string(f) + "/";
         std::filesystem::create_directories(dir / folder);
-        std::string playlist = "#EXTM3U\n";
-        std::string cleaned;
+        std::vector<Song> lists;
+        for (int k = 0; k < playlists; ++k)
+            lists.push_back({dir / (folder + "list" + std::to_string(k) + ".m3u"), "#EXTM3U\n", ""});
         for (int i = 0; i < songsPerFolder; ++i) {
             const unsigned seed = static_cast<unsigned>(files.size() + 1);
             const std::string audio = audioBytes(600 + 37 * (seed % 50), seed);
@@ -71,12 +73,14 @@ std::vector<Song> makeSmallTree(const test::TempDir& dir, int folders, int songs
             Song song{dir / (folder + name), v2 + audio + id3v1Tag(), audio};
             test::writeFile(song.path, song.original);
             files.push_back(std::move(song));
-            playlist += "#EXTINF:" + std::to_string(seed) + ",\n" + folder + name + "\n";
-            cleaned += folder + name + "\r\n";
+            Song& list = lists[static_cast<std::size_t>(i % playlists)];
+            list.original += "#EXTINF:" + std::to_string(seed) + ",\n" + folder + name + "\n";
+            list.stripped += folder + name + "\r\n";
         }
-        Song list{dir / (folder + "list.m3u"), playlist, cleaned};
-        test::writeFile(list.path, list.original);
-        files.push_back(std::move(list));
+        for (Song& list : lists) {
+            test::writeFile(list.path, list.original);
+            files.push_back(std::move(list));
+        }
     }
     return files;
 }
@@ -183,9 +187,9 @@ TEST(CrashTest, KilledRunLeavesEveryFileWholeOrStrippedAndTheNextRunCleansUp) {
 TEST(ConcurrentRuns, EveryFileEndsWholeOrStrippedWithItsOwnBytes) {
     test::TempDir registry;
     int reportedRuns = 0;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 12; ++round) {
         test::TempDir dir;
-        const std::vector<Song> files = makeSmallTree(dir, 2, 150);
+        const std::vector<Song> files = makeSmallTree(dir, 2, 150, 20);
         const pid_t first = start(dir.path(), registry.path());
         const pid_t second = start(dir.path(), registry.path());
         ASSERT_GT(first, 0);
