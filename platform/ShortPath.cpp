@@ -74,8 +74,23 @@ bool processAlive(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-// Removes the alias folders of this user's dead processes. Only symbolic links are
-// removed from them; a folder holding anything else is left alone.
+// Whether a name in an alias folder is one this code makes: an alias "a<n>" with
+// the extension of its target, or a file an earlier version wrote beside one
+// ("a<n>.ext.XXXXXX", or a rewrite renamed over the alias).
+bool isAliasName(std::string_view name) {
+    if (name.size() < 2 || name.front() != 'a')
+        return false;
+    name.remove_prefix(1);
+    const auto digits = std::ranges::find_if_not(name, [](char c) { return c >= '0' && c <= '9'; });
+    if (digits == name.begin())
+        return false;
+    name.remove_prefix(static_cast<std::size_t>(digits - name.begin()));
+    return name.empty() || (name.front() == '.' && isPlain(name.substr(1)));
+}
+
+// Removes the alias folders of this user's dead processes, with whatever of ours
+// they hold. A folder holding anything else (a subfolder, a name this code never
+// makes) is left alone.
 void removeStaleFolders(const std::string& base) {
     const int baseFd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (baseFd < 0)
@@ -102,8 +117,9 @@ void removeStaleFolders(const std::string& base) {
         if (DIR* aliases = ::fdopendir(::dup(folderFd))) {
             while (const dirent* alias = ::readdir(aliases)) {
                 struct stat aliasInfo {};
-                if (::fstatat(folderFd, alias->d_name, &aliasInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISLNK(aliasInfo.st_mode))
+                if (isAliasName(alias->d_name) &&
+                    ::fstatat(folderFd, alias->d_name, &aliasInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    (S_ISLNK(aliasInfo.st_mode) || S_ISREG(aliasInfo.st_mode)))
                     ::unlinkat(folderFd, alias->d_name, 0);
             }
             ::closedir(aliases);
@@ -133,6 +149,7 @@ public:
                 std::string alias = m_folder + "/a" + std::to_string(++m_counter) + extension;
                 if (::symlink(target.c_str(), alias.c_str()) == 0) {
                     m_aliases.emplace(target, alias);
+                    m_targets.insert_or_assign(alias, target);
                     return alias;
                 }
                 if (errno != EEXIST)
@@ -144,6 +161,14 @@ public:
             m_folder.clear();
         }
         return {};
+    }
+
+    std::string targetOf(const std::string& alias) {
+        std::scoped_lock lock(m_mutex);
+        if (m_owner != ::getpid())
+            return {};
+        const auto found = m_targets.find(alias);
+        return found == m_targets.end() ? std::string() : found->second;
     }
 
     // At exit: the aliases and the folder go, in the process that made them only (a
@@ -159,6 +184,7 @@ public:
         }
         ::rmdir(m_folder.c_str());
         m_aliases.clear();
+        m_targets.clear();
         m_folder.clear();
     }
 
@@ -170,6 +196,7 @@ private:
             m_owner = self;
             m_folder.clear();
             m_aliases.clear();
+            m_targets.clear();
             m_cleaned = false;
         }
         if (!m_folder.empty()) {
@@ -212,6 +239,7 @@ private:
     pid_t m_owner = 0;
     std::string m_folder;
     std::unordered_map<std::string, std::string> m_aliases; // absolute target -> alias
+    std::unordered_map<std::string, std::string> m_targets; // alias -> absolute target, all ever made
     unsigned m_counter = 0;
     bool m_cleaned = false;
     bool m_exitHandlerSet = false;
@@ -234,6 +262,11 @@ std::string shortPathFor(std::string_view path) {
     if (error)
         return {};
     return AliasFolder::instance().aliasFor(absolute.string());
+}
+
+std::string longPathFor(std::string_view token) {
+    std::string target = AliasFolder::instance().targetOf(std::string(token));
+    return target.empty() ? std::string(token) : target;
 }
 
 } // namespace platform

@@ -16,8 +16,12 @@ namespace platform {
 // works). The links live in a private folder (mode 0700, "lxshort-<pid>-XXXXXX" under
 // $TMPDIR when that is plain ASCII, else /tmp) that is removed with them when the
 // process ends normally; the first call also removes such folders left behind by dead
-// processes of the same user. Asking twice for the same path gives the same alias.
-// Safe to call from several threads at once.
+// processes of the same user, with the aliases and files of theirs they hold. Asking twice for the same path
+// gives the same alias. Safe to call from several threads at once.
 std::string shortPathFor(std::string_view path);
+
+// The path an alias of this process stands for, for texts the user reads; any other
+// token comes back unchanged.
+std::string longPathFor(std::string_view token);
 
 } // namespace platform

@@ -271,6 +271,19 @@ bool PathWin::isFolder() const {
     return m_usable && statPath(m_system, st) && S_ISDIR(st.st_mode);
 }
 
+std::string_view PathWin::specialKind() const {
+    struct stat st {};
+    if (!m_usable || !statPath(m_system, st))
+        return {};
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "a device";
+    return {};
+}
+
 std::optional<std::int64_t> PathWin::size() const {
     struct stat st {};
     if (!m_usable || !statPath(m_system, st))

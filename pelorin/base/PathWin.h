@@ -78,6 +78,10 @@ public:
     bool exists() const override;
     bool isFile() const override;
     bool isFolder() const override;
+    // What an existing path that is neither a regular file nor a folder is,
+    // in words ("a FIFO", "a socket", "a device"); empty for anything else.
+    // Reading media from one may block for ever or never end.
+    std::string_view specialKind() const;
     std::optional<std::int64_t> size() const;
     std::optional<std::timespec> modificationTime() const;
     bool setTimes(const std::timespec& access, const std::timespec& modification) const;

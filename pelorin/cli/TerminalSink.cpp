@@ -107,7 +107,8 @@ void TerminalSink::fileFinished(const mp3conv::FileOutcome& outcome) {
         break;
     case mp3conv::FileStatus::Skipped:
         ++m_unfinished;
-        std::fprintf(m_err, "pelorin-cli: %s: no such file, or a folder; skipped\n", input.c_str());
+        std::fprintf(m_err, "pelorin-cli: %s: %s; skipped\n", input.c_str(),
+                     outcome.reason.empty() ? "no such file, or a folder" : outcome.reason.c_str());
         break;
     case mp3conv::FileStatus::Failed:
         ++m_unfinished;

@@ -159,15 +159,11 @@ TranscodeExpected<> Pipeline::run(const ParsedCommand& command) {
     }
     PELORIN_TRY(cancelPoint());
     PELORIN_TRY(decode(nullptr));
-    if (!m_filter.built()) {
-        // Not one frame came out: the output still gets its header and
-        // trailer, from what the decoder says of the stream.
-        ChannelLayout layout;
-        if (!layout.assign(m_decoder->context().ch_layout))
-            return fail(TranscodeStage::Decode, "reading the decoder's channel layout", AVERROR(ENOMEM));
-        settleLayout(*layout.get());
-        PELORIN_TRY(startGraph(m_decoder->context().sample_fmt, m_decoder->context().sample_rate, *layout));
-    }
+    // Not one frame came out (a header without samples, a file of chapters
+    // only): an output of no sound would be reported as done and help
+    // nobody.
+    if (!m_filter.built())
+        return fail(TranscodeStage::Decode, "no audio could be decoded");
     PELORIN_TRY(m_filter.end());
     PELORIN_TRY(drainGraph());
     PELORIN_TRY(encodeChunks(true));
@@ -176,7 +172,7 @@ TranscodeExpected<> Pipeline::run(const ParsedCommand& command) {
     m_progress.report(m_muxer->positionUs(), true);
     if (m_decoder->lostTooMuch())
         return fail(TranscodeStage::Decode,
-                    "most of the input " + quoted(m_demuxer->source().path) + " is damaged",
+                    "most of the input " + quotedPath(m_demuxer->source().path) + " is damaged",
                     m_decoder->lastError());
     return {};
 }

@@ -14,6 +14,7 @@
 
 namespace {
 
+using platform::longPathFor;
 using platform::shortPathFor;
 using platform::test::Helper;
 using platform::test::ScopedEnv;
@@ -97,6 +98,9 @@ TEST_P(ShortPathAlias, IsAPlainSymlinkToTheAbsolutePath) {
     EXPECT_EQ(fs::path(alias).extension().string(), c.extension);
     EXPECT_NE(alias.find("/lxshort-" + std::to_string(::getpid()) + "-"), std::string::npos) << alias;
     EXPECT_EQ(shortPathFor(original.string()), alias) << "asked twice";
+    // Texts for the user name the path, never the alias.
+    EXPECT_EQ(longPathFor(alias), original.string());
+    EXPECT_EQ(longPathFor(alias + "x"), alias + "x");
 
     // A relative path gets the same alias: its target is the absolute path.
     ScopedCurrentFolder inside(temp.path());
@@ -247,6 +251,9 @@ TEST(ShortPath, FirstUseRemovesFoldersOfDeadProcesses) {
     fs::create_directory(stale);
     fs::create_symlink(base / "target file.mp3", stale / "a1.mp3");
     fs::create_symlink(base / "nowhere", stale / "a2.mp3");
+    // What a rewrite of an output through its alias left behind in earlier versions.
+    touch(stale / "a3.wma");
+    touch(stale / "a4.wma.Xy12Zq");
     // Not made by us: it holds a real file.
     const fs::path holdsFile = base / ("lxshort-" + dead + "-ghijkl");
     fs::create_directory(holdsFile);

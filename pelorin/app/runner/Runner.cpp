@@ -126,15 +126,22 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
         finish(context, outcome);
         return outcome;
     }
+    // Opening a FIFO waits for a writer that may never come, and a device
+    // never ends: such an input is refused before anything is opened or
+    // created.
+    if (const std::string_view kind = input.specialKind(); !kind.empty()) {
+        outcome.reason = "not a regular file but " + std::string(kind);
+        finish(context, outcome);
+        return outcome;
+    }
 
     const s::video::VideoInfo media = context.probe ? context.probe(inputPath) : s::video::VideoInfo{};
 
-    if (!context.outputFolder.empty()) {
-        // A folder that cannot be made shows as the output that cannot be
-        // created, below.
-        std::error_code ignored;
-        std::filesystem::create_directories(platform::toUtf8(context.outputFolder), ignored);
-    }
+    // A folder that cannot be made fails the file below, with the reason
+    // the system gave for the folder (a read-only disk, a file in the way).
+    std::error_code folderError;
+    if (!context.outputFolder.empty())
+        std::filesystem::create_directories(platform::toUtf8(context.outputFolder), folderError);
     // Choosing the name and creating the file in one step keeps parallel
     // jobs apart and never touches an existing file, the input included.
     PathWin output(wantedOutputPath(inputPath, context.setting.formatId, context.outputFolder));
@@ -159,7 +166,12 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
 
     TranscodeOutcome run{pelorin::ffmpeg::TranscodeFailed};
     const auto command = buildCommand(output.fullPath().view(), context.setting, media, inputPath);
-    if (!command) {
+    if (folderError && !output.exists()) {
+        run = {pelorin::ffmpeg::TranscodeFailed, "cannot create the output folder '" +
+                                                     platform::toDisplayUtf8(context.outputFolder) +
+                                                     "': " + folderError.message()};
+        reportText.append(u"[Error]:\n").append(platform::toUtf16(run.reason)).append(u" \n \n");
+    } else if (!command) {
         // Nothing is run: the file fails as a run that cannot open that
         // path would have failed.
         run = {command.error().file == CommandError::File::Input ? kInputError

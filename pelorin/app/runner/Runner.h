@@ -36,7 +36,8 @@ inline constexpr std::u16string_view kCancelingText = u"Canceling..";
 using ResultCode = std::int32_t;
 
 enum class FileStatus {
-    Skipped,   // a folder or a path that does not exist: nothing was done
+    Skipped, // a folder, a path that does not exist, or no regular file (the reason says which): nothing was
+             // done
     Converted, // result 0
     Failed,    // any result but 0 and 2
     Cancelled, // result 2
@@ -48,7 +49,7 @@ struct FileOutcome {
     std::u16string inputPath;
     std::u16string outputPath; // empty for a skipped path
     std::u16string reportPath; // the failure report, when one was written
-    std::string reason;        // why a failed file failed, one line of UTF-8; may be empty
+    std::string reason;        // why a file failed or was skipped, one line of UTF-8; may be empty
 };
 
 // Receives the status events. Calls come on the thread that converts the

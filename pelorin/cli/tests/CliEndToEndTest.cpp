@@ -14,10 +14,14 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <stdlib.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // pelorin-cli converting generated media with the real transcoder: what a
@@ -443,6 +447,143 @@ TEST_F(CliFailureReason, VideoWithoutSoundHasNoAudioStream) {
     EXPECT_THAT(reasons[0], HasSubstr("no audio stream"));
 }
 
+std::string littleEndian(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+std::string bigEndian(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+// Inputs whose headers are sound but which hold not one sample.
+std::string headerOnlyWav() {
+    const std::string format = "fmt " + littleEndian(16, 4) + littleEndian(1, 2) + littleEndian(2, 2) +
+                               littleEndian(44100, 4) + littleEndian(176400, 4) + littleEndian(4, 2) +
+                               littleEndian(16, 2);
+    return "RIFF" + littleEndian(4 + format.size() + 8, 4) + "WAVE" + format + "data" + littleEndian(0, 4);
+}
+
+std::string emptySoundAiff() {
+    // 44100 as an 80-bit extended number.
+    const std::string rate("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);
+    const std::string common =
+        "COMM" + bigEndian(18, 4) + bigEndian(2, 2) + bigEndian(0, 4) + bigEndian(16, 2) + rate;
+    const std::string sound = "SSND" + bigEndian(8, 4) + bigEndian(0, 4) + bigEndian(0, 4);
+    return "FORM" + bigEndian(4 + common.size() + sound.size(), 4) + "AIFF" + common + sound;
+}
+
+std::string metadataOnlyFlac() {
+    // STREAMINFO: block sizes, frame sizes unknown, 44100 Hz, 2 channels,
+    // 16 bits, 0 samples, no MD5.
+    const std::uint64_t packed =
+        (std::uint64_t{44100} << 44) | (std::uint64_t{1} << 41) | (std::uint64_t{15} << 36);
+    const std::string info = bigEndian(4096, 2) + bigEndian(4096, 2) + bigEndian(0, 3) + bigEndian(0, 3) +
+                             bigEndian(packed, 8) + std::string(16, '\0');
+    return "fLaC" + std::string("\x80", 1) + bigEndian(info.size(), 3) + info;
+}
+
+struct NoSoundCase {
+    const char* name;
+    const char* fileName;
+    std::string (*bytes)(); // null: made by the ffmpeg tool, see below
+};
+
+void PrintTo(const NoSoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NoSound : public CliFailureReason, public ::testing::WithParamInterface<NoSoundCase> {};
+
+// An output without one sample would be reported as done and give the user
+// an empty file: such a run fails, with its report and no output left.
+TEST_P(NoSound, FailsAndLeavesNoOutput) {
+    const NoSoundCase& c = GetParam();
+    std::string input;
+    if (c.bytes) {
+        input = text(c.fileName, c.bytes());
+    } else {
+        // An audio book with its chapters, whose audio track lists no
+        // sample at all.
+        input = media(c.fileName);
+        std::ofstream(media("chapters.txt"))
+            << ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n"
+               "title=One\n";
+        const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                                 "anullsrc=r=44100:cl=stereo -i '" +
+                                 media("chapters.txt") + "' -map_chapters 1 -frames:a 1 -c:a aac -f ipod '" +
+                                 input + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        fs::remove(media("chapters.txt"));
+        std::string bytes = readFile(input);
+        const std::size_t sizes = bytes.find("stsz");
+        ASSERT_NE(sizes, std::string::npos);
+        bytes.replace(sizes + 12, 4, bigEndian(0, 4)); // the sample count
+        text(c.fileName, bytes);
+    }
+    const RunResult result = run({"-f", "mp3", input});
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_THAT(reasonsIn(result.err), ElementsAre("no audio could be decoded")) << result.err;
+    EXPECT_THAT(folderNames(folder()), ElementsAre("_error.txt", c.fileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CliEndToEnd, NoSound,
+    ::testing::Values(NoSoundCase{"HeaderOnlyWav", "empty.wav", &headerOnlyWav},
+                      NoSoundCase{"AiffWithEmptySoundChunk", "empty.aiff", &emptySoundAiff},
+                      NoSoundCase{"AmrMagicOnly", "empty.amr", [] { return std::string("#!AMR\n"); }},
+                      NoSoundCase{"MetadataOnlyFlac", "empty.flac", &metadataOnlyFlac},
+                      NoSoundCase{"AudioBookOfChaptersOnly", "book.m4b", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO would block the run until a writer comes, a device never ends:
+// neither is opened, and nothing is made for them.
+TEST_F(CliEndToEnd, InputsThatAreNoRegularFilesAreRefusedBeforeOpening) {
+    const std::string fifo = media("pipe.mp3");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = media("socket.wav");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string device = media("zero.wav");
+    fs::create_symlink("/dev/zero", device);
+    const std::string song = tone("song.wav", 0.2);
+
+    const RunResult result = run({"-f", "mp3", fifo, socketPath, device, song});
+    ::close(listener);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, song + " -> " + media("song.mp3") + "\n");
+    EXPECT_THAT(result.err, HasSubstr("pelorin-cli: " + fifo + ": not a regular file but a FIFO; skipped\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("pelorin-cli: " + socketPath + ": not a regular file but a socket; skipped\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("pelorin-cli: " + device + ": not a regular file but a device; skipped\n"));
+    EXPECT_THAT(folderNames(folder()),
+                ElementsAre("pipe.mp3", "socket.wav", "song.mp3", "song.wav", "zero.wav"));
+    EXPECT_FALSE(fs::exists("/dev/zero.mp3"));
+}
+
+// An output folder that cannot be made gives the system's reason for the
+// folder, not for the file that then could not be created in it.
+TEST_F(CliFailureReason, OutputFolderThatCannotBeMadeNamesTheFolder) {
+    const std::string song = tone("song.wav", 0.2);
+    text("in the way", "a file");
+    const std::string outputs = media("in the way") + "/out";
+    const RunResult result = run({"-f", "mp3", "-o", outputs, song});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(reasonsIn(result.err),
+                ElementsAre("cannot create the output folder '" + outputs + "': Not a directory"));
+    EXPECT_THAT(folderNames(folder()), ElementsAre("_error.txt", "in the way", "song.wav"));
+}
+
 // An output name one byte longer than a name may be: the file fails before
 // any run, with the system's reason, its report and nothing else left.
 TEST_F(CliFailureReason, OutputThatCannotBeCreatedFailsBeforeTheRun) {
@@ -486,6 +627,85 @@ TEST_F(CliEndToEnd, KeepsTagsAndTheCoverUnlessToldNotTo) {
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(streams((m_root / folderName / "song.flac").string()), expected) << folderName;
     }
+}
+
+struct AliasedOutputCase {
+    const char* name;
+    std::string stem;  // of the input and its output
+    bool outputExists; // so the output gets a number
+};
+
+void PrintTo(const AliasedOutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AliasedOutput : public CliEndToEnd, public ::testing::WithParamInterface<AliasedOutputCase> {};
+
+// A name that a command line cannot carry as it is gets an alias; the
+// finishing steps of a WMA output (tags once, the cover added) must reach
+// the user's file, not the alias, and leave nothing in the temporary folder.
+TEST_P(AliasedOutput, WmaKeepsItsTagsOnceAndItsCover) {
+    const AliasedOutputCase& c = GetParam();
+    const std::string input = media(c.stem + ".mp3");
+    const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                             "testsrc=size=16x16:duration=0.04 -frames:v 1 '" +
+                             media("cover.jpg") +
+                             "' && ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                             "sine=duration=0.3 -i '" +
+                             media("cover.jpg") +
+                             "' -map 0 -map 1 -c:v copy -disposition:v attached_pic -id3v2_version 3 "
+                             "-metadata title=Song -metadata artist=Someone '" +
+                             media("source.mp3") + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    fs::rename(media("source.mp3"), input);
+    std::string expectedOutput = media(c.stem + ".wma");
+    if (c.outputExists) {
+        text(c.stem + ".wma", "a file of the user's own");
+        expectedOutput = media(c.stem + " (1).wma");
+    }
+    const fs::path temporary = m_root / "tmp";
+    fs::create_directory(temporary);
+
+    const RunResult result = testing::runCli((m_root / "logs").string(), {"-f", "wma", input}, {},
+                                             {{"TMPDIR", temporary.string()}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(expectedOutput))) << result.out;
+    EXPECT_THAT(folderNames(temporary), IsEmpty()) << "aliases and copies left behind";
+    if (c.outputExists) {
+        EXPECT_EQ(readFile(media(c.stem + ".wma")), "a file of the user's own");
+    }
+
+    // The tag library reads it under a plain name.
+    fs::copy_file(expectedOutput, m_root / "check.wma");
+    const std::string script = std::string(PELORIN_SOURCE_DIR) + "/pelorin/ffmpeg/tests/read_tags.py";
+    const std::string read = pelorin::ffmpeg::testing::capture("/usr/bin/python3 '" + script + "' --tsv '" +
+                                                               (m_root / "check.wma").string() + "'");
+    std::vector<std::string> fields;
+    std::istringstream cells(read.substr(0, read.find('\n')));
+    for (std::string cell; std::getline(cells, cell, '\t');)
+        fields.push_back(cell);
+    ASSERT_GE(fields.size(), 7u) << read;
+    EXPECT_EQ(fields[1], "Song");
+    EXPECT_EQ(fields[2], "Someone");
+    const std::string cover = pelorin::ffmpeg::testing::capture("sha256sum '" + media("cover.jpg") + "'");
+    EXPECT_EQ(fields[5], cover.substr(0, 64)) << "the cover, once";
+    EXPECT_EQ(fields[6], "1") << "a tag written twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(CliEndToEnd, AliasedOutput,
+                         ::testing::Values(AliasedOutputCase{"Blank", "my song", false},
+                                           AliasedOutputCase{"Latin1Byte", "caf\xE9", false},
+                                           AliasedOutputCase{"Quote", "say \"hi\"", false},
+                                           AliasedOutputCase{"Numbered", "plain", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reasons name the user's files, never the aliases the run used for them.
+TEST_F(CliFailureReason, NamesTheInputNotItsAlias) {
+    const std::string input = noise("some noise.wav");
+    const RunResult result = run({input});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(reasonsIn(result.err),
+                ElementsAre("opening the input '" + input + "': Invalid data found when processing input"));
 }
 
 } // namespace

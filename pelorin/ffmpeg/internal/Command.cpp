@@ -102,8 +102,8 @@ TranscodeExpected<ParsedCommand> parseCommand(const FFmpegFunctionTable& fn,
         }
         if (optionsEnded || token.size() < 2 || token[0] != '-') {
             if (output)
-                return fail(TranscodeStage::Arguments,
-                            "a run writes one output file, and " + quoted(token) + " would be a second one");
+                return fail(TranscodeStage::Arguments, "a run writes one output file, and " +
+                                                           quotedPath(token) + " would be a second one");
             output = FileArgument{token, std::move(pending)};
             pending = {};
             continue;

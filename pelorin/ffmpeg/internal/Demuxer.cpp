@@ -2,6 +2,8 @@
 
 #include "pelorin/ffmpeg/internal/StageSupport.h"
 
+#include <sys/stat.h>
+
 namespace pelorin::ffmpeg::internal {
 
 TranscodeExpected<Demuxer> Demuxer::open(const std::vector<FileArgument>& arguments) {
@@ -32,9 +34,16 @@ TranscodeExpected<Demuxer> Demuxer::open(const std::vector<FileArgument>& argume
                 fn.av_dict_set(options.address(), "ch_layout", layout.c_str(), 0);
             }
         }
+        // A FIFO would block the open until a writer comes, a device never
+        // ends: only regular files are read. A path that cannot be looked
+        // at is left to the open, which says why.
+        if (struct stat status{}; ::stat(argument.path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return fail(TranscodeStage::OpenInput,
+                        "the input " + quotedPath(argument.path) + " is " +
+                            (S_ISDIR(status.st_mode) ? "a folder" : "not a regular file"));
         AVFormatContext* raw = fn.avformat_alloc_context();
         if (!raw)
-            return fail(TranscodeStage::OpenInput, "opening the input " + quoted(argument.path),
+            return fail(TranscodeStage::OpenInput, "opening the input " + quotedPath(argument.path),
                         AVERROR(ENOMEM));
         if (forcedDecoder) {
             raw->audio_codec_id = forcedDecoder->id;
@@ -43,11 +52,11 @@ TranscodeExpected<Demuxer> Demuxer::open(const std::vector<FileArgument>& argume
         // On failure avformat_open_input frees the context itself.
         if (const int opened = fn.avformat_open_input(&raw, argument.path.c_str(), format, options.address());
             opened < 0)
-            return fail(TranscodeStage::OpenInput, "opening the input " + quoted(argument.path), opened);
+            return fail(TranscodeStage::OpenInput, "opening the input " + quotedPath(argument.path), opened);
         InputFile& input = demuxer.m_inputs.emplace_back(
             InputFile{InputFormatContextPtr(raw), argument.options, argument.path});
         if (const int found = fn.avformat_find_stream_info(input.context.get(), nullptr); found < 0)
-            return fail(TranscodeStage::Read, "reading the streams of " + quoted(argument.path), found);
+            return fail(TranscodeStage::Read, "reading the streams of " + quotedPath(argument.path), found);
         if (forcedDecoder)
             for (unsigned i = 0; i < input.context->nb_streams; ++i)
                 if (input.context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)

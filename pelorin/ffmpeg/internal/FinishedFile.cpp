@@ -8,8 +8,10 @@
 #include "platform/FileDescriptor.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,7 +93,7 @@ std::optional<off_t> id3TagAt(int fd, bool aiff) {
 
 // The tag keeps its size, so it is rewritten where it stands.
 TranscodeExpected<> finishId3Comments(const std::string& path, bool aiff) {
-    const std::string what = "writing the comments of " + quoted(path);
+    const std::string what = "writing the comments of " + quotedPath(path);
     platform::FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (!file)
         return fail(TranscodeStage::Finish, what, AVERROR(errno));
@@ -147,7 +149,7 @@ std::optional<off_t> lastMovieBoxAt(int fd, off_t fileSize) {
 
 // The movie box is the file's last, so it grows where it stands.
 TranscodeExpected<> finishMovieCover(const std::string& path, const Cover& cover) {
-    const std::string what = "adding the cover to " + quoted(path);
+    const std::string what = "adding the cover to " + quotedPath(path);
     platform::FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     struct stat status {};
     if (!file || fstat(file.get(), &status) != 0)
@@ -176,8 +178,15 @@ TranscodeExpected<> finishMovieCover(const std::string& path, const Cover& cover
 // The header grows by the picture, so the file is written anew beside the
 // output and renamed over it: an interruption leaves the output as the
 // muxer wrote it.
-TranscodeExpected<> finishAsfTags(const std::string& path, const Cover* cover) {
-    const std::string what = "adding the tags and cover to " + quoted(path);
+TranscodeExpected<> finishAsfTags(const std::string& output, const Cover* cover) {
+    const std::string what = "adding the tags and cover to " + quotedPath(output);
+    // The output may be named by an alias (a symbolic link): the new file
+    // must replace the file the muxer wrote, beside it, not the link.
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(output.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved)
+        return fail(TranscodeStage::Finish, what, AVERROR(errno));
+    const std::string path = resolved.get();
     platform::FileDescriptor source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     std::string header(asf::kHeaderStart, '\0');
     if (!source || !readAll(source.get(), header.data(), header.size(), 0))
@@ -198,7 +207,8 @@ TranscodeExpected<> finishAsfTags(const std::string& path, const Cover* cover) {
     if (!rewritten || *rewritten == header)
         return {};
 
-    std::string temporary = path + ".XXXXXX";
+    // A short name of its own: the output's name plus a suffix may be too long.
+    std::string temporary = path.substr(0, path.rfind('/') + 1) + ".pelorin-XXXXXX";
     platform::FileDescriptor target(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!target)
         return fail(TranscodeStage::Finish, what, AVERROR(errno));

@@ -24,7 +24,7 @@ TranscodeExpected<Muxer> Muxer::create(const FileArgument& output) {
         if (muxerName)
             return fail(TranscodeStage::OpenOutput,
                         "the output format " + quoted(muxerName) + " is not known", made);
-        return fail(TranscodeStage::OpenOutput, "no output format fits the name " + quoted(output.path),
+        return fail(TranscodeStage::OpenOutput, "no output format fits the name " + quotedPath(output.path),
                     made);
     }
     muxer.m_context.reset(raw);
@@ -194,13 +194,14 @@ TranscodeExpected<> Muxer::openFile(bool overwrite, const std::vector<InputFile>
     struct stat target {};
     if (stat(m_path.c_str(), &target) == 0) {
         if (!overwrite)
-            return fail(TranscodeStage::OpenOutput, "the output " + quoted(m_path) + " exists already",
+            return fail(TranscodeStage::OpenOutput, "the output " + quotedPath(m_path) + " exists already",
                         AVERROR(EEXIST));
         for (const InputFile& input : inputs) {
             struct stat source {};
             if (stat(input.path.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
                 source.st_ino == target.st_ino)
-                return fail(TranscodeStage::OpenOutput, "the output " + quoted(m_path) + " is an input file");
+                return fail(TranscodeStage::OpenOutput,
+                            "the output " + quotedPath(m_path) + " is an input file");
         }
     }
     const FFmpegFunctionTable& fn = ffmpegFunctions();
@@ -209,14 +210,14 @@ TranscodeExpected<> Muxer::openFile(bool overwrite, const std::vector<InputFile>
     if (const int opened =
             fn.avio_open2(&m_context->pb, m_path.c_str(), AVIO_FLAG_WRITE, nullptr, options.address());
         opened < 0)
-        return fail(TranscodeStage::OpenOutput, "opening the output " + quoted(m_path), opened);
+        return fail(TranscodeStage::OpenOutput, "opening the output " + quotedPath(m_path), opened);
     return {};
 }
 
 TranscodeExpected<> Muxer::writeHeader() {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
     if (const int written = fn.avformat_write_header(m_context.get(), m_headerOptions.address()); written < 0)
-        return fail(TranscodeStage::WriteHeader, "writing the header of " + quoted(m_path), written);
+        return fail(TranscodeStage::WriteHeader, "writing the header of " + quotedPath(m_path), written);
     m_headerWritten = true;
     if (!m_pictureStream)
         return {};
@@ -242,13 +243,13 @@ TranscodeExpected<> Muxer::write(AVPacket& packet, AVRational timeBase) {
         m_positionUs =
             fn.av_rescale_q(packet.pts + packet.duration, m_stream->time_base, AVRational{1, AV_TIME_BASE});
     if (const int written = fn.av_interleaved_write_frame(m_context.get(), &packet); written < 0)
-        return fail(TranscodeStage::Write, "writing to " + quoted(m_path), written);
+        return fail(TranscodeStage::Write, "writing to " + quotedPath(m_path), written);
     return {};
 }
 
 TranscodeExpected<> Muxer::finish() {
     const FFmpegFunctionTable& fn = ffmpegFunctions();
-    const std::string what = "finishing " + quoted(m_path);
+    const std::string what = "finishing " + quotedPath(m_path);
     if (!m_headerWritten)
         return fail(TranscodeStage::Finish, what);
     if (const int written = fn.av_write_trailer(m_context.get()); written < 0)

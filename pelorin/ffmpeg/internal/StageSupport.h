@@ -2,6 +2,8 @@
 
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/TranscodeError.h"
+#include "platform/ShortPath.h"
+#include "platform/Text.h"
 
 #include <string>
 #include <utility>
@@ -16,6 +18,13 @@ inline std::unexpected<TranscodeError> fail(TranscodeStage stage, std::string de
 // A file or codec name as the reasons quote it.
 inline std::string quoted(const std::string& name) {
     return "'" + name + "'";
+}
+
+// A file as the reasons quote it: the user's own path, not the alias a
+// command line may name it by, and readable text (bytes of a name that are
+// no UTF-8 show as U+FFFD).
+inline std::string quotedPath(const std::string& path) {
+    return quoted(platform::toDisplayUtf8(std::string_view(platform::longPathFor(path))));
 }
 
 // An owned AVChannelLayout (some layouts hold allocated channel maps).

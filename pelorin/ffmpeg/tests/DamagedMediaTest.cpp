@@ -161,6 +161,20 @@ std::string tailOf(const std::string& file) {
     return text.size() > 1500 ? "..." + text.substr(text.size() - 1500) : text;
 }
 
+// Whether a converted file holds sound: an audio packet that a reader of
+// its own finds, or, for raw samples that no reader can name, any byte.
+bool holdsAudio(const std::string& file) {
+    const std::string packets =
+        testing::capture("ffprobe -v error -count_packets -select_streams a -show_entries "
+                         "stream=nb_read_packets -of csv=p=0 '" +
+                         file + "' 2>/dev/null");
+    if (!packets.empty())
+        return std::strtoll(packets.c_str(), nullptr, 10) > 0;
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    return !error && size > 0;
+}
+
 class DamagedMedia : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -213,6 +227,8 @@ protected:
                     strsignal(exit.signal) + ")";
         else if (exit.code == 0 && left != std::set<std::string>{input, output})
             fault = "converted, but the folder holds " + listed(left) + ", not the input and " + output;
+        else if (exit.code == 0 && !holdsAudio(folder + "/" + output))
+            fault = "converted, but " + output + " holds no sound";
         else if (exit.code == 1 && left != std::set<std::string>{input, "_error.txt"})
             fault =
                 "failed, and the folder holds " + listed(left) + ", not the input and its _error.txt only";

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string_view>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -520,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, TranscoderResults, ::testing::ValuesIn(kResul
 // words a terminal shows.
 struct ReasonCase {
     const char* name;
-    const char* command; // as in ResultCase; EMPTY, NOISE and DIR/silent.mp4 are broken inputs
+    const char* command; // as in ResultCase; EMPTY, NOISE, HEADER, FIFO and DIR/silent.mp4 are broken inputs
     TranscodeStage stage;
     const char* reason; // a part of the description
 };
@@ -534,11 +536,21 @@ TEST_P(TranscoderReasons, NameTheStageAndTheCause) {
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 7919u) ^ (i >> 3));
     writeFile(path("reason-noise.wav"), noise);
+    // A canonical 16-bit stereo header whose data chunk is empty.
+    writeFile(path("reason-header.wav"),
+              std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0"
+                          "data\0\0\0\0",
+                          44));
+    if (::mkfifo(path("reason-fifo.wav").c_str(), 0600) != 0) {
+        ASSERT_EQ(errno, EEXIST);
+    }
     const std::string output = path(std::string("reason-") + c.name + ".wav");
     const std::string command = expand(c.command, {{"OUT", output},
                                                    {"IN", path("stereo.wav")},
                                                    {"EMPTY", path("reason-empty.wav")},
                                                    {"NOISE", path("reason-noise.wav")},
+                                                   {"HEADER", path("reason-header.wav")},
+                                                   {"FIFO", path("reason-fifo.wav")},
                                                    {"DIR", *s_folder}});
     const auto arguments = splitCommandLine(platform::toUtf16(command));
     ASSERT_TRUE(arguments);
@@ -562,6 +574,11 @@ const ReasonCase kReasonCases[] = {
      "Invalid data found when processing input"},
     {"UnknownInputFormat", "ffmpeg -f nosuchformat -i IN -y -vn OUT", TranscodeStage::OpenInput,
      "'nosuchformat' is not known"},
+    // Opening a FIFO would wait for a writer for ever.
+    {"FifoInput", "ffmpeg -i FIFO -y -vn OUT", TranscodeStage::OpenInput, "is not a regular file"},
+    {"FolderInput", "ffmpeg -i DIR -y -vn OUT", TranscodeStage::OpenInput, "is a folder"},
+    {"HeaderWithoutSamples", "ffmpeg -i HEADER -y -vn OUT", TranscodeStage::Decode,
+     "no audio could be decoded"},
     {"VideoWithoutAudio", "ffmpeg -i DIR/silent.mp4 -y -vn OUT", TranscodeStage::ChooseStream,
      "the input has no audio stream"},
     // The converter asks for no audio when its probe found none; the input is still what is named.
