@@ -72,6 +72,19 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
     }
+    // An MP3 file with a cover (cover.jpg beside it) and the tags of the
+    // ffmpeg tool's options.
+    void songWithCover(const std::string& name, const std::string& tags) {
+        const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                                 "testsrc=size=16x16:duration=0.04 -frames:v 1 '" +
+                                 media("cover.jpg") +
+                                 "' && ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                                 "sine=duration=0.3 -i '" +
+                                 media("cover.jpg") +
+                                 "' -map 0 -map 1 -c:v copy -disposition:v attached_pic " + tags + " '" +
+                                 media(name) + "'";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    }
     std::string text(const std::string& name, const std::string& bytes = "just text, no media\n") {
         std::ofstream(media(name), std::ios::binary) << bytes;
         return media(name);
@@ -602,15 +615,7 @@ TEST_F(CliFailureReason, OutputThatCannotBeCreatedFailsBeforeTheRun) {
 // Tags and the cover go along by default; --no-tags leaves the picture
 // behind.
 TEST_F(CliEndToEnd, KeepsTagsAndTheCoverUnlessToldNotTo) {
-    const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                             "testsrc=size=16x16:duration=0.04 -frames:v 1 '" +
-                             media("cover.jpg") +
-                             "' && ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                             "sine=duration=0.3 -i '" +
-                             media("cover.jpg") +
-                             "' -map 0 -map 1 -c:v copy -disposition:v attached_pic -metadata title=Song '" +
-                             media("song.mp3") + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_NO_FATAL_FAILURE(songWithCover("song.mp3", "-metadata title=Song"));
     const auto streams = [](const std::string& file) {
         return pelorin::ffmpeg::testing::capture(
             "ffprobe -v error -show_entries stream=codec_type:stream_tags=title:format_tags=title "
@@ -647,16 +652,8 @@ class AliasedOutput : public CliEndToEnd, public ::testing::WithParamInterface<A
 TEST_P(AliasedOutput, WmaKeepsItsTagsOnceAndItsCover) {
     const AliasedOutputCase& c = GetParam();
     const std::string input = media(c.stem + ".mp3");
-    const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                             "testsrc=size=16x16:duration=0.04 -frames:v 1 '" +
-                             media("cover.jpg") +
-                             "' && ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                             "sine=duration=0.3 -i '" +
-                             media("cover.jpg") +
-                             "' -map 0 -map 1 -c:v copy -disposition:v attached_pic -id3v2_version 3 "
-                             "-metadata title=Song -metadata artist=Someone '" +
-                             media("source.mp3") + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_NO_FATAL_FAILURE(
+        songWithCover("source.mp3", "-id3v2_version 3 -metadata title=Song -metadata artist=Someone"));
     fs::rename(media("source.mp3"), input);
     std::string expectedOutput = media(c.stem + ".wma");
     if (c.outputExists) {
