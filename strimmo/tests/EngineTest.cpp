@@ -384,6 +384,30 @@ INSTANTIATE_TEST_SUITE_P(Commits, BatchTest, testing::Values(false, true),
                              return info.param ? "Batched" : "OneByOne";
                          });
 
+// When a commit fails, the ID3v1 tag still goes, from the file that was
+// examined. Another run may have renamed a file of the same size over the
+// path in the meantime; cutting whatever bears the path then took 128 bytes
+// of that file's audio.
+TEST_F(EngineTest, FailedCommitCutsTheId3v1TagOfTheFileExaminedNotOfItsSuccessor) {
+    const std::string taken = "ID3_TEMP.$$$.9.00000000000000dd";
+    engine.temporaryFiles.nextName = [&] { return taken; };
+    writeFile(dir / taken, "another run's copy");
+    engine.batchCommits = true;
+    const std::string original = id3v2Tag(60) + audioBytes(2000, 1) + id3v1Tag();
+    writeFile(dir / "x.mp3", original);
+    ASSERT_TRUE(check(dir / "x.mp3"));
+
+    const std::string successor = audioBytes(original.size(), 2);
+    writeFile(dir / "successor", successor);
+    ASSERT_EQ(::rename((dir / "successor").c_str(), (dir / "x.mp3").c_str()), 0);
+    engine.commitPending();
+
+    EXPECT_EQ(readFile(dir / "x.mp3"), successor);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not create " + dir.path() + "ID3_TEMP.$$$ - ID3v2 Tag not removed!");
+}
+
 TEST_F(EngineTest, ReadOnlyFileInABatchIsReadOnlyAgainAfterItsCommit) {
     engine.batchCommits = true;
     engine.options.ignoreAttributes = true;
