@@ -240,8 +240,8 @@ ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& ori
                                  off_t offset, off_t length, std::string_view text,
                                  const TemporaryFiles& files) {
     const std::string folder = folderOf(path);
-    // The descriptor, and the lock with it, stays open until the name is
-    // gone; fdatasync has reported any write error by then.
+    // The lock stays until the name is gone: a second descriptor of the
+    // file holds it once the first is closed.
     FileDescriptor out;
     std::string temp;
     if (files.unnamed)
@@ -264,13 +264,23 @@ ReplaceResult replaceThroughTemp(const std::string& path, const struct stat& ori
             ok = false;
         }
     }
+    // Closing can report a write error that the flush did not (a network
+    // file system's), so it is checked before the copy takes the path.
+    FileDescriptor held;
+    if (ok) {
+        held.assign(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
+        if (!held || !out.close()) {
+            code = errno;
+            ok = false;
+        }
+    }
     if (!ok) {
         if (!temp.empty())
             ::unlink(temp.c_str());
         return {Replace::WriteFailed, code};
     }
     if (temp.empty()) {
-        auto named = nameUnnamed(out.get(), folder, files);
+        auto named = nameUnnamed(held.get(), folder, files);
         if (!named)
             return {Replace::CreateFailed, named.error()};
         temp = std::move(*named);
