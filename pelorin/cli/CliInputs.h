@@ -1,7 +1,9 @@
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelorin::cli {
@@ -42,5 +44,15 @@ using AudioTest = std::function<bool(const std::string& path)>;
 // outputFolder, when not empty, is made absolute here.
 InputPlan planInputs(const std::vector<std::string>& arguments, bool recursive,
                      const std::string& outputFolder, const AudioTest& hasAudio);
+
+// The paths of a file list as find, xargs and rsync users write them: one
+// a line (a "\r" before the line end is part of the name), or each ended by
+// a NUL byte; the last may lack its end. Empty entries are passed over.
+std::vector<std::string> splitFileList(std::string_view text, bool nullSeparated);
+
+// Reads and splits the list in the file at path, or standard input for
+// "-". The error is the system's reason.
+std::expected<std::vector<std::string>, std::string> readFileList(const std::string& path,
+                                                                  bool nullSeparated);
 
 } // namespace pelorin::cli

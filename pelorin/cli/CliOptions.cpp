@@ -10,6 +10,7 @@ namespace pelorin::cli {
 
 const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "       pelorin-cli -R [OPTION]... FOLDER|FILE...\n"
+                           "       pelorin-cli [OPTION]... --files-from LIST [-0] [FILE]...\n"
                            "       pelorin-cli --probe FILE...\n"
                            "       pelorin-cli --list-formats\n"
                            "\n"
@@ -40,6 +41,11 @@ const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "                         cover picture; by default every tag and the\n"
                            "                         front cover are kept (or as the window is set,\n"
                            "                         with --settings)\n"
+                           "      --files-from LIST  convert the files named in LIST too, one path a\n"
+                           "                         line (\"-\": standard input); empty lines are\n"
+                           "                         passed over\n"
+                           "  -0, --null             the paths of LIST each end with a NUL byte, as\n"
+                           "                         find -print0 writes them\n"
                            "  -n, --dry-run          print each output path and conversion command;\n"
                            "                         change nothing\n"
                            "      --probe            print the media information of each FILE\n"
@@ -66,7 +72,7 @@ const char* const kVersionText = "pelorin-cli " PELORIN_VERSION "\n";
 
 namespace {
 
-enum class ValueOption { None, Format, Quality, Rate, Channels, Bits, Volume, Jobs, OutputFolder };
+enum class ValueOption { None, Format, Quality, Rate, Channels, Bits, Volume, Jobs, OutputFolder, FilesFrom };
 
 struct OptionName {
     const char* shortName; // null when there is none
@@ -75,10 +81,15 @@ struct OptionName {
 };
 
 constexpr OptionName kValueOptions[] = {
-    {"-f", "--format", ValueOption::Format}, {"-q", "--quality", ValueOption::Quality},
-    {"-r", "--rate", ValueOption::Rate},     {"-c", "--channels", ValueOption::Channels},
-    {"-b", "--bits", ValueOption::Bits},     {"-v", "--volume", ValueOption::Volume},
-    {"-j", "--jobs", ValueOption::Jobs},     {"-o", "--output-dir", ValueOption::OutputFolder},
+    {"-f", "--format", ValueOption::Format},
+    {"-q", "--quality", ValueOption::Quality},
+    {"-r", "--rate", ValueOption::Rate},
+    {"-c", "--channels", ValueOption::Channels},
+    {"-b", "--bits", ValueOption::Bits},
+    {"-v", "--volume", ValueOption::Volume},
+    {"-j", "--jobs", ValueOption::Jobs},
+    {"-o", "--output-dir", ValueOption::OutputFolder},
+    {nullptr, "--files-from", ValueOption::FilesFrom},
 };
 
 std::string lower(std::string text) {
@@ -101,6 +112,12 @@ std::string applyValue(CliOptions& options, const OptionName& option, const std:
         if (value.empty())
             return "option '" + name + "' needs a folder";
         options.outputFolder = value;
+        return {};
+    }
+    if (option.value == ValueOption::FilesFrom) {
+        if (value.empty())
+            return "option '" + name + "' needs a file, or '-' for standard input";
+        options.filesFrom = value;
         return {};
     }
     if (option.value == ValueOption::Jobs) {
@@ -227,18 +244,23 @@ CliParseResult parseCliArguments(const std::vector<std::string>& arguments) {
             options.noTags = true;
             continue;
         }
+        if (argument == "-0" || argument == "--null") {
+            options.nullSeparated = true;
+            continue;
+        }
         const OptionName* matched = nullptr;
         std::string value;
         bool attached = false;
         for (const OptionName& option : kValueOptions) {
             const std::string longName = option.longName;
-            if (argument == option.shortName || argument == longName) {
+            const bool hasShort = option.shortName != nullptr;
+            if ((hasShort && argument == option.shortName) || argument == longName) {
                 matched = &option;
             } else if (argument.starts_with(longName + "=")) {
                 matched = &option;
                 value = argument.substr(longName.size() + 1);
                 attached = true;
-            } else if (argument.size() > 2 && argument.starts_with(option.shortName)) {
+            } else if (hasShort && argument.size() > 2 && argument.starts_with(option.shortName)) {
                 matched = &option;
                 value = argument.substr(2);
                 attached = true;
@@ -263,23 +285,28 @@ CliParseResult parseCliArguments(const std::vector<std::string>& arguments) {
         }
     }
 
+    if (options.nullSeparated && options.filesFrom.empty()) {
+        result.error = "option '--null' goes with '--files-from'";
+        return result;
+    }
+    const bool filesNamed = !options.files.empty() || !options.filesFrom.empty();
     if (sawProbe && sawList) {
         result.error = "--probe and --list-formats cannot be combined";
         return result;
     }
     if (sawList) {
         options.action = CliAction::ListFormats;
-        if (!options.files.empty()) {
+        if (filesNamed) {
             result.error = "--list-formats takes no files";
             return result;
         }
     } else if (sawProbe) {
         options.action = CliAction::Probe;
-        if (options.files.empty()) {
+        if (!filesNamed) {
             result.error = "--probe needs at least one file";
             return result;
         }
-    } else if (options.files.empty()) {
+    } else if (!filesNamed) {
         result.error = "no files given";
         return result;
     }

@@ -37,6 +37,11 @@ struct CliOptions {
     // tags, no picture) instead of every tag and the cover; wins over the
     // window's stored choice.
     bool noTags = false;
+    // More files, read from this file ("-": standard input), one a line or,
+    // with nullSeparated, each ended by a NUL byte as find -print0 writes
+    // them; empty: none.
+    std::string filesFrom;
+    bool nullSeparated = false;
 };
 
 struct CliParseResult {

@@ -1,4 +1,5 @@
 #include "pelorin/cli/CliCommands.h"
+#include "pelorin/cli/CliInputs.h"
 #include "pelorin/cli/CliOptions.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelorin-cli: %s\nTry 'pelorin-cli --help'.\n", parsed.error.c_str());
         return ExitUsage;
     }
-    const CliOptions& options = parsed.options;
+    CliOptions options = parsed.options;
     switch (options.action) {
     case CliAction::Help:
         return showHelp();
@@ -24,6 +25,18 @@ int main(int argc, char** argv) {
         return listFormats(options);
     default:
         break;
+    }
+    if (!options.filesFrom.empty()) {
+        auto listed = readFileList(options.filesFrom, options.nullSeparated);
+        if (!listed) {
+            std::fprintf(stderr, "pelorin-cli: cannot read the file list '%s': %s\n",
+                         options.filesFrom.c_str(), listed.error().c_str());
+            return ExitUsage;
+        }
+        options.files.insert(options.files.end(), listed->begin(), listed->end());
+        // A search that found nothing leaves nothing to do, as with xargs -r.
+        if (options.files.empty())
+            return ExitOk;
     }
 
     if (!bindForCli())

@@ -612,6 +612,31 @@ TEST_F(CliFailureReason, OutputThatCannotBeCreatedFailsBeforeTheRun) {
     EXPECT_THAT(report, Not(HasSubstr("[FFmpeg Command]")));
 }
 
+// find -print0 | pelorin-cli --files-from - -0: every name arrives whole,
+// blanks and line ends included; a list that names nothing does nothing.
+TEST_F(CliEndToEnd, FilesFromAListOnStandardInputOrInAFile) {
+    tone("one.wav", 0.2);
+    tone("two\nlines.wav", 0.2);
+    text("notes.txt");
+    const std::string found = "cd '" + folder().string() + "' && find . -name '*.wav' -print0 | '" +
+                              PELORIN_CLI + "' --quiet --files-from - -0 2>&1";
+    EXPECT_EQ(pelorin::ffmpeg::testing::capture(found), "");
+    EXPECT_THAT(folderNames(folder()),
+                ElementsAre("notes.txt", "one.mp3", "one.wav", "two\nlines.mp3", "two\nlines.wav"));
+
+    std::ofstream(m_root / "list.txt") << media("one.wav") << "\n\n";
+    const RunResult listed = run({"-f", "flac", "--files-from", (m_root / "list.txt").string()});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(fs::exists(media("one.flac")));
+
+    std::ofstream(m_root / "empty.txt") << "";
+    EXPECT_EQ(run({"--files-from", (m_root / "empty.txt").string()}).exitCode, 0);
+    const RunResult missing = run({"--files-from", (m_root / "none.txt").string()});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_THAT(missing.err, HasSubstr("cannot read the file list '" + (m_root / "none.txt").string() +
+                                       "': No such file or directory"));
+}
+
 // Tags and the cover go along by default; --no-tags leaves the picture
 // behind.
 TEST_F(CliEndToEnd, KeepsTagsAndTheCoverUnlessToldNotTo) {

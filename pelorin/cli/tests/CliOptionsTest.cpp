@@ -25,6 +25,7 @@ namespace pelorin::cli {
 namespace {
 
 using pelorin::ffmpeg::TagHandling;
+using namespace std::string_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
@@ -84,8 +85,54 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EmptyOutput", {"-o", "", "a"}, "option '--output-dir' needs a folder"},
         RefusedCase{"EmptyAttachedOutput", {"--output-dir=", "a"}, "option '--output-dir' needs a folder"},
         RefusedCase{"RecursiveWithoutFolders", {"-R"}, "no files given"},
-        RefusedCase{"NoTagsIsNoValueOption", {"--no-tags=1", "a"}, "unknown option '--no-tags=1'"}),
+        RefusedCase{"NoTagsIsNoValueOption", {"--no-tags=1", "a"}, "unknown option '--no-tags=1'"},
+        RefusedCase{"FileListWithoutValue", {"--files-from"}, "option '--files-from' needs a value"},
+        RefusedCase{"EmptyFileList",
+                    {"--files-from="},
+                    "option '--files-from' needs a file, or '-' for standard input"},
+        RefusedCase{"NullWithoutFileList", {"-0", "a"}, "option '--null' goes with '--files-from'"},
+        RefusedCase{"ListFormatsWithAFileList",
+                    {"--list-formats", "--files-from", "-"},
+                    "--list-formats takes no files"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A file list is the only file argument a run may need.
+TEST(ParsesFileLists, AsTheOnlyFilesOrBesideOthers) {
+    const CliParseResult alone = parseCliArguments({"--files-from", "-", "-0"});
+    ASSERT_TRUE(alone.ok) << alone.error;
+    EXPECT_EQ(alone.options.filesFrom, "-");
+    EXPECT_TRUE(alone.options.nullSeparated);
+    EXPECT_TRUE(alone.options.files.empty());
+    const CliParseResult beside = parseCliArguments({"a", "--files-from=list.txt", "--probe"});
+    ASSERT_TRUE(beside.ok) << beside.error;
+    EXPECT_EQ(beside.options.filesFrom, "list.txt");
+    EXPECT_FALSE(beside.options.nullSeparated);
+    EXPECT_THAT(beside.options.files, ElementsAre("a"));
+}
+
+struct FileListCase {
+    const char* name;
+    std::string text;
+    bool nullSeparated;
+    std::vector<std::string> paths;
+};
+
+class SplitsFileLists : public ::testing::TestWithParam<FileListCase> {};
+
+TEST_P(SplitsFileLists, IntoPaths) {
+    EXPECT_EQ(splitFileList(GetParam().text, GetParam().nullSeparated), GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitsFileLists,
+    ::testing::Values(FileListCase{"Lines", "a.wav\nb c.flac\n", false, {"a.wav", "b c.flac"}},
+                      FileListCase{"LastLineWithoutEnd", "a.wav\nb.wav", false, {"a.wav", "b.wav"}},
+                      FileListCase{"EmptyLinesPassedOver", "\n\na.wav\n\n", false, {"a.wav"}},
+                      FileListCase{"Nothing", "", false, {}},
+                      FileListCase{"NulEnded", "./x\ny.wav\0./z.wav\0"s, true, {"./x\ny.wav", "./z.wav"}},
+                      FileListCase{"NulEndedLastWithoutEnd", "a\0b"s, true, {"a", "b"}},
+                      FileListCase{"BlanksAndBytesKept", " lead\xE9 \n", false, {" lead\xE9 "}}),
+    [](const ::testing::TestParamInfo<FileListCase>& info) { return std::string(info.param.name); });
 
 class TempFolder : public ::testing::Test {
 protected:
