@@ -149,7 +149,6 @@ public:
                 std::string alias = m_folder + "/a" + std::to_string(++m_counter) + extension;
                 if (::symlink(target.c_str(), alias.c_str()) == 0) {
                     m_aliases.emplace(target, alias);
-                    m_targets.insert_or_assign(alias, target);
                     return alias;
                 }
                 if (errno != EEXIST)
@@ -167,8 +166,10 @@ public:
         std::scoped_lock lock(m_mutex);
         if (m_owner != ::getpid())
             return {};
-        const auto found = m_targets.find(alias);
-        return found == m_targets.end() ? std::string() : found->second;
+        // Only texts for the user ask, and a process makes few aliases.
+        const auto found =
+            std::ranges::find_if(m_aliases, [&](const auto& entry) { return entry.second == alias; });
+        return found == m_aliases.end() ? std::string() : found->first;
     }
 
     // At exit: the aliases and the folder go, in the process that made them only (a
@@ -184,7 +185,6 @@ public:
         }
         ::rmdir(m_folder.c_str());
         m_aliases.clear();
-        m_targets.clear();
         m_folder.clear();
     }
 
@@ -196,7 +196,6 @@ private:
             m_owner = self;
             m_folder.clear();
             m_aliases.clear();
-            m_targets.clear();
             m_cleaned = false;
         }
         if (!m_folder.empty()) {
@@ -239,7 +238,6 @@ private:
     pid_t m_owner = 0;
     std::string m_folder;
     std::unordered_map<std::string, std::string> m_aliases; // absolute target -> alias
-    std::unordered_map<std::string, std::string> m_targets; // alias -> absolute target, all ever made
     unsigned m_counter = 0;
     bool m_cleaned = false;
     bool m_exitHandlerSet = false;
