@@ -1,4 +1,5 @@
 #include "pelorin/cli/tests/CliRun.h"
+#include "pelorin/ffmpeg/internal/ByteOrder.h"
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"
 #include "platform/tests/TestSupport.h"
 
@@ -460,17 +461,15 @@ TEST_F(CliFailureReason, VideoWithoutSoundHasNoAudioStream) {
     EXPECT_THAT(reasons[0], HasSubstr("no audio stream"));
 }
 
-std::string littleEndian(std::uint64_t value, int bytes) {
+std::string littleEndian(std::uint64_t value, std::size_t width) {
     std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i) & 0xFF);
+    pelorin::ffmpeg::internal::appendLittleEndian(out, value, width);
     return out;
 }
 
-std::string bigEndian(std::uint64_t value, int bytes) {
+std::string bigEndian(std::uint64_t value, std::size_t width) {
     std::string out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out += static_cast<char>(value >> (8 * i) & 0xFF);
+    pelorin::ffmpeg::internal::appendBigEndian(out, value, width);
     return out;
 }
 
