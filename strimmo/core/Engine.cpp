@@ -761,7 +761,6 @@ void TagEngine::commitBatch() {
 // On the committer's thread: nothing here may show a message; failures are
 // kept for the walk's thread to report.
 void TagEngine::commitOnDisk(std::vector<Pending> pending) {
-    const TemporaryFiles& files = temporaryFiles;
     std::vector<std::string> failed;
     // One flush of each file system covers the whole batch (a flush per
     // file would wait for the disk once per file). Only when that reports a
@@ -789,7 +788,7 @@ void TagEngine::commitOnDisk(std::vector<Pending> pending) {
             // The copy may not be on disk whole: the file stays as it was.
             failed.push_back("Could not write " + shownTemp + " (" + systemText(flushError[i]) +
                              ") - ID3v2 Tag not removed!");
-        } else if (auto temp = nameUnnamed(p.copy.get(), folder, files); !temp) {
+        } else if (auto temp = nameUnnamed(p.copy.get(), folder, temporaryFiles); !temp) {
             // The copy gets a name only for the moment of the rename.
             failed.push_back("Could not create " + shownTemp + " - ID3v2 Tag not removed!");
         } else if (::rename(temp->c_str(), p.path.c_str()) != 0) {
