@@ -91,19 +91,36 @@ std::string shellWord(const std::string& text) {
 // The inputs of a conversion or a dry run, with the notes of what a walk
 // passed over printed; empty, after telling why, when the output folder
 // cannot be one.
-std::optional<InputPlan> planFor(const CliOptions& options) {
+std::optional<InputPlan> planFor(const CliOptions& options, const StoredOutput& output,
+                                 std::int32_t formatId) {
     std::error_code error;
-    if (!options.outputFolder.empty() && fs::exists(options.outputFolder, error) &&
-        !fs::is_directory(options.outputFolder, error)) {
+    if (!output.outputFolder.empty() && fs::exists(output.outputFolder, error) &&
+        !fs::is_directory(output.outputFolder, error)) {
         std::fprintf(stderr, "pelorin-cli: the output folder '%s' exists and is not a folder\n",
-                     platform::toDisplayUtf8(options.outputFolder).c_str());
+                     platform::toDisplayUtf8(output.outputFolder).c_str());
+        return std::nullopt;
+    }
+    // The window's folder is not made when it is gone (a disk taken out):
+    // writing into its empty mount point would hide the outputs.
+    if (output.folderIsStored && !fs::is_directory(output.outputFolder, error)) {
+        std::fprintf(stderr, "pelorin-cli: the output folder '%s' does not exist\n",
+                     platform::toDisplayUtf8(output.outputFolder).c_str());
         return std::nullopt;
     }
     // The runner's own probe, so that a file taken here is taken there.
     const mp3conv::ProbeFunction probe = mp3conv::defaultProber();
-    InputPlan plan =
-        planInputs(options.files, options.recursive, options.outputFolder,
-                   [&](const std::string& path) { return probe(platform::toUtf16(path)).hasAudio; });
+    mp3conv::WalkOptions walk;
+    if (output.update) {
+        walk.isUpToDate = [formatId](const std::string& path, const std::string& outputFolder) {
+            const std::u16string input = absoluteInput(path);
+            return mp3conv::convertedState(input, mp3conv::convertedOutputPath(
+                                                      input, formatId, platform::toUtf16(outputFolder))) ==
+                   mp3conv::ConvertedState::UpToDate;
+        };
+    }
+    InputPlan plan = planInputs(
+        options.files, options.recursive, output.outputFolder,
+        [&](const std::string& path) { return probe(platform::toUtf16(path)).hasAudio; }, walk);
     for (const std::string& note : plan.notes)
         std::fprintf(stderr, "pelorin-cli: %s\n", platform::toDisplayUtf8(note).c_str());
     return plan;
@@ -169,7 +186,8 @@ int dryRun(const CliOptions& options) {
         std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
         return ExitUsage;
     }
-    const std::optional<InputPlan> plan = planFor(options);
+    const StoredOutput stored = storedOutputFor(options);
+    const std::optional<InputPlan> plan = planFor(options, stored, setting->formatId);
     if (!plan)
         return ExitUsage;
     int status = plan->unreadableFolder ? ExitSomeFileFailed : ExitOk;
@@ -181,13 +199,23 @@ int dryRun(const CliOptions& options) {
             status = reportUnconvertible(file.path, input);
             continue;
         }
-        const s::video::VideoInfo media = ffmpeg::probeMedia(inputPath);
         // The names a real run would take: earlier inputs of this run claim
-        // theirs first.
-        const s::file::PathWin first(
-            mp3conv::wantedOutputPath(inputPath, setting->formatId, platform::toUtf16(file.outputFolder)));
+        // theirs first; in update mode an up-to-date output is left alone
+        // and an older one is replaced.
+        const std::u16string outputFolder = platform::toUtf16(file.outputFolder);
+        s::file::PathWin first(mp3conv::wantedOutputPath(inputPath, setting->formatId, outputFolder));
+        bool replace = false;
+        if (stored.update) {
+            first =
+                s::file::PathWin(mp3conv::convertedOutputPath(inputPath, setting->formatId, outputFolder));
+            const mp3conv::ConvertedState state = mp3conv::convertedState(inputPath, first.fullPath().view());
+            if (state == mp3conv::ConvertedState::UpToDate)
+                continue;
+            replace = state == mp3conv::ConvertedState::Stale && !planned.contains(first.systemPath());
+        }
+        const s::video::VideoInfo media = ffmpeg::probeMedia(inputPath);
         s::file::PathWin output = first;
-        for (std::int64_t n = 1; output.exists() || planned.contains(output.systemPath()); ++n)
+        for (std::int64_t n = 1; !replace && (output.exists() || planned.contains(output.systemPath())); ++n)
             output = first.numbered(n);
         planned.insert(output.systemPath());
         // The real paths, quoted for a shell where needed, so that the
@@ -208,7 +236,8 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
         std::fprintf(stderr, "pelorin-cli: %s\n", setting.error().c_str());
         return ExitUsage;
     }
-    const std::optional<InputPlan> plan = planFor(options);
+    const StoredOutput stored = storedOutputFor(options);
+    const std::optional<InputPlan> plan = planFor(options, stored, setting->formatId);
     if (!plan)
         return ExitUsage;
     // The distribution's FFmpeg has no AMR-NB encoder: ours needs the
@@ -223,8 +252,12 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
         paths.push_back(absoluteInput(file.path));
         outputFolders.push_back(platform::toUtf16(file.outputFolder));
     }
-    if (options.outputFolder.empty())
+    if (stored.outputFolder.empty())
         outputFolders.clear();
+    mp3conv::OutputChoice choice;
+    choice.skipConverted = stored.update;
+    if (stored.folderIsStored)
+        choice.folder = platform::toUtf16(stored.outputFolder);
     const pelorin::ffmpeg::TagHandling tags = tagHandlingFor(options);
 
     const ProgressDisplay display = options.quiet             ? ProgressDisplay::Quiet
@@ -247,7 +280,7 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
         g_runner.store(&runner);
         if (g_interrupted)
             runner.cancel();
-        if (!runner.drop(paths, *setting, tags)) {
+        if (!runner.drop(paths, *setting, tags, choice)) {
             g_runner.store(nullptr);
             std::fprintf(stderr, "pelorin-cli: cannot start the conversion thread\n");
             return ExitSomeFileFailed;
@@ -256,12 +289,14 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
         g_runner.store(nullptr);
     } else {
         mp3conv::runParallelBatch(paths, *setting, jobs, sink, g_cancel, transcode, mp3conv::defaultProber(),
-                                  tags, outputFolders);
+                                  tags, outputFolders, choice);
     }
 
+    if (!options.quiet && !g_interrupted && (paths.size() + plan->skipped > 1 || stored.update))
+        std::fprintf(stderr, "pelorin-cli: %s\n", sink.summary(plan->skipped).c_str());
     if (g_interrupted)
         return ExitInterrupted;
-    const bool allConverted = sink.unfinished() == 0 && sink.converted() == paths.size();
+    const bool allConverted = sink.unfinished() == 0 && sink.converted() + sink.upToDate() == paths.size();
     return allConverted && !plan->unreadableFolder ? ExitOk : ExitSomeFileFailed;
 }
 

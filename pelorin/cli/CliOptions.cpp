@@ -17,8 +17,9 @@ const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "Converts the sound of each FILE into an audio file beside it (or under\n"
                            "DIR, with -o), as the pelorin window does: the output keeps the input's\n"
                            "name with the format's extension, \" (1)\", \" (2)\", ... added when that\n"
-                           "name is taken. A file that cannot be converted leaves a report\n"
-                           "\"_error.txt\" beside it.\n"
+                           "name is taken. An output gets its name only once it is complete, so an\n"
+                           "interrupted run leaves no short file. A file that cannot be converted\n"
+                           "leaves a report \"_error.txt\" beside it.\n"
                            "\n"
                            "  -f, --format FORMAT    output format: its id, its key or its extension\n"
                            "                         (see --list-formats); default 18, \".MP3\"\n"
@@ -37,6 +38,10 @@ const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "  -o, --output-dir DIR   write the outputs under DIR, created as needed: a\n"
                            "                         file found in FOLDER/a/ goes to DIR/a/, a FILE\n"
                            "                         to DIR; the error report stays beside the input\n"
+                           "  -u, --update           convert only what is new or changed: a file whose\n"
+                           "                         output exists under its own name and is at least\n"
+                           "                         as new is up to date and left alone; an older\n"
+                           "                         output is converted again and replaced\n"
                            "      --no-tags          carry only the input's container tags, and no\n"
                            "                         cover picture; by default every tag and the\n"
                            "                         front cover are kept (or as the window is set,\n"
@@ -53,8 +58,10 @@ const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "                         extension and encoder, separated by tabs\n"
                            "      --settings         start from the choices stored by the pelorin\n"
                            "                         window: its format (unless -f is given),\n"
-                           "                         that format's options and whether tags are\n"
-                           "                         kept; options given here win\n"
+                           "                         that format's options, whether tags are kept,\n"
+                           "                         its output folder (unless -o is given) and\n"
+                           "                         whether converted files are skipped (-u);\n"
+                           "                         options given here win\n"
                            "      --quiet            print no progress and no result lines\n"
                            "  -h, --help             show this text\n"
                            "      --version          show the version\n"
@@ -234,6 +241,10 @@ CliParseResult parseCliArguments(const std::vector<std::string>& arguments) {
         }
         if (argument == "--settings") {
             options.useStoredSettings = true;
+            continue;
+        }
+        if (argument == "-u" || argument == "--update") {
+            options.update = true;
             continue;
         }
         if (argument == "-R" || argument == "--recursive") {

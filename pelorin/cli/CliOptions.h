@@ -33,6 +33,8 @@ struct CliOptions {
     bool recursive = false;
     // Where every output goes; empty: beside its input.
     std::string outputFolder;
+    // Convert only inputs whose output is missing or older than they are.
+    bool update = false;
     // Carry tags as the command-line tool does (the first input's container
     // tags, no picture) instead of every tag and the cover; wins over the
     // window's stored choice.

@@ -215,6 +215,27 @@ pelorin::ffmpeg::TagHandling tagHandlingFor(const CliOptions& options) {
     return keep ? TagHandling::KeepTagsAndCover : TagHandling::AsCommandLine;
 }
 
+StoredOutput storedOutputFor(const CliOptions& options) {
+    StoredOutput stored;
+    stored.outputFolder = options.outputFolder;
+    stored.update = options.update;
+    if (!options.useStoredSettings)
+        return stored;
+    s::lang::Localizer localizer;
+    localizer.loadBuiltIn();
+    s::reg::MappedData store(s::reg::win::Root::CurrentUser, s::app::settingsKeyPath(localizer).view());
+    const s::app::AppWindow window(store, s::app::kMainWindowName);
+    const s::str::StrBuffer view = window.sectionPath(u"View");
+    if (options.outputFolder.empty()) {
+        s::str::StrBuffer folder;
+        store.getString(folder, view.view(), u"OutputFolder", u"");
+        stored.outputFolder = platform::toUtf8(folder.view());
+        stored.folderIsStored = !stored.outputFolder.empty();
+    }
+    stored.update = options.update || store.getS32(view.view(), u"SkipConverted", 0) != 0;
+    return stored;
+}
+
 std::string formatListText(const mp3conv::ITextSource& texts) {
     std::string text;
     for (const FormatEntry* format : formatsInListOrder()) {

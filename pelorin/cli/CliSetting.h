@@ -29,6 +29,18 @@ std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& option
 // 0 for not; keep when nothing is stored); else every tag and the cover.
 pelorin::ffmpeg::TagHandling tagHandlingFor(const CliOptions& options);
 
+// Where the outputs go and whether converted files are skipped: as given,
+// or, with --settings, as the window is set ("OutputFolder", which -o
+// overrides; "SkipConverted", which -u sets too).
+struct StoredOutput {
+    std::string outputFolder;
+    // The folder is the window's choice: it must exist, as the window
+    // requires, instead of being created.
+    bool folderIsStored = false;
+    bool update = false;
+};
+StoredOutput storedOutputFor(const CliOptions& options);
+
 // The catalogue, one format a line in list order: id, key, list text (as
 // texts gives it, as the window's list shows it), extension and encoder of
 // the default choices, separated by tabs.

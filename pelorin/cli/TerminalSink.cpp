@@ -105,13 +105,19 @@ void TerminalSink::fileFinished(const mp3conv::FileOutcome& outcome) {
         if (m_display != ProgressDisplay::Quiet)
             std::fprintf(m_out, "%s -> %s\n", input.c_str(), utf8(outcome.outputPath).c_str());
         break;
+    case mp3conv::FileStatus::UpToDate:
+        // As rsync: what needs nothing is not listed, only counted.
+        ++m_upToDate;
+        break;
     case mp3conv::FileStatus::Skipped:
         ++m_unfinished;
+        ++m_skipped;
         std::fprintf(m_err, "pelorin-cli: %s: %s; skipped\n", input.c_str(),
                      outcome.reason.empty() ? "no such file, or a folder" : outcome.reason.c_str());
         break;
     case mp3conv::FileStatus::Failed:
         ++m_unfinished;
+        ++m_failed;
         if (!outcome.reportPath.empty())
             std::fprintf(m_err, "pelorin-cli: report written to %s\n", utf8(outcome.reportPath).c_str());
         else
@@ -129,6 +135,18 @@ void TerminalSink::fileFinished(const mp3conv::FileOutcome& outcome) {
 std::size_t TerminalSink::converted() const {
     std::scoped_lock lock(m_lock);
     return m_converted;
+}
+
+std::size_t TerminalSink::upToDate() const {
+    std::scoped_lock lock(m_lock);
+    return m_upToDate;
+}
+
+std::string TerminalSink::summary(std::size_t skippedBeforehand) const {
+    std::scoped_lock lock(m_lock);
+    return std::to_string(m_converted) + " converted, " + std::to_string(m_upToDate) + " up to date, " +
+           std::to_string(m_skipped + skippedBeforehand) + " skipped, " + std::to_string(m_failed) +
+           " failed";
 }
 
 std::size_t TerminalSink::unfinished() const {

@@ -44,6 +44,10 @@ public:
 
     std::size_t converted() const;
     std::size_t unfinished() const; // failed or skipped
+    std::size_t upToDate() const;
+    // "N converted, N up to date, N skipped, N failed", the skipped ones
+    // counting those passed over before the run as well.
+    std::string summary(std::size_t skippedBeforehand) const;
 
 private:
     // Must be called with m_lock held.
@@ -62,6 +66,9 @@ private:
     std::size_t m_finished = 0;
     std::size_t m_converted = 0;
     std::size_t m_unfinished = 0;
+    std::size_t m_upToDate = 0;
+    std::size_t m_skipped = 0;
+    std::size_t m_failed = 0;
     struct Running {
         std::int32_t total = 1;
         std::int32_t current = 0;

@@ -24,6 +24,7 @@ LANGUAGE_COUNT = 27
 
 # What every partial language must translate itself.
 MENUS = [609000, 609100, 609200, 609300, 609350,          # View
+         609410, 609420, 609430,
          700000, 700001,                                  # Language
          701000, 701100, 701200, 701300, 107000]          # About
 MAIN_WINDOW = [1000000, 1001000, 1002000, 1003000, 1004000, 1005000, 1006000, 1006050]

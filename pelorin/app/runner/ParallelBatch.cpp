@@ -17,7 +17,8 @@ std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& pat
                                           const std::atomic<std::uint8_t>& cancelRequested,
                                           const TranscodeFunction& transcode, const ProbeFunction& probe,
                                           pelorin::ffmpeg::TagHandling tags,
-                                          const std::vector<std::u16string>& outputFolders) {
+                                          const std::vector<std::u16string>& outputFolders,
+                                          const OutputChoice& output) {
     const unsigned workers =
         std::max(1u, std::min<unsigned>(effectiveJobCount(jobs), static_cast<unsigned>(paths.size())));
     std::vector<std::optional<FileOutcome>> outcomes(paths.size());
@@ -30,7 +31,8 @@ std::vector<FileOutcome> runParallelBatch(const std::vector<std::u16string>& pat
         for (unsigned job = 0; job < workers; ++job) {
             threads.emplace_back([&, job] {
                 ConversionContext context{
-                    setting, &sink, &cancelRequested, transcode, probe, static_cast<int>(job), tags, {}};
+                    setting, &sink, &cancelRequested, transcode,           probe, static_cast<int>(job),
+                    tags,    {},    output.folder,    output.skipConverted};
                 s::str::StrBuffer reportText;
                 for (;;) {
                     if (cancelRequested.load(std::memory_order_relaxed) != 0)

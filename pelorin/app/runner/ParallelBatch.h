@@ -18,14 +18,15 @@ namespace mp3conv {
 // transcode must allow as many runs at once as there are jobs.
 // outputFolders, when not empty, holds the output folder of each path, in
 // path order (ConversionContext::outputFolder: an empty one writes beside
-// the input); empty, every output is written beside its input.
+// the input); empty, every output is written beside its input. output
+// gives the folder the user chose, which must exist, and update mode.
 // Answers the outcome of every path that was started, in path order.
 std::vector<FileOutcome>
 runParallelBatch(const std::vector<std::u16string>& paths, const Setting& setting, unsigned jobs,
                  IStatusSink& sink, const std::atomic<std::uint8_t>& cancelRequested,
                  const TranscodeFunction& transcode, const ProbeFunction& probe = defaultProber(),
                  pelorin::ffmpeg::TagHandling tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover,
-                 const std::vector<std::u16string>& outputFolders = {});
+                 const std::vector<std::u16string>& outputFolders = {}, const OutputChoice& output = {});
 
 // The number of jobs that `jobs` stands for: itself, or for 0 the number of
 // processors (at least 1).

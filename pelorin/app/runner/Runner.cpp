@@ -1,5 +1,7 @@
 #include "pelorin/app/runner/Runner.h"
 
+#include "pelorin/app/runner/InputWalk.h"
+#include "pelorin/app/runner/PendingOutput.h"
 #include "pelorin/base/FileStreams.h"
 #include "pelorin/base/PathWin.h"
 #include "pelorin/convert/CommandBuilder.h"
@@ -9,10 +11,14 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 
 namespace mp3conv {
 
@@ -59,14 +65,14 @@ std::u16string workingFolderOf(const PathWin& path) {
 
 // A cancelled run may still hold its output open for a moment; keep trying
 // for five seconds.
-void deleteCancelledOutput(const PathWin& output) {
+void discardCancelledOutput(PendingOutput& pending) {
     using namespace std::chrono_literals;
+    const PathWin& output = pending.path();
     const auto deadline = std::chrono::steady_clock::now() + 5000ms;
-    while (output.exists()) {
-        output.remove();
-        if (!output.exists() || std::chrono::steady_clock::now() >= deadline)
-            break;
+    pending.discard();
+    while (output.exists() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(200ms);
+        output.remove();
     }
 }
 
@@ -117,6 +123,30 @@ std::u16string wantedOutputPath(std::u16string_view inputPath, std::int32_t form
     return std::u16string(wanted.view());
 }
 
+std::u16string convertedOutputPath(std::u16string_view inputPath, std::int32_t formatId,
+                                   std::u16string_view outputFolder) {
+    const PathWin wanted(wantedOutputPath(inputPath, formatId, outputFolder));
+    struct stat in {};
+    struct stat out {};
+    const PathWin input(inputPath);
+    if (::stat(input.systemPath().c_str(), &in) == 0 && ::stat(wanted.systemPath().c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return std::u16string(wanted.numbered(1).fullPath().view());
+    return std::u16string(wanted.fullPath().view());
+}
+
+ConvertedState convertedState(std::u16string_view inputPath, std::u16string_view outputPath) {
+    struct stat in {};
+    struct stat out {};
+    if (::stat(PathWin(inputPath).systemPath().c_str(), &in) != 0 ||
+        ::lstat(PathWin(outputPath).systemPath().c_str(), &out) != 0 || !S_ISREG(out.st_mode) ||
+        (in.st_dev == out.st_dev && in.st_ino == out.st_ino))
+        return ConvertedState::Missing;
+    const bool asNew = out.st_mtim.tv_sec != in.st_mtim.tv_sec ? out.st_mtim.tv_sec > in.st_mtim.tv_sec
+                                                               : out.st_mtim.tv_nsec >= in.st_mtim.tv_nsec;
+    return asNew ? ConvertedState::UpToDate : ConvertedState::Stale;
+}
+
 FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& context,
                         StrBuffer& reportText) {
     FileOutcome outcome;
@@ -135,22 +165,60 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
         return outcome;
     }
 
+    // Update mode decides before the probe: a mirror that is up to date
+    // costs one stat per file.
+    PathWin wanted(wantedOutputPath(inputPath, context.setting.formatId, context.outputFolder));
+    bool replace = false;
+    if (context.skipConverted) {
+        wanted = PathWin(convertedOutputPath(inputPath, context.setting.formatId, context.outputFolder));
+        const ConvertedState state = convertedState(inputPath, wanted.fullPath().view());
+        if (state == ConvertedState::UpToDate) {
+            outcome.status = FileStatus::UpToDate;
+            outcome.outputPath = std::u16string(wanted.fullPath().view());
+            finish(context, outcome);
+            return outcome;
+        }
+        replace = state == ConvertedState::Stale;
+    }
+
     const s::video::VideoInfo media = context.probe ? context.probe(inputPath) : s::video::VideoInfo{};
 
-    // A folder that cannot be made fails the file below, with the reason
-    // the system gave for the folder (a read-only disk, a file in the way).
+    // A folder that cannot be made or written fails the file, with the
+    // reason the system gave (a read-only disk, a file in the way).
+    std::string folderFailure;
     std::error_code folderError;
-    if (!context.outputFolder.empty())
-        std::filesystem::create_directories(platform::toUtf8(context.outputFolder), folderError);
-    // Choosing the name and creating the file in one step keeps parallel
-    // jobs apart and never touches an existing file, the input included.
-    PathWin output(wantedOutputPath(inputPath, context.setting.formatId, context.outputFolder));
-    // When no name of the series can be created, the first free one is
-    // named: the command builder's own attempt then says why it fails.
-    if (!output.createUniqueEmptyFile())
-        output = output.uniquePath();
-    outcome.outputPath = std::u16string(output.fullPath().view());
-    const std::u16string outputName = nameOf(output);
+    if (!context.outputRoot.empty() && !std::filesystem::is_directory(platform::toUtf8(context.outputRoot))) {
+        folderFailure =
+            "the output folder '" + platform::toDisplayUtf8(context.outputRoot) + "' does not exist";
+    } else if (!context.outputFolder.empty() &&
+               !std::filesystem::create_directories(platform::toUtf8(context.outputFolder), folderError) &&
+               folderError) {
+        folderFailure = "cannot create the output folder '" + platform::toDisplayUtf8(context.outputFolder) +
+                        "': " + folderError.message();
+    }
+    // The name the output will most likely take, for the user: the one it
+    // replaces, or the first free one now; the rename decides at the end.
+    const PathWin shown = replace ? wanted : wanted.uniquePath();
+    std::expected<PendingOutput, std::string> pending = std::unexpected(std::string());
+    if (folderFailure.empty()) {
+        const std::string folder = platform::toUtf8(workingFolderOf(wanted));
+        // A name the folder cannot hold fails now, not after the whole run.
+        const std::string& system = shown.systemPath();
+        const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+        if (system.size() - system.rfind('/') - 1 > static_cast<std::size_t>(nameMax > 0 ? nameMax : 255)) {
+            folderFailure = "cannot create the output file '" +
+                            platform::toDisplayUtf8(shown.fullPath().view()) +
+                            "': " + std::strerror(ENAMETOOLONG);
+        } else {
+            removeLeftoverOutputs(folder);
+            pending = PendingOutput::create(wanted);
+            if (!pending)
+                folderFailure = "cannot write in the folder '" +
+                                platform::toDisplayUtf8(workingFolderOf(wanted)) + "': " + pending.error();
+        }
+    }
+    outcome.outputPath = std::u16string(shown.fullPath().view());
+    const std::u16string outputName = nameOf(shown);
     const std::u16string inputName = nameOf(input);
 
     if (context.sink)
@@ -158,18 +226,17 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
 
     reportText.clear();
     reportText.append(u"[Input Path]: ").append(inputPath).append(u"\n");
-    reportText.append(u"[Output Path]: ").append(output.fullPath().view()).append(u"\n");
+    reportText.append(u"[Output Path]: ").append(shown.fullPath().view()).append(u"\n");
     reportText.append(u" \n");
     reportText.append(u"[Video Info]:\n");
     reportText.append(pelorin::ffmpeg::formatMediaReport(media));
     reportText.append(u" \n \n");
 
     TranscodeOutcome run{pelorin::ffmpeg::TranscodeFailed};
-    const auto command = buildCommand(output.fullPath().view(), context.setting, media, inputPath);
-    if (folderError && !output.exists()) {
-        run = {pelorin::ffmpeg::TranscodeFailed, "cannot create the output folder '" +
-                                                     platform::toDisplayUtf8(context.outputFolder) +
-                                                     "': " + folderError.message()};
+    const PathWin& writtenTo = pending ? pending->path() : shown;
+    const auto command = buildCommand(writtenTo.fullPath().view(), context.setting, media, inputPath);
+    if (!folderFailure.empty()) {
+        run = {pelorin::ffmpeg::TranscodeFailed, folderFailure};
         reportText.append(u"[Error]:\n").append(platform::toUtf16(run.reason)).append(u" \n \n");
     } else if (!command) {
         // Nothing is run: the file fails as a run that cannot open that
@@ -184,7 +251,7 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
             context.sink->processStatusUpdate(100, 0, outputName);
         ProgressReceiver receiver{context.sink, outputName};
         if (context.transcode) {
-            run = context.transcode(command->arguments, workingFolderOf(output), 0,
+            run = context.transcode(command->arguments, workingFolderOf(writtenTo), 0,
                                     static_cast<float>(command->firstPassShare), command->expectedDurationMs,
                                     &receiver, context.jobIndex, context.cancelRequested, &reportProgress,
                                     context.tags);
@@ -194,21 +261,33 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
     // for nothing more to be written.
     if (isCancelRequested(context))
         run.result = kCancelled;
+    if (run.result == 0 && pending) {
+        std::expected<PathWin, std::string> named = pending->commit(wanted, replace);
+        if (named) {
+            outcome.outputPath = std::u16string(named->fullPath().view());
+        } else {
+            run = {pelorin::ffmpeg::TranscodeFailed, "cannot name the output '" +
+                                                         platform::toDisplayUtf8(shown.fullPath().view()) +
+                                                         "': " + named.error()};
+            reportText.append(u"[Error]:\n").append(platform::toUtf16(run.reason)).append(u" \n \n");
+        }
+    }
     outcome.result = run.result;
 
     if (run.result == 0) {
         outcome.status = FileStatus::Converted;
     } else if (run.result == kCancelled) {
         outcome.status = FileStatus::Cancelled;
-        deleteCancelledOutput(output);
+        if (pending)
+            discardCancelledOutput(*pending);
     } else {
         outcome.status = FileStatus::Failed;
         outcome.reason = run.reason;
         outcome.reportPath = writeFailureReport(input.folder(), reportText.view());
         if (context.sink)
             context.sink->reportFailure(inputName, outputName, run.result, run.reason);
-        if (output.exists())
-            output.remove();
+        if (pending)
+            pending->discard();
     }
     finish(context, outcome);
     return outcome;
@@ -309,12 +388,14 @@ ConversionRunner::~ConversionRunner() {
 }
 
 bool ConversionRunner::drop(const std::vector<std::u16string>& paths, const Setting& setting,
-                            pelorin::ffmpeg::TagHandling tags) {
+                            pelorin::ffmpeg::TagHandling tags, OutputChoice output, bool walkFolders) {
     std::scoped_lock lock(m_queueLock);
     if (m_busy)
         return false;
     m_setting = setting;
     m_tags = tags;
+    m_output = std::move(output);
+    m_walkFolders = walkFolders;
     for (const std::u16string& path : paths)
         m_queue.add(path);
     m_busy = true;
@@ -341,23 +422,66 @@ bool ConversionRunner::busy() const {
     return m_busy;
 }
 
+std::vector<PlannedInput> ConversionRunner::walk(const std::vector<std::u16string>& paths,
+                                                 std::int32_t formatId, const OutputChoice& output) {
+    std::vector<std::string> arguments;
+    for (const std::u16string& path : paths)
+        arguments.push_back(platform::toUtf8(path));
+    WalkOptions options;
+    options.keepFolderNames = true;
+    options.cancel = &m_cancelRequested;
+    // Telling the window of every file would cost more than finding it.
+    auto lastTold = std::chrono::steady_clock::now();
+    options.found = [&](std::size_t count) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastTold >= std::chrono::milliseconds(100)) {
+            lastTold = now;
+            m_sink.filesFound(count);
+        }
+    };
+    if (output.skipConverted) {
+        options.isUpToDate = [formatId](const std::string& path, const std::string& outputFolder) {
+            const std::u16string input = platform::toUtf16(path);
+            return convertedState(input,
+                                  convertedOutputPath(input, formatId, platform::toUtf16(outputFolder))) ==
+                   ConvertedState::UpToDate;
+        };
+    }
+    const std::string root = platform::toUtf8(output.folder);
+    InputPlan plan = planInputs(
+        arguments, true, root,
+        [this](const std::string& path) { return m_probe && m_probe(platform::toUtf16(path)).hasAudio; },
+        options);
+    m_sink.filesFound(plan.inputs.size());
+    return std::move(plan.inputs);
+}
+
 void ConversionRunner::run() {
     m_sink.processStatusStart();
     // drop() refuses new paths until the batch has ended, so a copy taken
     // now is the whole batch, and no file is converted under the lock.
-    const auto [queue, setting, tags] = [this] {
+    const auto [queue, setting, tags, output, walkFolders] = [this] {
         std::scoped_lock lock(m_queueLock);
         std::vector<std::u16string> paths;
         paths.reserve(m_queue.count());
         for (std::size_t i = 0; i < m_queue.count(); ++i)
             paths.emplace_back(m_queue.at(i).view());
-        return std::tuple{std::move(paths), m_setting, m_tags};
+        return std::tuple{std::move(paths), m_setting, m_tags, m_output, m_walkFolders};
     }();
-    const ConversionContext context{setting, &m_sink, &m_cancelRequested, m_transcode, m_probe, 0, tags, {}};
+    ConversionContext context{setting, &m_sink, &m_cancelRequested, m_transcode,   m_probe,
+                              0,       tags,    output.folder,      output.folder, output.skipConverted};
     try {
-        for (std::size_t i = 0; i < queue.size() && !cancelRequested(); ++i) {
+        std::vector<PlannedInput> inputs;
+        if (walkFolders) {
+            inputs = walk(queue, setting.formatId, output);
+        } else {
+            for (const std::u16string& path : queue)
+                inputs.push_back({platform::toUtf8(path), platform::toUtf8(output.folder)});
+        }
+        for (std::size_t i = 0; i < inputs.size() && !cancelRequested(); ++i) {
             m_currentIndex.store(static_cast<std::int32_t>(i + 1), std::memory_order_relaxed);
-            convertFile(queue[i], context, m_reportText);
+            context.outputFolder = platform::toUtf16(inputs[i].outputFolder);
+            convertFile(platform::toUtf16(inputs[i].path), context, m_reportText);
         }
     } catch (...) {
         // Only running out of memory throws here; the batch ends as a

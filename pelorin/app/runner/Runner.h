@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pelorin/app/runner/InputWalk.h"
 #include "pelorin/base/StrArray.h"
 #include "pelorin/base/StrBuffer.h"
 #include "pelorin/base/Thread.h"
@@ -39,6 +40,7 @@ enum class FileStatus {
     Skipped, // a folder, a path that does not exist, or no regular file (the reason says which): nothing was
              // done
     Converted, // result 0
+    UpToDate,  // update mode: the output exists and is at least as new as the input; nothing was done
     Failed,    // any result but 0 and 2
     Cancelled, // result 2
 };
@@ -78,6 +80,10 @@ public:
         reportError(inputName, outputName, result);
     }
     virtual void processStatusEnd() = 0;
+    // While dropped folders are walked, and once more when the walk is
+    // done: how many files to convert were found so far. The default
+    // ignores it.
+    virtual void filesFound(std::size_t) {}
     // Not one of the window's events: the outcome of every queued path, for
     // front ends that count them. The default ignores it.
     virtual void fileFinished(const FileOutcome&) {}
@@ -121,10 +127,40 @@ struct ConversionContext {
     int jobIndex = 0;
     pelorin::ffmpeg::TagHandling tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover;
     // The folder the output is written to, created with its parents when
-    // missing; empty writes it beside the input, as the window does. The
-    // failure report stays beside the input either way.
+    // missing; empty writes it beside the input. The failure report stays
+    // beside the input either way.
     std::u16string outputFolder;
+    // When not empty, the folder the user chose, which outputFolder lies in
+    // or is: it must exist, or the file fails. A folder on a disk that is no
+    // longer there is never made again in its mount point.
+    std::u16string outputRoot;
+    // Update mode: an output that exists under its own name and is at
+    // least as new as the input counts as up to date and is left alone; an
+    // older one is converted again and replaced.
+    bool skipConverted = false;
 };
+
+// Where a batch puts its outputs, besides each file's own output folder.
+struct OutputChoice {
+    // The folder the user chose (ConversionContext::outputRoot); empty:
+    // beside each input.
+    std::u16string folder;
+    bool skipConverted = false; // update mode
+};
+
+// Where an input stands in update mode.
+enum class ConvertedState {
+    Missing,  // no output under its own name: convert to a new name
+    UpToDate, // the output is at least as new as the input
+    Stale,    // the output is older: convert and replace it
+};
+// The output's own name of an input in update mode: the wanted path, or,
+// when that is the input itself (a file converted to its own format beside
+// it), the first numbered name, as a normal run would take it.
+std::u16string convertedOutputPath(std::u16string_view inputPath, std::int32_t formatId,
+                                   std::u16string_view outputFolder = {});
+// Only a regular file that is not the input can be an output.
+ConvertedState convertedState(std::u16string_view inputPath, std::u16string_view outputPath);
 
 // The output's path before any number is added: the input's title with the
 // format's extension, in outputFolder or, when that is empty, beside the
@@ -134,9 +170,11 @@ std::u16string wantedOutputPath(std::u16string_view inputPath, std::int32_t form
 
 // Converts one queued path, as the worker does for every entry of the
 // queue; usable on its own by front ends that run several files at once.
-// The output name is chosen and the empty output created in one step, so
-// parallel calls never share a name. reportText receives the failure report
-// of the file (rebuilt on every call).
+// The output is written to a hidden file in its folder and named only once
+// it is complete and on disk, by a rename that never replaces a file: the
+// wanted name or the first free one of its numbered series at that moment,
+// so parallel calls never share a name. reportText receives the failure
+// report of the file (rebuilt on every call).
 FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& context,
                         s::str::StrBuffer& reportText);
 
@@ -203,8 +241,13 @@ public:
 
     // Queues the paths in order and starts the batch with the setting and
     // the handling of tags; false (and nothing queued) while a batch runs.
+    // With walkFolders, the worker first walks the dropped folders (see
+    // planInputs; the tree of each keeps its name in the chosen folder),
+    // telling the sink what it found, and converts what it found; without,
+    // every path is converted as named into output.folder.
     bool drop(const std::vector<std::u16string>& paths, const Setting& setting,
-              pelorin::ffmpeg::TagHandling tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover);
+              pelorin::ffmpeg::TagHandling tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover,
+              OutputChoice output = {}, bool walkFolders = false);
     // Requests the stop without waiting: the current run stops, no further
     // file is started. Safe from any thread, also from a signal handler.
     void cancel() { m_cancelRequested.store(1, std::memory_order_relaxed); }
@@ -225,6 +268,9 @@ public:
     void run() override;
 
 private:
+    // The files under the dropped paths, for a batch that walks folders.
+    std::vector<PlannedInput> walk(const std::vector<std::u16string>& paths, std::int32_t formatId,
+                                   const OutputChoice& output);
     IStatusSink& m_sink;
     TranscodeFunction m_transcode;
     ProbeFunction m_probe;
@@ -236,6 +282,8 @@ private:
     s::str::StrBuffer m_reportText;
     Setting m_setting;
     pelorin::ffmpeg::TagHandling m_tags = pelorin::ffmpeg::TagHandling::KeepTagsAndCover;
+    OutputChoice m_output;
+    bool m_walkFolders = false;
     s::thread::win::Thread m_worker; // last: stopped first, while the rest still lives
 };
 

@@ -59,6 +59,16 @@ protected:
 
     std::string media(const std::string& name) const { return (m_root / "media" / name).string(); }
     fs::path folder() const { return m_root / "media"; }
+    // Outputs being written: hidden files with data in them.
+    int unfinishedOutputs() const {
+        int count = 0;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder(), error)) {
+            if (entry.path().filename().string().starts_with(".pelorin-part-") && entry.file_size(error) > 0)
+                ++count;
+        }
+        return count;
+    }
     RunResult run(const std::vector<std::string>& arguments) const {
         return testing::runCli((m_root / "logs").string(), arguments);
     }
@@ -162,8 +172,10 @@ TEST_F(CliEndToEnd, TwoFailuresLeaveTwoReportsWithTheCommandThatRan) {
                 StartsWith("[Input Path]: " + first + "\r\n[Output Path]: " + media("x.mp3") +
                            "\r\n \r\n[Video Info]:\r\nFile Name: x.avi\r\nFile Size (Bytes): 0\r\n \r\n"
                            "[Format]\r\n"));
-    EXPECT_THAT(report, HasSubstr("\r\nNumber of Streams: 0\r\n \r\n \r\n[FFmpeg Command]:\r\n" + command +
-                                  " \r\n "));
+    // The command that ran wrote to the output's unfinished file, where the
+    // dry run names the output.
+    const std::string ran = command.substr(0, command.rfind(' ') + 1) + media(".pelorin-part-");
+    EXPECT_THAT(report, HasSubstr("\r\nNumber of Streams: 0\r\n \r\n \r\n[FFmpeg Command]:\r\n" + ran));
     EXPECT_EQ(report.substr(report.size() - 3), "\r\n ") << "no line break after the last line";
     EXPECT_THAT(report, Not(HasSubstr("\r\n\r\n")));
     EXPECT_THAT(readFile(media("_error (1).txt")), StartsWith("[Input Path]: " + second + "\r\n"));
@@ -179,15 +191,11 @@ TEST_F(CliEndToEnd, InterruptDuringTheSecondOfThreeFiles) {
     const std::string logs = (m_root / "logs").string();
     const pid_t pid = testing::startCli(logs, {"-f", "mp3", first, second, third});
     ASSERT_GT(pid, 0);
-    // The second output is made once the first file is done; wait until the
-    // second conversion has written into it.
+    // The second output is written under a hidden name once the first file
+    // is done; wait until the second conversion has written into it.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    std::error_code error;
-    const auto written = [&] {
-        const std::uintmax_t size = fs::file_size(media("2.mp3"), error);
-        return !error && size > 0;
-    };
-    while (std::chrono::steady_clock::now() < deadline && !written())
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(fs::exists(media("1.mp3")) && unfinishedOutputs() == 1))
         std::this_thread::sleep_for(10ms);
     ::kill(pid, SIGINT);
     const RunResult result = testing::finishCli(logs, pid);
@@ -206,13 +214,9 @@ TEST_F(CliEndToEnd, InterruptStopsEveryParallelJob) {
     const pid_t pid = testing::startCli(logs, {"-j", "2", first, second, third});
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    const auto written = [&](const char* name) {
-        std::error_code error;
-        const std::uintmax_t size = fs::file_size(media(name), error);
-        return !error && size > 0;
-    };
-    while (std::chrono::steady_clock::now() < deadline && !(written("long1.mp3") && written("long2.mp3")))
+    while (std::chrono::steady_clock::now() < deadline && unfinishedOutputs() < 2)
         std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(fs::exists(media("long1.mp3"))) << "an unfinished output has no final name";
     ::kill(pid, SIGTERM);
     const RunResult result = testing::finishCli(logs, pid);
 
@@ -356,7 +360,8 @@ TEST_F(CliFolders, RecursiveIntoAnOutputFolderMirrorsTheTreeAndTouchesNoInput) {
     const std::vector<std::string> arguments = {"-R", "-o", out.string(), "--", music, named};
     const RunResult first = run(arguments);
     EXPECT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(first.err, notes) << "passed-over files are no failure";
+    EXPECT_EQ(first.err, notes + "pelorin-cli: 5 converted, 0 up to date, 3 skipped, 0 failed\n")
+        << "passed-over files are no failure";
     EXPECT_THAT(first.out, HasSubstr(music + "/Ünïcödé/日本.wav -> " + (out / "Ünïcödé/日本.mp3").string()));
     const std::string hostileOut = "it's \"loud\" $HOME; rm -rf x.mp3";
     EXPECT_THAT(filesUnder(out),

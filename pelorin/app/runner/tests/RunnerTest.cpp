@@ -1,6 +1,7 @@
 #include "pelorin/app/runner/Runner.h"
 
 #include "pelorin/app/runner/ParallelBatch.h"
+#include "pelorin/app/runner/PendingOutput.h"
 #include "pelorin/base/tests/CaseName.h"
 #include "pelorin/ffmpeg/MediaProbe.h"
 #include "platform/Text.h"
@@ -271,12 +272,16 @@ TEST_F(RunnerTest, NumbersOutputNamesAndNeverOverwritesTheInput) {
 TEST_F(RunnerTest, FailedFilesLeaveNumberedReportsAndNoOutput) {
     behave("x.avi", {pelorin::ffmpeg::TranscodeFailed});
     behave("y.avi", {pelorin::ffmpeg::TranscodeInputError});
-    // The report is written and the output still there while the message
-    // is shown; the output goes only after the user closed it.
+    // The report is written and the unfinished output still there while
+    // the message is shown; the output goes only after the user closed it,
+    // and it never had the output's name.
     std::vector<bool> outputWhileShown;
     std::vector<bool> reportWhileShown;
     sink.onReportError = [&] {
-        outputWhileShown.push_back(fs::exists(path("x.mp3")) || fs::exists(path("y.mp3")));
+        bool pending = false;
+        for (const std::string& name : folderNames(m_folder))
+            pending = pending || isPendingOutputName(name);
+        outputWhileShown.push_back(pending && !fs::exists(path("x.mp3")) && !fs::exists(path("y.mp3")));
         reportWhileShown.push_back(
             fs::exists(path(reportWhileShown.empty() ? "_error.txt" : "_error (1).txt")));
     };
@@ -295,11 +300,13 @@ TEST_F(RunnerTest, FailedFilesLeaveNumberedReportsAndNoOutput) {
     // The command line carries the first of the two blanks that follow it.
     const std::string media =
         failureReportBytes(pelorin::ffmpeg::formatMediaReport(fakeProbe(path16("x.avi"))));
+    // The command as it ran, writing to the output's unfinished file.
     const std::string expected =
         "[Input Path]: " + path("x.avi") + "\r\n[Output Path]: " + path("x.mp3") +
         "\r\n \r\n[Video Info]:\r\n" + media + "\r\n \r\n \r\n[FFmpeg Command]:\r\nffmpeg -i " +
-        path("x.avi") + " -y -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 " + path("x.mp3") + " \r\n ";
-    EXPECT_EQ(report, expected);
+        path("x.avi") + " -y -vn -acodec libmp3lame -ar 44100 -ac 2 -ab 128000 " + path(".pelorin-part-");
+    EXPECT_THAT(report, StartsWith(expected));
+    EXPECT_THAT(report, ::testing::EndsWith(".mp3 \r\n "));
     EXPECT_THAT(media, StartsWith("File Name: x.avi\r\nFile Size (Bytes): 0\r\n \r\n[Format]\r\n"));
 }
 

@@ -4,6 +4,7 @@
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/window/tests/FakeProbe.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "platform/Text.h"
 #include "platform/tests/TestSupport.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -29,8 +31,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::test::folderNames;
 using s::app::MiddleClickAction;
 using s::app::window::MainWindow;
+using ::testing::ElementsAre;
 namespace menu_key = s::app::window::menu_key;
 namespace text_id = s::lang::text_id;
 
@@ -558,10 +562,11 @@ TEST_F(DropTest, CancelLeavesNoPartialOutputAndNoMessage) {
     MainWindow::Services services;
     services.probe = pelorin::app::test::audioProbe(600'000'000);
     // Writes some output, then runs until cancelled.
-    services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
+    services.transcode = [&](std::u16string_view command, std::u16string_view, int, float, std::int64_t,
                              void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
                              pelorin::ffmpeg::TranscodeProgressFn progress, pelorin::ffmpeg::TagHandling) {
-        std::ofstream(m_folder / "long.mp3") << "partial";
+        const std::u16string_view output = command.substr(command.rfind(u' ') + 1);
+        std::ofstream(fs::path(platform::toUtf8(output))) << "partial";
         progress(1, 600, jobIndex, receiver);
         running = true;
         while (cancel->load() == 0)
@@ -577,8 +582,7 @@ TEST_F(DropTest, CancelLeavesNoPartialOutputAndNoMessage) {
     window.cancelButton().click();
     EXPECT_EQ(status(), "Canceling..");
     ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
-    EXPECT_FALSE(fs::exists(m_folder / "long.mp3"));
-    EXPECT_FALSE(fs::exists(m_folder / "long (1).mp3"));
+    EXPECT_THAT(folderNames(m_folder), ElementsAre("long.wav")) << "no output, finished or not";
     EXPECT_TRUE(m_messages.texts.empty());
     EXPECT_EQ(status(), "Ready");
 }
@@ -649,10 +653,11 @@ TEST_F(DropTest, ClosingDuringABatchCancelsAndWaits) {
     std::atomic<bool> running = false;
     MainWindow::Services services;
     services.probe = pelorin::app::test::audioProbe(600'000'000);
-    services.transcode = [&](std::u16string_view, std::u16string_view, int, float, std::int64_t,
+    services.transcode = [&](std::u16string_view command, std::u16string_view, int, float, std::int64_t,
                              void* receiver, int jobIndex, const std::atomic<std::uint8_t>* cancel,
                              pelorin::ffmpeg::TranscodeProgressFn progress, pelorin::ffmpeg::TagHandling) {
-        std::ofstream(m_folder / "long.mp3") << "partial";
+        const std::u16string_view output = command.substr(command.rfind(u' ') + 1);
+        std::ofstream(fs::path(platform::toUtf8(output))) << "partial";
         running = true;
         // Keeps sending events, so the worker often waits for the window.
         while (cancel->load() == 0)

@@ -124,11 +124,14 @@ done
 kill -0 $FIRST || fail "the first instance ended"
 
 timeout 10 "$PELORIN" "$WORK/media/long.wav" || fail "second hand-over failed"
+# The output is written under a hidden name until it is complete.
+pending() { ls -A "$WORK/media" | grep -q '^\.pelorin-part-'; }
 for _ in $(seq 1 100); do
-    [ -e "$WORK/media/long.mp3" ] && break
+    pending && break
     sleep 0.05
 done
-[ -e "$WORK/media/long.mp3" ] || fail "the long conversion did not start"
+pending || fail "the long conversion did not start"
+[ -e "$WORK/media/long.mp3" ] && fail "an unfinished output has its final name"
 sleep 0.5
 kill -TERM $FIRST
 for _ in $(seq 1 100); do
@@ -141,5 +144,6 @@ rc=$?
 FIRST=
 [ $rc -eq 0 ] || fail "the program ended with $rc"
 [ -e "$WORK/media/long.mp3" ] && fail "partial output left behind"
+pending && fail "unfinished output left behind"
 ls "$WORK/media"
 echo "PASS"
