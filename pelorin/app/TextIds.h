@@ -41,6 +41,9 @@ inline constexpr std::int32_t kViewEasyDrag = 609300;
 inline constexpr std::int32_t kViewCloseByWheelClick = 609350;
 // Not required of the partial languages: one without it shows English.
 inline constexpr std::int32_t kViewKeepTags = 609400;
+inline constexpr std::int32_t kViewSaveBeside = 609410;
+inline constexpr std::int32_t kViewSaveToFolder = 609420;
+inline constexpr std::int32_t kViewSkipConverted = 609430;
 inline constexpr std::int32_t kLanguageMenu = 700000;
 inline constexpr std::int32_t kLanguageTranslate = 700001;
 inline constexpr std::int32_t kAboutMenu = 701000;

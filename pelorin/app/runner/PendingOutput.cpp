@@ -40,7 +40,8 @@ std::u16string randomDigits() {
         // Unique enough with the clock: the name is created exclusively.
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        std::uint64_t mix = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30);
+        std::uint64_t mix =
+            static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30);
         std::memcpy(bytes, &mix, sizeof bytes);
     }
     static constexpr char16_t kHex[] = u"0123456789abcdef";

@@ -234,7 +234,11 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
 
     TranscodeOutcome run{pelorin::ffmpeg::TranscodeFailed};
     const PathWin& writtenTo = pending ? pending->path() : shown;
-    const auto command = buildCommand(writtenTo.fullPath().view(), context.setting, media, inputPath);
+    // Building the command prepares the output's folder: not for a folder
+    // that must not be made.
+    const auto command = folderFailure.empty()
+                             ? buildCommand(writtenTo.fullPath().view(), context.setting, media, inputPath)
+                             : std::unexpected(CommandError{});
     if (!folderFailure.empty()) {
         run = {pelorin::ffmpeg::TranscodeFailed, folderFailure};
         reportText.append(u"[Error]:\n").append(platform::toUtf16(run.reason)).append(u" \n \n");

@@ -5,13 +5,16 @@
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/window/SectionStore.h"
 #include "pelorin/gui/MessageBoxW.h"
+#include "platform/Text.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
@@ -33,6 +36,10 @@ namespace {
 // Stored beside the window's other View choices, as 1 or 0; absent means
 // keep.
 constexpr std::u16string_view kKeepTagsValue = u"KeepTags";
+constexpr std::u16string_view kOutputFolderValue = u"OutputFolder";
+constexpr std::u16string_view kSkipConvertedValue = u"SkipConverted";
+// The chosen folder in the View menu: longer paths are cut in the middle.
+constexpr std::size_t kShownFolderLength = 40;
 
 // Only local files can be converted; a drag of anything else is refused
 // at once, so the pointer shows it.
@@ -337,7 +344,12 @@ void MainWindow::buildMenus() {
          MenuItemSpec{menu_key::kRightClickTransform, {}, text_id::kViewRightClickTransform, {}, false, true},
          MenuItemSpec{menu_key::kEasyDrag, {}, text_id::kViewEasyDrag, {}, false, true},
          MenuItemSpec{menu_key::kCloseByWheelClick, {}, text_id::kViewCloseByWheelClick, {}, false, true},
-         MenuItemSpec{menu_key::kKeepTags, {}, text_id::kViewKeepTags, {}, false, true}},
+         MenuItemSpec{menu_key::kKeepTags, {}, text_id::kViewKeepTags, {}, false, true},
+         MenuItemSpec{-1, {}, -1, {}, true, false},
+         MenuItemSpec{menu_key::kSaveBeside, {}, text_id::kViewSaveBeside, {}, false, true},
+         MenuItemSpec{menu_key::kSaveToFolder, {}, text_id::kViewSaveToFolder, {}, false, true},
+         MenuItemSpec{-1, {}, -1, {}, true, false},
+         MenuItemSpec{menu_key::kSkipConverted, {}, text_id::kViewSkipConverted, {}, false, true}},
         &m_texts);
     m_viewMenu.setTitle(text(text_id::kViewMenu));
     m_viewMenu.checkItem(menu_key::kKeepOnTop, m_settings.keepOnTop());
@@ -347,6 +359,14 @@ void MainWindow::buildMenus() {
                          m_settings.onMiddleClick() == MiddleClickAction::Close);
     m_keepTags = m_settings.store().getBool(m_settings.sectionPath(u"View").view(), kKeepTagsValue, true);
     m_viewMenu.checkItem(menu_key::kKeepTags, m_keepTags);
+    {
+        const str::StrBuffer view = m_settings.sectionPath(u"View");
+        str::StrBuffer folder;
+        m_settings.store().getString(folder, view.view(), kOutputFolderValue, u"");
+        m_outputFolder = std::u16string(folder.view());
+        m_skipConverted = m_settings.store().getBool(view.view(), kSkipConvertedValue, false);
+    }
+    showOutputChoice();
     m_viewMenu.addListener(this);
 
     lang::Localizer& localizer = m_app.localizer();
@@ -511,6 +531,65 @@ void MainWindow::setKeepTags(bool on) {
     m_viewMenu.checkItem(menu_key::kKeepTags, on);
 }
 
+void MainWindow::setOutputFolder(std::u16string folder) {
+    m_outputFolder = std::move(folder);
+    m_settings.store().setString(m_settings.sectionPath(u"View").view(), kOutputFolderValue, m_outputFolder);
+    showOutputChoice();
+}
+
+void MainWindow::chooseOutputFolder() {
+    std::u16string start = m_outputFolder;
+    if (start.empty())
+        start = fromQString(QDir::homePath());
+    std::u16string chosen;
+    if (m_services.chooseFolder) {
+        chosen = m_services.chooseFolder(start);
+    } else {
+        // The item's text without its dots is the chooser's title.
+        QString title = toQString(text(text_id::kViewSaveToFolder));
+        while (title.endsWith(u'.') || title.endsWith(QChar(0x2026)))
+            title.chop(1);
+        chosen = fromQString(
+            QFileDialog::getExistingDirectory(m_window.peer(), title.trimmed(), toQString(start)));
+    }
+    // A cancelled chooser leaves the choice as it was.
+    if (!chosen.empty())
+        setOutputFolder(std::move(chosen));
+    else
+        showOutputChoice();
+}
+
+void MainWindow::setSkipConverted(bool on) {
+    m_skipConverted = on;
+    m_settings.store().setBool(m_settings.sectionPath(u"View").view(), kSkipConvertedValue, on);
+    m_viewMenu.checkItem(menu_key::kSkipConverted, on);
+}
+
+void MainWindow::showOutputChoice() {
+    m_viewMenu.checkItem(menu_key::kSaveBeside, m_outputFolder.empty());
+    m_viewMenu.checkItem(menu_key::kSaveToFolder, !m_outputFolder.empty());
+    m_viewMenu.checkItem(menu_key::kSkipConverted, m_skipConverted);
+    std::u16string caption = text(text_id::kViewSaveToFolder);
+    if (!m_outputFolder.empty())
+        caption += u"  " + shortFolderName(m_outputFolder, fromQString(QDir::homePath()));
+    m_viewMenu.setItemCaption(menu_key::kSaveToFolder, caption);
+}
+
+std::u16string MainWindow::shortFolderName(std::u16string_view folder, std::u16string_view home) {
+    std::u16string shown(folder);
+    while (shown.size() > 1 && shown.back() == u'/')
+        shown.pop_back();
+    if (!home.empty() && home != u"/" && shown.starts_with(home) &&
+        (shown.size() == home.size() || shown[home.size()] == u'/'))
+        shown = u"~" + shown.substr(home.size());
+    if (shown.size() <= kShownFolderLength)
+        return shown;
+    // The start says which disk, the end which folder: the middle goes.
+    const std::size_t tail = kShownFolderLength * 2 / 3;
+    const std::size_t head = kShownFolderLength - tail - 1;
+    return shown.substr(0, head) + u"\u2026" + shown.substr(shown.size() - tail);
+}
+
 pelorin::ffmpeg::TagHandling MainWindow::tagHandling() const {
     return m_keepTags ? pelorin::ffmpeg::TagHandling::KeepTagsAndCover
                       : pelorin::ffmpeg::TagHandling::AsCommandLine;
@@ -565,6 +644,15 @@ void MainWindow::menuChosen(int key) {
     case menu_key::kKeepTags:
         setKeepTags(!m_keepTags);
         return;
+    case menu_key::kSaveBeside:
+        setOutputFolder({});
+        return;
+    case menu_key::kSaveToFolder:
+        chooseOutputFolder();
+        return;
+    case menu_key::kSkipConverted:
+        setSkipConverted(!m_skipConverted);
+        return;
     default:
         break;
     }
@@ -584,6 +672,7 @@ void MainWindow::relabel() {
     m_viewMenu.reReadCaptions(m_texts);
     m_languageMenu.reReadCaptions(m_texts);
     m_aboutMenu.reReadCaptions(m_texts);
+    showOutputChoice();
     m_viewMenu.setTitle(text(text_id::kViewMenu));
     m_languageMenu.setTitle(text(text_id::kLanguageMenu));
     m_aboutMenu.setTitle(text(text_id::kAboutMenu));
@@ -610,7 +699,9 @@ void MainWindow::relabel() {
 void MainWindow::filesDropped(const std::vector<std::u16string>& paths) {
     if (paths.empty() || m_runner->busy())
         return;
-    m_runner->drop(paths, m_formats.setting(), tagHandling());
+    // Folders are walked on the runner's worker: a large tree never
+    // freezes the window.
+    m_runner->drop(paths, m_formats.setting(), tagHandling(), outputChoice(), true);
 }
 
 void MainWindow::cancel() {
@@ -698,6 +789,7 @@ void MainWindow::onWindowThread(const std::function<void()>& call) {
 
 void MainWindow::processStatusStart() {
     onWindowThread([this] {
+        m_filesFound = 0;
         showBusyRow(true);
         m_progress.setRange(0, 1000);
         m_progress.setPosition(0);
@@ -712,7 +804,21 @@ void MainWindow::processStatusUpdate(std::int32_t total, std::int32_t current,
         const mp3conv::ProgressBarState state = mp3conv::progressBarFor(total, current);
         m_progress.setRange(0, state.range);
         m_progress.setPosition(state.position);
-        m_status.setCaption(outputName);
+        // In a batch of many files, which one of how many.
+        if (m_filesFound > 1)
+            m_status.setCaption(platform::toUtf16(std::to_string(m_runner->currentIndex()) + "/" +
+                                                  std::to_string(m_filesFound) + "  ") +
+                                std::u16string(outputName));
+        else
+            m_status.setCaption(outputName);
+    });
+}
+
+void MainWindow::filesFound(std::size_t count) {
+    onWindowThread([this, count] {
+        m_filesFound = count;
+        if (!m_runner->cancelRequested())
+            m_status.setCaption(platform::toUtf16("0/" + std::to_string(count)));
     });
 }
 

@@ -28,6 +28,9 @@ inline constexpr int kRightClickTransform = 110;
 inline constexpr int kEasyDrag = 120;
 inline constexpr int kCloseByWheelClick = 125;
 inline constexpr int kKeepTags = 130;
+inline constexpr int kSaveBeside = 140;
+inline constexpr int kSaveToFolder = 141;
+inline constexpr int kSkipConverted = 145;
 inline constexpr int kVersionInformation = 10000;
 inline constexpr int kSoftwarePage = 10100;
 inline constexpr int kTellDevelopers = 10200;
@@ -82,6 +85,9 @@ public:
         std::function<void()> showAbout;
         // The user picked another language: other windows follow it.
         std::function<void()> languageChanged;
+        // Asks for the output folder, starting at start; empty when the
+        // user cancelled. None: the desktop's folder chooser.
+        std::function<std::u16string(std::u16string_view start)> chooseFolder;
     };
 
     static constexpr int kSmallWidth = 265;
@@ -130,6 +136,12 @@ public:
     // Whether a batch copies the inputs' tags and cover picture to its
     // outputs (the View menu's check item, stored as "KeepTags").
     pelorin::ffmpeg::TagHandling tagHandling() const;
+    // Where a batch writes and whether it skips converted files (the View
+    // menu's items, stored as "OutputFolder" and "SkipConverted").
+    mp3conv::OutputChoice outputChoice() const { return {m_outputFolder, m_skipConverted}; }
+    // The View item's text for a chosen folder: the home folder as "~",
+    // a long path cut in its middle.
+    static std::u16string shortFolderName(std::u16string_view folder, std::u16string_view home);
     // Starts a batch of the paths with the current choices; ignored while
     // one runs.
     void filesDropped(const std::vector<std::u16string>& paths);
@@ -152,6 +164,7 @@ public:
     void reportError(std::u16string_view inputName, std::u16string_view outputName,
                      mp3conv::ResultCode result) override;
     void processStatusEnd() override;
+    void filesFound(std::size_t count) override;
 
 private:
     class FailureTexts;
@@ -161,6 +174,11 @@ private:
     void menuChosen(int key);
     void setKeepOnTop(bool on);
     void setKeepTags(bool on);
+    // Empty: beside each file.
+    void setOutputFolder(std::u16string folder);
+    void chooseOutputFolder();
+    void setSkipConverted(bool on);
+    void showOutputChoice();
     void relabel();
     void showBusyRow(bool busy);
     // One caption column for the "Convert to" row and the option rows; the
@@ -214,6 +232,9 @@ private:
     bool m_rightClickTransform = false;
     bool m_easyDrag = false;
     bool m_keepTags = true;
+    std::u16string m_outputFolder;
+    bool m_skipConverted = false;
+    std::size_t m_filesFound = 0; // of the running batch
     bool m_shutDown = false;
     bool m_relayingOut = false;
     std::unique_ptr<mp3conv::ConversionRunner> m_runner; // last: stopped first

@@ -282,7 +282,8 @@ void checkMenu(const win::PopupMenu& popup, std::vector<std::string>& faults) {
 TEST_P(EveryLanguage, EveryMenuItemIsShownWhole) {
     Opened opened(kLanguages[GetParam()]);
     MainWindow& window = opened.window();
-    ASSERT_EQ(window.viewMenu().qmenu()->actions().size(), 5);
+    // Five view items, the two output choices and update mode, apart.
+    ASSERT_EQ(window.viewMenu().qmenu()->actions().size(), 10);
     std::vector<std::string> faults;
     for (const win::PopupMenu* menu : {&window.viewMenu(), &window.languageMenu(), &window.aboutMenu()})
         checkMenu(*menu, faults);

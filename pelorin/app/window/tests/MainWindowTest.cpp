@@ -7,7 +7,9 @@
 #include "platform/Text.h"
 #include "platform/tests/TestSupport.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -32,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::test::folderNames;
+using platform::test::readFile;
 using s::app::MiddleClickAction;
 using s::app::window::MainWindow;
 using ::testing::ElementsAre;
@@ -246,7 +250,7 @@ std::vector<QAction*> viewActions(MainWindow& window) {
 TEST_F(MainWindowTest, KeepTagsIsACheckedItemBelowTheOtherViewItems) {
     MainWindow& window = open();
     const std::vector<QAction*> actions = viewActions(window);
-    ASSERT_EQ(actions.size(), 5u);
+    ASSERT_EQ(actions.size(), 10u);
     const char* above[] = {"Keep on Top", "Right-Click Transform", "Easy Drag", "Close By Mouse-Wheel Click"};
     for (std::size_t i = 0; i < std::size(above); ++i)
         EXPECT_EQ(actions[i]->text().toStdString(), above[i]);
@@ -275,7 +279,7 @@ TEST_F(MainWindowTest, KeepTagsFollowsALanguageChange) {
         const auto index = m_app->localizer().findByName(language);
         ASSERT_TRUE(index);
         window.languageMenu().choose(static_cast<int>(*index));
-        EXPECT_EQ(viewActions(window).back()->text().toStdString(), expected);
+        EXPECT_EQ(viewActions(window)[4]->text().toStdString(), expected);
         EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kKeepTags));
     }
 }
@@ -671,6 +675,151 @@ TEST_F(DropTest, ClosingDuringABatchCancelsAndWaits) {
     EXPECT_FALSE(window.runner().busy());
     EXPECT_FALSE(fs::exists(m_folder / "long.mp3"));
     EXPECT_TRUE(m_messages.texts.empty());
+}
+
+// Every file under a folder, by its path below it, hidden ones included.
+std::vector<std::string> filesUnder(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), folder).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The output choice: beside each file until a folder is chosen; the
+// chosen folder shows in its item, and both choices and update mode are
+// stored in the View settings and read at the next start.
+TEST_F(DropTest, TheOutputFolderIsChosenShownStoredAndDropped) {
+    const fs::path chosen = m_folder / "Phone Music";
+    fs::create_directory(chosen);
+    std::vector<std::string> asked;
+    std::u16string answer = platform::toUtf16(chosen.string());
+    MainWindow::Services services;
+    services.chooseFolder = [&](std::u16string_view start) {
+        asked.push_back(utf8(start));
+        return answer;
+    };
+    MainWindow* window = &open(services);
+    s::app::AppWindow settings(m_app->store(), s::app::kMainWindowName);
+    const s::str::StrBuffer view = settings.sectionPath(u"View");
+    const auto stored = [&] {
+        s::str::StrBuffer text;
+        m_app->store().getString(text, view.view(), u"OutputFolder", u"<none>");
+        return utf8(text.view());
+    };
+    EXPECT_TRUE(window->viewMenu().isChecked(menu_key::kSaveBeside));
+    EXPECT_FALSE(window->viewMenu().isChecked(menu_key::kSaveToFolder));
+    EXPECT_FALSE(window->viewMenu().isChecked(menu_key::kSkipConverted));
+    EXPECT_TRUE(window->outputChoice().folder.empty());
+
+    window->viewMenu().choose(menu_key::kSaveToFolder);
+    EXPECT_THAT(asked, ElementsAre(QDir::homePath().toStdString()));
+    EXPECT_EQ(stored(), chosen.string());
+    EXPECT_TRUE(window->viewMenu().isChecked(menu_key::kSaveToFolder));
+    EXPECT_FALSE(window->viewMenu().isChecked(menu_key::kSaveBeside));
+    window->viewMenu().choose(menu_key::kSkipConverted);
+    EXPECT_EQ(m_app->store().getS32(view.view(), u"SkipConverted", -1), 1);
+
+    // A cancelled chooser changes nothing; the next one starts at the choice.
+    answer.clear();
+    window->viewMenu().choose(menu_key::kSaveToFolder);
+    EXPECT_EQ(asked.back(), chosen.string());
+    EXPECT_EQ(stored(), chosen.string());
+    EXPECT_TRUE(window->viewMenu().isChecked(menu_key::kSaveToFolder));
+
+    window = &reopen();
+    EXPECT_EQ(utf8(window->outputChoice().folder), chosen.string());
+    EXPECT_TRUE(window->outputChoice().skipConverted);
+    EXPECT_TRUE(window->viewMenu().isChecked(menu_key::kSaveToFolder));
+    EXPECT_TRUE(window->viewMenu().isChecked(menu_key::kSkipConverted));
+    window->viewMenu().choose(menu_key::kSaveBeside);
+    EXPECT_EQ(stored(), "");
+    EXPECT_TRUE(window->viewMenu().isChecked(menu_key::kSaveBeside));
+    EXPECT_FALSE(window->viewMenu().isChecked(menu_key::kSaveToFolder));
+}
+
+TEST(ShortFolderName, HomeBecomesATildeAndLongPathsLoseTheirMiddle) {
+    EXPECT_EQ(utf8(MainWindow::shortFolderName(u"/home/ann/Music/Phone", u"/home/ann")), "~/Music/Phone");
+    EXPECT_EQ(utf8(MainWindow::shortFolderName(u"/home/ann", u"/home/ann")), "~");
+    EXPECT_EQ(utf8(MainWindow::shortFolderName(u"/home/anna/x/", u"/home/ann")), "/home/anna/x");
+    const std::string shown = utf8(MainWindow::shortFolderName(
+        u"/media/ann/PHONE CARD/Music/Converted for the car/2026/December", u"/home/ann"));
+    EXPECT_EQ(shown, "/media/ann/PH\u2026 for the car/2026/December");
+}
+
+// Whatever probes as audio under a dropped folder is converted, into a
+// folder of the dropped folder's name in the chosen one, keeping its tree;
+// the rest is passed over without a message or a report, hidden entries
+// too. The busy row counts the files found.
+TEST_F(DropTest, ADroppedFolderTreeConvertsIntoTheChosenFolder) {
+    const fs::path album = m_folder / "in" / "Album";
+    fs::create_directories(album / "CD 2");
+    fs::create_directories(album / ".cache");
+    for (const char* name :
+         {"01.wav", "CD 2/01.flac", "cover.jpg", "notes.txt", ".hidden.wav", ".cache/x.wav"})
+        std::ofstream(album / name) << "bytes of " << name;
+    const fs::path single = m_folder / "in" / "single.ogg";
+    std::ofstream(single) << "single";
+    const fs::path out = m_folder / "out";
+    fs::create_directory(out);
+    m_app->store().setString(
+        s::app::AppWindow(m_app->store(), s::app::kMainWindowName).sectionPath(u"View").view(),
+        u"OutputFolder", platform::toUtf16(out.string()));
+
+    std::vector<std::string> written;
+    MainWindow::Services services;
+    const mp3conv::ProbeFunction audio = pelorin::app::test::audioProbe(1'000'000);
+    services.probe = [audio](std::u16string_view path) {
+        s::video::VideoInfo info = audio(path);
+        const std::string name = platform::toUtf8(path);
+        info.hasAudio = !name.ends_with(".jpg") && !name.ends_with(".txt");
+        return info;
+    };
+    services.transcode = [&](std::u16string_view command, std::u16string_view, int, float, std::int64_t,
+                             void*, int, const std::atomic<std::uint8_t>*,
+                             pelorin::ffmpeg::TranscodeProgressFn, pelorin::ffmpeg::TagHandling) {
+        const std::string output = platform::toUtf8(command.substr(command.rfind(u' ') + 1));
+        std::ofstream(output) << "converted";
+        written.push_back(output);
+        return mp3conv::TranscodeOutcome{};
+    };
+    MainWindow& window = open(std::move(services));
+    drop({album, single});
+    ASSERT_TRUE(waitUntil([&] { return written.size() == 3 && !window.runner().busy(); }));
+
+    EXPECT_THAT(filesUnder(out), ElementsAre("Album/01.mp3", "Album/CD 2/01.mp3", "single.mp3"));
+    EXPECT_TRUE(m_messages.texts.empty());
+    EXPECT_FALSE(fs::exists(album / "_error.txt"));
+    EXPECT_EQ(status(), "Ready");
+}
+
+// The folder the user chose is gone (a card taken out): each file fails
+// with the failure message and its report, and nothing is made in its place.
+TEST_F(DropTest, AChosenFolderThatIsGoneFailsEachFile) {
+    const fs::path input = m_folder / "a.wav";
+    std::ofstream(input) << "input";
+    const fs::path gone = m_folder / "card" / "Music";
+    m_app->store().setString(
+        s::app::AppWindow(m_app->store(), s::app::kMainWindowName).sectionPath(u"View").view(),
+        u"OutputFolder", platform::toUtf16(gone.string()));
+    int runs = 0;
+    MainWindow::Services services;
+    services.probe = pelorin::app::test::audioProbe(1'000'000);
+    services.transcode = [&](auto&&...) {
+        ++runs;
+        return mp3conv::TranscodeOutcome{};
+    };
+    MainWindow& window = open(std::move(services));
+    drop({input});
+    ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(fs::exists(m_folder / "card"));
+    ASSERT_EQ(m_messages.texts.size(), 1u);
+    EXPECT_THAT(m_messages.texts[0], ::testing::HasSubstr("a.mp3"));
+    EXPECT_THAT(readFile((m_folder / "_error.txt").string()),
+                ::testing::HasSubstr("the output folder '" + gone.string() + "' does not exist"));
 }
 
 } // namespace
