@@ -225,6 +225,50 @@ TEST_F(CliEndToEnd, InterruptStopsEveryParallelJob) {
     EXPECT_THAT(folderNames(folder()), ElementsAre("long1.wav", "long2.wav", "short.wav"));
 }
 
+// A run killed outright (no chance to clean up) leaves no file under a
+// final name; an update run then converts what is missing, removes the
+// dead run's unfinished file and leaves the finished outputs alone; a
+// second update run changes nothing and says so.
+TEST_F(CliEndToEnd, AKilledRunLeavesNothingAnUpdateRunCouldTakeForDone) {
+    const std::string first = tone("1.wav", 0.5);
+    const std::string second = tone("2.wav", 300, "-ac 1");
+    const std::string logs = (m_root / "logs").string();
+    const pid_t pid = testing::startCli(logs, {"-f", "mp3", first, second});
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(fs::exists(media("1.mp3")) && unfinishedOutputs() == 1))
+        std::this_thread::sleep_for(10ms);
+    ::kill(pid, SIGKILL);
+    testing::finishCli(logs, pid);
+    EXPECT_FALSE(fs::exists(media("2.mp3")));
+    EXPECT_EQ(unfinishedOutputs(), 1);
+    const auto firstTime = fs::last_write_time(media("1.mp3"));
+
+    // The long input is shortened so that the update run is quick; being
+    // newer than nothing, it is converted.
+    fs::remove(second);
+    tone("2.wav", 0.5);
+    const RunResult update = run({"-u", "-f", "mp3", first, second});
+    EXPECT_EQ(update.exitCode, 0) << update.err;
+    EXPECT_EQ(update.out, second + " -> " + media("2.mp3") + "\n");
+    EXPECT_EQ(update.err, "pelorin-cli: 1 converted, 1 up to date, 0 skipped, 0 failed\n");
+    EXPECT_EQ(fs::last_write_time(media("1.mp3")), firstTime);
+    EXPECT_THAT(folderNames(folder()), ElementsAre("1.mp3", "1.wav", "2.mp3", "2.wav"));
+
+    const RunResult again = run({"--update", "-f", "mp3", first, second});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_THAT(again.out, IsEmpty());
+    EXPECT_EQ(again.err, "pelorin-cli: 0 converted, 2 up to date, 0 skipped, 0 failed\n");
+
+    // An input changed after its output was made is converted again in
+    // place, with no " (1)" beside it.
+    fs::last_write_time(second, fs::last_write_time(media("2.mp3")) + 1s);
+    const RunResult changed = run({"-u", "-f", "mp3", first, second});
+    EXPECT_EQ(changed.out, second + " -> " + media("2.mp3") + "\n");
+    EXPECT_THAT(folderNames(folder()), ElementsAre("1.mp3", "1.wav", "2.mp3", "2.wav"));
+}
+
 TEST_F(CliEndToEnd, ParallelJobsWriteWhatOneJobWrites) {
     std::vector<std::string> inputs;
     for (const char* name : {"p.wav", "q.flac", "r.wav", "s.wav"})

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -20,7 +21,9 @@
 #include <sstream>
 #include <stdlib.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -522,6 +525,188 @@ TEST_F(RunnerTest, ParallelBatchStartsNothingAfterACancel) {
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].status, FileStatus::Cancelled);
     EXPECT_THAT(folderNames(m_folder), ElementsAre("a.wav", "b.wav", "c.wav", "d.wav"));
+}
+
+// Runs a drop as the window does (folders walked, trees under their own
+// names in the chosen folder) and answers the outputs under out, by path.
+class WindowDropTest : public RunnerTest {
+protected:
+    std::vector<std::string> dropAll(const std::vector<std::string>& paths, const OutputChoice& choice) {
+        ConversionRunner runner(sink, fakeTranscoder(), &fakeProbe);
+        std::vector<std::u16string> queue;
+        for (const std::string& p : paths)
+            queue.push_back(platform::toUtf16(p));
+        EXPECT_TRUE(
+            runner.drop(queue, mp3Setting(), pelorin::ffmpeg::TagHandling::KeepTagsAndCover, choice, true));
+        runner.waitIdle();
+        std::vector<std::string> outputs;
+        for (const FileOutcome& outcome : sink.outcomes) {
+            if (outcome.status == FileStatus::Converted)
+                outputs.push_back(fs::relative(utf8(outcome.outputPath), m_folder).string());
+            else
+                outputs.push_back(std::string(outcome.status == FileStatus::Failed ? "failed: " : "other: ") +
+                                  outcome.reason);
+        }
+        return outputs;
+    }
+};
+
+TEST_F(WindowDropTest, OutputFolderCases) {
+    for (const char* name : {"in/Album/01.wav", "in/Album/CD2/01.wav", "in/Album/out/x.wav",
+                             "other/Album/01.wav", "in/single.wav"}) {
+        fs::create_directories(fs::path(path(name)).parent_path());
+        touch(name);
+    }
+    fs::create_directories(path("out"));
+    const OutputChoice out{path16("out"), false};
+    // A file goes straight in; a folder keeps its name and tree; two folders
+    // of one name share it, and their equal names are numbered.
+    EXPECT_THAT(dropAll({path("in/single.wav"), path("in/Album"), path("other/Album/")}, out),
+                ElementsAre("out/single.mp3", "out/Album/01.mp3", "out/Album/CD2/01.mp3",
+                            "out/Album/out/x.mp3", "out/Album/01 (1).mp3"));
+    sink.outcomes.clear();
+
+    // An output folder inside the dropped tree is not walked into.
+    fs::remove_all(path("out"));
+    const OutputChoice inside{path16("in/Album/out"), false};
+    EXPECT_THAT(dropAll({path("in/Album")}, inside),
+                ElementsAre("in/Album/out/Album/01.mp3", "in/Album/out/Album/CD2/01.mp3"));
+    sink.outcomes.clear();
+
+    // Without a choice every output lands beside its input.
+    EXPECT_THAT(dropAll({path("other/Album")}, {}), ElementsAre("other/Album/01.mp3"));
+    sink.outcomes.clear();
+
+    // A folder that is gone, or that cannot be written, fails each file and
+    // is never made.
+    const std::string gone = path("card/Music");
+    EXPECT_THAT(dropAll({path("in/single.wav")}, {platform::toUtf16(gone), false}),
+                ElementsAre("failed: the output folder '" + gone + "' does not exist"));
+    EXPECT_FALSE(fs::exists(path("card")));
+    sink.outcomes.clear();
+    if (::geteuid() != 0) {
+        fs::create_directories(path("locked"));
+        fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        const std::vector<std::string> locked = dropAll({path("in/single.wav")}, {path16("locked"), false});
+        ASSERT_EQ(locked.size(), 1u);
+        EXPECT_THAT(locked[0], StartsWith("failed: cannot write in the folder '" + path("locked") + "': "));
+        fs::permissions(path("locked"), fs::perms::owner_all);
+    }
+}
+
+// Update mode: an output under its own name that is at least as new as its
+// input is left alone without a probe; an older one is converted again in
+// place; a numbered sibling is no output of this input.
+TEST_F(RunnerTest, UpdateModeCases) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        const char* existing;           // the output present before, or null
+        std::chrono::seconds outputAge; // how much older than the input it is
+        FileStatus status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"up to date", "a.mp3", -5s, FileStatus::UpToDate, "a.mp3"},
+        {"same time", "a.mp3", 0s, FileStatus::UpToDate, "a.mp3"},
+        {"input newer by a second", "a.mp3", 1s, FileStatus::Converted, "a.mp3"},
+        {"output missing", nullptr, 0s, FileStatus::Converted, "a.mp3"},
+        {"only a numbered sibling", "a (1).mp3", -5s, FileStatus::Converted, "a.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : folderNames(m_folder))
+            fs::remove(path(name));
+        sink.outcomes.clear();
+        const std::string input = touch("a.wav");
+        const auto inputTime = fs::last_write_time(input);
+        if (c.existing) {
+            touch(c.existing, "old output");
+            fs::last_write_time(path(c.existing), inputTime - c.outputAge);
+        }
+        int probes = 0;
+        ConversionContext context{mp3Setting(),
+                                  &sink,
+                                  nullptr,
+                                  fakeTranscoder(),
+                                  [&](std::u16string_view p) {
+                                      ++probes;
+                                      return fakeProbe(p);
+                                  },
+                                  0,
+                                  pelorin::ffmpeg::TagHandling::KeepTagsAndCover,
+                                  {},
+                                  {},
+                                  true};
+        s::str::StrBuffer report;
+        const FileOutcome outcome = convertFile(platform::toUtf16(input), context, report);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(utf8(outcome.outputPath), path(c.output));
+        EXPECT_EQ(probes, c.status == FileStatus::UpToDate ? 0 : 1);
+        EXPECT_EQ(readFile(path(c.output)),
+                  c.status == FileStatus::UpToDate ? "old output" : "converted a.wav");
+        if (c.existing && std::string(c.existing) != c.output) {
+            EXPECT_EQ(readFile(path(c.existing)), "old output");
+        }
+        for (const std::string& name : folderNames(m_folder))
+            EXPECT_FALSE(isPendingOutputName(name)) << name;
+    }
+}
+
+// Converting to the input's own format beside it: the input is never its
+// own output, and its " (1)" copy is what update mode looks at.
+TEST_F(RunnerTest, UpdateModeNeverTakesTheInputForItsOutput) {
+    const std::string input = touch("a.mp3", "the user's music");
+    ConversionContext context{mp3Setting(),
+                              &sink,
+                              nullptr,
+                              fakeTranscoder(),
+                              &fakeProbe,
+                              0,
+                              pelorin::ffmpeg::TagHandling::KeepTagsAndCover,
+                              {},
+                              {},
+                              true};
+    s::str::StrBuffer report;
+    EXPECT_EQ(convertFile(platform::toUtf16(input), context, report).status, FileStatus::Converted);
+    EXPECT_EQ(convertFile(platform::toUtf16(input), context, report).status, FileStatus::UpToDate);
+    EXPECT_EQ(readFile(input), "the user's music");
+    EXPECT_THAT(folderNames(m_folder), ElementsAre("a (1).mp3", "a.mp3"));
+}
+
+// A run killed mid-file leaves its unfinished output under a hidden name
+// and nothing under the final one; the next run into that folder removes
+// it, and leaves alone what a live run still writes.
+TEST_F(RunnerTest, LeftoversOfKilledRunsAreRemovedByTheNextRun) {
+    const pid_t dead = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    const std::string leftover = ".pelorin-part-" + std::to_string(dead) + "-0123456789abcdef.mp3";
+    touch(leftover, "short");
+    // Held by a live run of another process (the lock is what counts).
+    const std::string live = ".pelorin-part-1-fedcba9876543210.mp3";
+    touch(live, "being written");
+    const int held = ::open(path(live).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    touch(".pelorin-part-notours.mp3", "look-alike");
+
+    runBatch({touch("b.wav")});
+    EXPECT_THAT(folderNames(m_folder), ElementsAre(live, ".pelorin-part-notours.mp3", "b.mp3", "b.wav"));
+    ::close(held);
+}
+
+TEST(PendingOutputName, TellsOurHiddenFilesFromOthers) {
+    EXPECT_TRUE(isPendingOutputName(".pelorin-part-12-0123456789abcdef.mp3"));
+    EXPECT_TRUE(isPendingOutputName(".pelorin-part-12-0123456789abcdef"));
+    for (const char* other : {"song.mp3", ".pelorin-part-.mp3", ".pelorin-part-12-0123.mp3",
+                              ".pelorin-part-12-0123456789ABCDEF.mp3", ".pelorin-part-x-0123456789abcdef.mp3",
+                              ".pelorin-part-12-0123456789abcdefg"})
+        EXPECT_FALSE(isPendingOutputName(other)) << other;
 }
 
 struct ProgressCase {
