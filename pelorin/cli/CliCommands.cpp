@@ -112,10 +112,8 @@ std::optional<InputPlan> planFor(const CliOptions& options, const StoredOutput& 
     mp3conv::WalkOptions walk;
     if (output.update) {
         walk.isUpToDate = [formatId](const std::string& path, const std::string& outputFolder) {
-            const std::u16string input = absoluteInput(path);
-            return mp3conv::convertedState(input, mp3conv::convertedOutputPath(
-                                                      input, formatId, platform::toUtf16(outputFolder))) ==
-                   mp3conv::ConvertedState::UpToDate;
+            return mp3conv::convertedOutput(absoluteInput(path), formatId, platform::toUtf16(outputFolder))
+                       .state == mp3conv::ConvertedState::UpToDate;
         };
     }
     InputPlan plan = planInputs(
@@ -206,9 +204,10 @@ int dryRun(const CliOptions& options) {
         s::file::PathWin first(mp3conv::wantedOutputPath(inputPath, setting->formatId, outputFolder));
         bool replace = false;
         if (stored.update) {
-            first =
-                s::file::PathWin(mp3conv::convertedOutputPath(inputPath, setting->formatId, outputFolder));
-            const mp3conv::ConvertedState state = mp3conv::convertedState(inputPath, first.fullPath().view());
+            const mp3conv::ConvertedOutput converted =
+                mp3conv::convertedOutput(inputPath, setting->formatId, outputFolder);
+            first = s::file::PathWin(converted.path);
+            const mp3conv::ConvertedState state = converted.state;
             if (state == mp3conv::ConvertedState::UpToDate)
                 continue;
             replace = state == mp3conv::ConvertedState::Stale && !planned.contains(first.systemPath());

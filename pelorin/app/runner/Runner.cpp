@@ -123,34 +123,51 @@ std::u16string wantedOutputPath(std::u16string_view inputPath, std::int32_t form
     return std::u16string(wanted.view());
 }
 
-std::u16string convertedOutputPath(std::u16string_view inputPath, std::int32_t formatId,
-                                   std::u16string_view outputFolder) {
-    const PathWin wanted(wantedOutputPath(inputPath, formatId, outputFolder));
+ConvertedOutput convertedOutput(std::u16string_view inputPath, std::int32_t formatId,
+                                std::u16string_view outputFolder) {
+    ConvertedOutput found;
+    PathWin output(wantedOutputPath(inputPath, formatId, outputFolder));
     struct stat in {};
     struct stat out {};
-    const PathWin input(inputPath);
-    if (::stat(input.systemPath().c_str(), &in) == 0 && ::stat(wanted.systemPath().c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        return std::u16string(wanted.numbered(1).fullPath().view());
-    return std::u16string(wanted.fullPath().view());
-}
-
-ConvertedState convertedState(std::u16string_view inputPath, std::u16string_view outputPath) {
-    struct stat in {};
-    struct stat out {};
-    if (::stat(PathWin(inputPath).systemPath().c_str(), &in) != 0 ||
-        ::lstat(PathWin(outputPath).systemPath().c_str(), &out) != 0 || !S_ISREG(out.st_mode) ||
+    const bool inputRead = ::stat(PathWin(inputPath).systemPath().c_str(), &in) == 0 && S_ISREG(in.st_mode);
+    bool outputRead = ::lstat(output.systemPath().c_str(), &out) == 0;
+    // The input itself (a file converted to its own format beside it) is
+    // never its output: its first numbered name is.
+    if (inputRead && outputRead && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        output = output.numbered(1);
+        outputRead = ::lstat(output.systemPath().c_str(), &out) == 0;
+    }
+    found.path = std::u16string(output.fullPath().view());
+    if (!inputRead || !outputRead || !S_ISREG(out.st_mode) ||
         (in.st_dev == out.st_dev && in.st_ino == out.st_ino))
-        return ConvertedState::Missing;
+        return found;
     const bool asNew = out.st_mtim.tv_sec != in.st_mtim.tv_sec ? out.st_mtim.tv_sec > in.st_mtim.tv_sec
                                                                : out.st_mtim.tv_nsec >= in.st_mtim.tv_nsec;
-    return asNew ? ConvertedState::UpToDate : ConvertedState::Stale;
+    found.state = asNew ? ConvertedState::UpToDate : ConvertedState::Stale;
+    return found;
 }
 
 FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& context,
                         StrBuffer& reportText) {
     FileOutcome outcome;
     outcome.inputPath = std::u16string(inputPath);
+    // Update mode decides first, before any probe: a mirror that is up to
+    // date costs two stats per file.
+    PathWin wanted(wantedOutputPath(inputPath, context.setting.formatId, context.outputFolder));
+    bool replace = false;
+    if (context.skipConverted) {
+        const ConvertedOutput converted =
+            convertedOutput(inputPath, context.setting.formatId, context.outputFolder);
+        wanted = PathWin(converted.path);
+        if (converted.state == ConvertedState::UpToDate) {
+            outcome.status = FileStatus::UpToDate;
+            outcome.outputPath = converted.path;
+            finish(context, outcome);
+            return outcome;
+        }
+        replace = converted.state == ConvertedState::Stale;
+    }
+
     const PathWin input(inputPath);
     if (!input.usable() || !input.exists() || input.isFolder()) {
         finish(context, outcome);
@@ -163,22 +180,6 @@ FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& 
         outcome.reason = "not a regular file but " + std::string(kind);
         finish(context, outcome);
         return outcome;
-    }
-
-    // Update mode decides before the probe: a mirror that is up to date
-    // costs one stat per file.
-    PathWin wanted(wantedOutputPath(inputPath, context.setting.formatId, context.outputFolder));
-    bool replace = false;
-    if (context.skipConverted) {
-        wanted = PathWin(convertedOutputPath(inputPath, context.setting.formatId, context.outputFolder));
-        const ConvertedState state = convertedState(inputPath, wanted.fullPath().view());
-        if (state == ConvertedState::UpToDate) {
-            outcome.status = FileStatus::UpToDate;
-            outcome.outputPath = std::u16string(wanted.fullPath().view());
-            finish(context, outcome);
-            return outcome;
-        }
-        replace = state == ConvertedState::Stale;
     }
 
     const s::video::VideoInfo media = context.probe ? context.probe(inputPath) : s::video::VideoInfo{};
@@ -445,10 +446,8 @@ std::vector<PlannedInput> ConversionRunner::walk(const std::vector<std::u16strin
     };
     if (output.skipConverted) {
         options.isUpToDate = [formatId](const std::string& path, const std::string& outputFolder) {
-            const std::u16string input = platform::toUtf16(path);
-            return convertedState(input,
-                                  convertedOutputPath(input, formatId, platform::toUtf16(outputFolder))) ==
-                   ConvertedState::UpToDate;
+            return convertedOutput(platform::toUtf16(path), formatId, platform::toUtf16(outputFolder))
+                       .state == ConvertedState::UpToDate;
         };
     }
     const std::string root = platform::toUtf8(output.folder);

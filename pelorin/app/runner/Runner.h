@@ -154,13 +154,17 @@ enum class ConvertedState {
     UpToDate, // the output is at least as new as the input
     Stale,    // the output is older: convert and replace it
 };
-// The output's own name of an input in update mode: the wanted path, or,
-// when that is the input itself (a file converted to its own format beside
-// it), the first numbered name, as a normal run would take it.
-std::u16string convertedOutputPath(std::u16string_view inputPath, std::int32_t formatId,
-                                   std::u16string_view outputFolder = {});
-// Only a regular file that is not the input can be an output.
-ConvertedState convertedState(std::u16string_view inputPath, std::u16string_view outputPath);
+// The output's own name of an input in update mode and where the input
+// stands: the wanted path, or, when that is the input itself (a file
+// converted to its own format beside it), the first numbered name, as a
+// normal run would take it. Only a regular file that is not the input can
+// be an output, and only a regular file has one. Two or three stats.
+struct ConvertedOutput {
+    ConvertedState state = ConvertedState::Missing;
+    std::u16string path;
+};
+ConvertedOutput convertedOutput(std::u16string_view inputPath, std::int32_t formatId,
+                                std::u16string_view outputFolder = {});
 
 // The output's path before any number is added: the input's title with the
 // format's extension, in outputFolder or, when that is empty, beside the
