@@ -306,5 +306,46 @@ TEST_F(TempFolder, StoredKeepTagsIsTheDefaultOfSettings) {
     platform::registry::closeHives();
 }
 
+// With --settings the window's output folder and update mode are the
+// defaults; -o and -u still say otherwise; without --settings the store is
+// not read.
+TEST_F(TempFolder, StoredOutputFolderAndUpdateModeAreTheDefaultsOfSettings) {
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string restore = previous ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    platform::registry::closeHives();
+    {
+        s::lang::Localizer localizer;
+        localizer.loadBuiltIn();
+        s::reg::MappedData data(s::reg::win::Root::CurrentUser, s::app::settingsKeyPath(localizer).view());
+        const s::app::AppWindow window(data, s::app::kMainWindowName);
+        data.setString(window.sectionPath(u"View").view(), u"OutputFolder", u"/media/card/Music");
+        data.setBool(window.sectionPath(u"View").view(), u"SkipConverted", true);
+    }
+    const auto outputFor = [](std::vector<std::string> arguments) {
+        const CliParseResult parsed = parseCliArguments(arguments);
+        EXPECT_TRUE(parsed.ok) << parsed.error;
+        return storedOutputFor(parsed.options);
+    };
+    const StoredOutput stored = outputFor({"--settings", "a.wav"});
+    EXPECT_EQ(stored.outputFolder, "/media/card/Music");
+    EXPECT_TRUE(stored.folderIsStored);
+    EXPECT_TRUE(stored.update);
+    const StoredOutput given = outputFor({"--settings", "-o", "out", "a.wav"});
+    EXPECT_EQ(given.outputFolder, "out");
+    EXPECT_FALSE(given.folderIsStored);
+    const StoredOutput none = outputFor({"a.wav"});
+    EXPECT_EQ(none.outputFolder, "");
+    EXPECT_FALSE(none.update);
+    EXPECT_TRUE(outputFor({"-u", "a.wav"}).update);
+    EXPECT_TRUE(outputFor({"--update", "a.wav"}).update);
+
+    if (previous)
+        ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    platform::registry::closeHives();
+}
+
 } // namespace
 } // namespace pelorin::cli
