@@ -247,7 +247,13 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
                              "(install the package libopencore-amrnb0)\n");
     std::vector<std::u16string> paths;
     std::vector<std::u16string> outputFolders;
+    std::size_t upToDate = 0;
     for (const PlannedInput& file : plan->inputs) {
+        // The walk found these done; they need no second look.
+        if (file.upToDate) {
+            ++upToDate;
+            continue;
+        }
         paths.push_back(absoluteInput(file.path));
         outputFolders.push_back(platform::toUtf16(file.outputFolder));
     }
@@ -265,7 +271,10 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
     const fs::path reportPage = s::app::LocalPages::ofRunningProgram().page(s::app::kReportPage);
     // The failure message in the language the window would show it in.
     const CliTexts texts(options.useStoredSettings);
-    TerminalSink sink(display, paths.size(), platform::toUtf16(reportPage.string()), stdout, stderr, &texts);
+    TerminalSink sink(display, paths.size() + upToDate, platform::toUtf16(reportPage.string()), stdout,
+                      stderr, &texts);
+    for (std::size_t i = 0; i < upToDate; ++i)
+        sink.fileFinished(mp3conv::FileOutcome{mp3conv::FileStatus::UpToDate});
     catchInterrupts();
 
     const unsigned jobs = mp3conv::effectiveJobCount(options.jobs);
@@ -291,11 +300,12 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
                                   tags, outputFolders, choice);
     }
 
-    if (!options.quiet && !g_interrupted && (paths.size() + plan->skipped > 1 || stored.update))
+    if (!options.quiet && !g_interrupted && (paths.size() + upToDate + plan->skipped > 1 || stored.update))
         std::fprintf(stderr, "pelorin-cli: %s\n", sink.summary(plan->skipped).c_str());
     if (g_interrupted)
         return ExitInterrupted;
-    const bool allConverted = sink.unfinished() == 0 && sink.converted() + sink.upToDate() == paths.size();
+    const bool allConverted =
+        sink.unfinished() == 0 && sink.converted() + sink.upToDate() == paths.size() + upToDate;
     return allConverted && !plan->unreadableFolder ? ExitOk : ExitSomeFileFailed;
 }
 

@@ -100,7 +100,7 @@ private:
             skip("skipped (no audio): " + shown);
             return;
         }
-        m_plan.inputs.push_back({shown, outputFolder});
+        m_plan.inputs.push_back({shown, outputFolder, upToDate});
         if (m_options.found)
             m_options.found(m_plan.inputs.size());
     }

@@ -21,6 +21,9 @@ struct PlannedInput {
     // between a folder argument and the file; empty (no output folder):
     // beside the input.
     std::string outputFolder;
+    // The walk found its output up to date (WalkOptions::isUpToDate): there
+    // is nothing to convert.
+    bool upToDate = false;
 };
 
 struct InputPlan {

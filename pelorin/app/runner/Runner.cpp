@@ -483,6 +483,13 @@ void ConversionRunner::run() {
         }
         for (std::size_t i = 0; i < inputs.size() && !cancelRequested(); ++i) {
             m_currentIndex.store(static_cast<std::int32_t>(i + 1), std::memory_order_relaxed);
+            if (inputs[i].upToDate) {
+                FileOutcome outcome;
+                outcome.status = FileStatus::UpToDate;
+                outcome.inputPath = platform::toUtf16(inputs[i].path);
+                finish(context, outcome);
+                continue;
+            }
             context.outputFolder = platform::toUtf16(inputs[i].outputFolder);
             convertFile(platform::toUtf16(inputs[i].path), context, m_reportText);
         }
