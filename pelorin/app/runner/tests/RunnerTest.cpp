@@ -584,6 +584,14 @@ TEST_F(WindowDropTest, OutputFolderCases) {
                 ElementsAre("failed: the output folder '" + gone + "' does not exist"));
     EXPECT_FALSE(fs::exists(path("card")));
     sink.outcomes.clear();
+    fs::create_directories(path("full"));
+    touch("full/Album", "a file where the folder would go");
+    const std::vector<std::string> blocked = dropAll({path("in/Album")}, {path16("full"), false});
+    ASSERT_FALSE(blocked.empty());
+    EXPECT_THAT(blocked[0],
+                StartsWith("failed: cannot create the output folder '" + path("full/Album") + "': "));
+    EXPECT_EQ(readFile(path("full/Album")), "a file where the folder would go");
+    sink.outcomes.clear();
     if (::geteuid() != 0) {
         fs::create_directories(path("locked"));
         fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
