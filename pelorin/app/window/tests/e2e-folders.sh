@@ -41,13 +41,30 @@ sleep 0.5
 
 # View, then "Save to Folder..." (the second item from the bottom), then the
 # folder typed into the chooser.
-xdotool mousemove --window "$WID" 12 10 click 1
-sleep 0.5
-xdotool key Up Up Return
-sleep 1
-xdotool type --delay 10 "$WORK/out/Phone"
-xdotool key Return
-sleep 0.5
+# The chooser is titled after the item, without its dots.
+chooser() { xdotool search --onlyvisible --name "^Save to Folder$" 2>/dev/null | head -1; }
+DIALOG=
+for attempt in 1 2 3; do
+    xdotool mousemove --window "$WID" 12 10 click 1
+    sleep 0.5
+    xdotool key Up Up Return
+    for _ in $(seq 1 100); do
+        DIALOG=$(chooser)
+        [ -n "$DIALOG" ] && break
+        sleep 0.1
+    done
+    [ -n "$DIALOG" ] && break
+    xdotool key Escape
+done
+[ -n "$DIALOG" ] || fail "the folder chooser did not open"
+sleep 0.3
+xdotool type --window "$DIALOG" --delay 10 "$WORK/out/Phone"
+xdotool key --window "$DIALOG" Return
+for _ in $(seq 1 100); do
+    [ -z "$(chooser)" ] && break
+    sleep 0.1
+done
+[ -n "$(chooser)" ] && fail "the folder chooser stayed open"
 
 timeout 10 "$PELORIN" "$WORK/in/My Album" || fail "the hand-over of a folder failed"
 for _ in $(seq 1 200); do
