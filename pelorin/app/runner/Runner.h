@@ -278,7 +278,7 @@ private:
     IStatusSink& m_sink;
     TranscodeFunction m_transcode;
     ProbeFunction m_probe;
-    mutable std::mutex m_queueLock; // guards m_queue, m_setting and m_busy
+    mutable std::mutex m_queueLock; // guards the queue, the batch's choices and m_busy
     s::str::StrArray m_queue;
     bool m_busy = false;
     std::atomic<std::uint8_t> m_cancelRequested = 0;
