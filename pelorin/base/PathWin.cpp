@@ -59,19 +59,6 @@ int createExclusive(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
-// Renames without replacing an existing target; file systems that cannot do
-// that atomically fall back to link + unlink, which cannot replace either.
-bool renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 bool copyAll(int in, int out) {
     for (;;) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
@@ -140,7 +127,7 @@ bool copyFile(const std::string& from, const std::string& to, Overwrite overwrit
     ::close(in);
     if (ok)
         ok = overwrite == Overwrite::Yes ? ::rename(temporary.c_str(), to.c_str()) == 0
-                                         : renameNoReplace(temporary, to);
+                                         : renameNoReplace(temporary, to) == 0;
     if (!ok)
         ::unlink(temporary.c_str());
     return ok;
@@ -366,7 +353,7 @@ bool PathWin::moveTo(std::u16string_view target, Overwrite overwrite) const {
     if (!m_usable || !to.m_usable)
         return false;
     bool ok = overwrite == Overwrite::Yes ? ::rename(m_system.c_str(), to.m_system.c_str()) == 0
-                                          : renameNoReplace(m_system, to.m_system);
+                                          : renameNoReplace(m_system, to.m_system) == 0;
     if (!ok && errno == EXDEV && isFile()) {
         // Another file system: the original goes only once its copy is whole.
         ok = copyFile(m_system, to.m_system, overwrite) && ::unlink(m_system.c_str()) == 0;
@@ -415,7 +402,7 @@ bool PathWin::recycle() const {
         }
         const bool written = ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
         ::close(fd);
-        if (written && renameNoReplace(m_system, trash + "/files/" + name)) {
+        if (written && renameNoReplace(m_system, trash + "/files/" + name) == 0) {
             notifyShell(m_system);
             return true;
         }
@@ -533,6 +520,23 @@ str::StrBuffer& appendSizeText(str::StrBuffer& out, std::uint64_t bytes) {
         out.append(u'.').append(static_cast<char16_t>(u'0' + fraction / 10));
     }
     return out.append(kUnits[unit]);
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 } // namespace s::file::win

@@ -151,6 +151,12 @@ private:
 // truncated, as file managers show sizes.
 str::StrBuffer& appendSizeText(str::StrBuffer& out, std::uint64_t bytes);
 
+// Renames from to to (system paths) unless to exists: 0, or the errno
+// (EEXIST when to is taken). File systems without an exclusive rename get a
+// hard link, which cannot replace either; those without links either (FAT)
+// get a check just before the rename, as good as they allow.
+int renameNoReplace(const std::string& from, const std::string& to);
+
 } // namespace s::file::win
 
 namespace s::file {

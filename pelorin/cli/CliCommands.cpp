@@ -110,12 +110,8 @@ std::optional<InputPlan> planFor(const CliOptions& options, const StoredOutput& 
     // The runner's own probe, so that a file taken here is taken there.
     const mp3conv::ProbeFunction probe = mp3conv::defaultProber();
     mp3conv::WalkOptions walk;
-    if (output.update) {
-        walk.isUpToDate = [formatId](const std::string& path, const std::string& outputFolder) {
-            return mp3conv::convertedOutput(absoluteInput(path), formatId, platform::toUtf16(outputFolder))
-                       .state == mp3conv::ConvertedState::UpToDate;
-        };
-    }
+    if (output.update)
+        walk.isUpToDate = mp3conv::upToDateTest(formatId);
     InputPlan plan = planInputs(
         options.files, options.recursive, output.outputFolder,
         [&](const std::string& path) { return probe(platform::toUtf16(path)).hasAudio; }, walk);

@@ -200,18 +200,32 @@ std::expected<mp3conv::Setting, std::string> settingFor(const CliOptions& option
     return setting;
 }
 
+namespace {
+
+// The window's View values where it keeps them, read without writing.
+struct StoredView {
+    s::lang::Localizer localizer;
+    s::reg::MappedData store{s::reg::win::Root::CurrentUser, keyPath().view()};
+    s::str::StrBuffer view = s::app::AppWindow(store, s::app::kMainWindowName).sectionPath(u"View");
+
+private:
+    // The key is named in the pack's words: the pack is read first.
+    s::str::StrBuffer keyPath() {
+        localizer.loadBuiltIn();
+        return s::app::settingsKeyPath(localizer);
+    }
+};
+
+} // namespace
+
 pelorin::ffmpeg::TagHandling tagHandlingFor(const CliOptions& options) {
     using pelorin::ffmpeg::TagHandling;
     if (options.noTags)
         return TagHandling::AsCommandLine;
     if (!options.useStoredSettings)
         return TagHandling::KeepTagsAndCover;
-    // Read where the window keeps its other view values, writing nothing.
-    s::lang::Localizer localizer;
-    localizer.loadBuiltIn();
-    s::reg::MappedData store(s::reg::win::Root::CurrentUser, s::app::settingsKeyPath(localizer).view());
-    const s::app::AppWindow window(store, s::app::kMainWindowName);
-    const bool keep = store.getS32(window.sectionPath(u"View").view(), u"KeepTags", 1) != 0;
+    StoredView stored;
+    const bool keep = stored.store.getS32(stored.view.view(), u"KeepTags", 1) != 0;
     return keep ? TagHandling::KeepTagsAndCover : TagHandling::AsCommandLine;
 }
 
@@ -221,18 +235,14 @@ StoredOutput storedOutputFor(const CliOptions& options) {
     stored.update = options.update;
     if (!options.useStoredSettings)
         return stored;
-    s::lang::Localizer localizer;
-    localizer.loadBuiltIn();
-    s::reg::MappedData store(s::reg::win::Root::CurrentUser, s::app::settingsKeyPath(localizer).view());
-    const s::app::AppWindow window(store, s::app::kMainWindowName);
-    const s::str::StrBuffer view = window.sectionPath(u"View");
+    StoredView window;
     if (options.outputFolder.empty()) {
         s::str::StrBuffer folder;
-        store.getString(folder, view.view(), u"OutputFolder", u"");
+        window.store.getString(folder, window.view.view(), u"OutputFolder", u"");
         stored.outputFolder = platform::toUtf8(folder.view());
         stored.folderIsStored = !stored.outputFolder.empty();
     }
-    stored.update = options.update || store.getS32(view.view(), u"SkipConverted", 0) != 0;
+    stored.update = options.update || window.store.getS32(window.view.view(), u"SkipConverted", 0) != 0;
     return stored;
 }
 

@@ -80,26 +80,6 @@ int syncFile(const std::string& path) {
     return 0;
 }
 
-// Names from to to unless to exists. Some file systems know no exclusive
-// rename; a hard link is exclusive too, and a file system without either
-// (FAT) gets the check before the rename, as good as it allows.
-int renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return errno;
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0)
-        return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 std::optional<pid_t> ownerOf(std::string_view name) {
     if (!isPendingOutputName(name))
         return std::nullopt;
@@ -199,7 +179,7 @@ std::expected<PathWin, std::string> PendingOutput::commit(const PathWin& wanted,
         error = ::rename(from.c_str(), target.systemPath().c_str()) == 0 ? 0 : errno;
     } else {
         for (std::int64_t n = 1;; ++n) {
-            error = renameNoReplace(from, target.systemPath());
+            error = s::file::win::renameNoReplace(from, target.systemPath());
             if (error != EEXIST)
                 break;
             target = wanted.numbered(n);

@@ -147,6 +147,13 @@ ConvertedOutput convertedOutput(std::u16string_view inputPath, std::int32_t form
     return found;
 }
 
+std::function<bool(const std::string&, const std::string&)> upToDateTest(std::int32_t formatId) {
+    return [formatId](const std::string& path, const std::string& outputFolder) {
+        return convertedOutput(platform::toUtf16(path), formatId, platform::toUtf16(outputFolder)).state ==
+               ConvertedState::UpToDate;
+    };
+}
+
 FileOutcome convertFile(std::u16string_view inputPath, const ConversionContext& context,
                         StrBuffer& reportText) {
     FileOutcome outcome;
@@ -444,12 +451,8 @@ std::vector<PlannedInput> ConversionRunner::walk(const std::vector<std::u16strin
             m_sink.filesFound(count);
         }
     };
-    if (output.skipConverted) {
-        options.isUpToDate = [formatId](const std::string& path, const std::string& outputFolder) {
-            return convertedOutput(platform::toUtf16(path), formatId, platform::toUtf16(outputFolder))
-                       .state == ConvertedState::UpToDate;
-        };
-    }
+    if (output.skipConverted)
+        options.isUpToDate = upToDateTest(formatId);
     const std::string root = platform::toUtf8(output.folder);
     InputPlan plan = planInputs(
         arguments, true, root,

@@ -165,6 +165,10 @@ struct ConvertedOutput {
 };
 ConvertedOutput convertedOutput(std::u16string_view inputPath, std::int32_t formatId,
                                 std::u16string_view outputFolder = {});
+// The walk's test for update mode (WalkOptions::isUpToDate): whether a found
+// file's output is up to date, by convertedOutput.
+std::function<bool(const std::string& path, const std::string& outputFolder)>
+upToDateTest(std::int32_t formatId);
 
 // The output's path before any number is added: the input's title with the
 // format's extension, in outputFolder or, when that is empty, beside the

@@ -59,6 +59,14 @@ protected:
 
     std::string media(const std::string& name) const { return (m_root / "media" / name).string(); }
     fs::path folder() const { return m_root / "media"; }
+    // Waits (30 s at most) until 1.mp3 is done and the next output is being
+    // written.
+    void waitForTheSecondOutput() const {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline &&
+               !(fs::exists(media("1.mp3")) && unfinishedOutputs() == 1))
+            std::this_thread::sleep_for(10ms);
+    }
     // Outputs being written: hidden files with data in them.
     int unfinishedOutputs() const {
         int count = 0;
@@ -193,10 +201,7 @@ TEST_F(CliEndToEnd, InterruptDuringTheSecondOfThreeFiles) {
     ASSERT_GT(pid, 0);
     // The second output is written under a hidden name once the first file
     // is done; wait until the second conversion has written into it.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline &&
-           !(fs::exists(media("1.mp3")) && unfinishedOutputs() == 1))
-        std::this_thread::sleep_for(10ms);
+    waitForTheSecondOutput();
     ::kill(pid, SIGINT);
     const RunResult result = testing::finishCli(logs, pid);
 
@@ -235,10 +240,7 @@ TEST_F(CliEndToEnd, AKilledRunLeavesNothingAnUpdateRunCouldTakeForDone) {
     const std::string logs = (m_root / "logs").string();
     const pid_t pid = testing::startCli(logs, {"-f", "mp3", first, second});
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline &&
-           !(fs::exists(media("1.mp3")) && unfinishedOutputs() == 1))
-        std::this_thread::sleep_for(10ms);
+    waitForTheSecondOutput();
     ::kill(pid, SIGKILL);
     testing::finishCli(logs, pid);
     EXPECT_FALSE(fs::exists(media("2.mp3")));
