@@ -158,7 +158,8 @@ void fillContainer(const FFmpegFunctionTable& fn, const AVFormatContext& format,
     info.formatName = text(format.iformat->name);
     info.formatLongName = text(format.iformat->long_name);
     info.duration = format.duration;
-    info.fileSize = format.pb ? fn.avio_size(format.pb) : -1;
+    if (const std::int64_t size = format.pb ? fn.avio_size(format.pb) : -1; size >= 0)
+        info.fileSize = size;
     info.bitRate = format.bit_rate;
     // The average over the whole file, which FFmpeg's own figure (taken from
     // headers or the first packets) is not.
@@ -181,6 +182,10 @@ VideoInfo probe(const std::string& nativePath, std::u16string displayPath) {
     info.exists = true;
     info.fileName = fileNameOf(displayPath);
     info.filePath = std::move(displayPath);
+    // The size is the file's, known whether or not FFmpeg can read it: a
+    // report on a file that failed says how large it is.
+    if (S_ISREG(status.st_mode))
+        info.fileSize = status.st_size;
 
     // Reading a pipe or a device would block or never end.
     if (!S_ISREG(status.st_mode) || !isFFmpegBound())

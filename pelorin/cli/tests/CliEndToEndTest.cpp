@@ -178,7 +178,7 @@ TEST_F(CliEndToEnd, TwoFailuresLeaveTwoReportsWithTheCommandThatRan) {
     const std::string report = readFile(media("_error.txt"));
     EXPECT_THAT(report,
                 StartsWith("[Input Path]: " + first + "\r\n[Output Path]: " + media("x.mp3") +
-                           "\r\n \r\n[Video Info]:\r\nFile Name: x.avi\r\nFile Size (Bytes): 0\r\n \r\n"
+                           "\r\n \r\n[Video Info]:\r\nFile Name: x.avi\r\nFile Size (Bytes): 20\r\n \r\n"
                            "[Format]\r\n"));
     // The command that ran wrote to the output's unfinished file, where the
     // dry run names the output.

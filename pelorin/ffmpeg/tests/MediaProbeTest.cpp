@@ -214,7 +214,7 @@ Number of Streams: 0
         ReportCase{"TextFile",
                    [](MediaFixtures& f) { return f.writeFile("notes.avi", "Not a video, just notes.\n"); },
                    R"(File Name: notes.avi
-File Size (Bytes): 0
+File Size (Bytes): 25
  
 [Format]
 Format (Short Name): 
