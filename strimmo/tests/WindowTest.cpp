@@ -3,6 +3,7 @@
 #include "strimmo/tests/TestFiles.h"
 #include "strimmo/window/TForm1.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace strimmo {
 namespace {
@@ -29,10 +31,14 @@ public:
         return platform::MessageAnswer::Ok;
     }
     bool askYesCancel(const std::string&) override { return false; }
-    std::optional<std::string> browseFolder() override { return chosen; }
+    std::optional<std::string> browseFolder(const std::string& current) override {
+        browsedFrom.push_back(current);
+        return chosen;
+    }
 
     std::vector<test::RecordedMessage> shown;
     std::optional<std::string> chosen;
+    std::vector<std::string> browsedFrom;
 };
 
 class FakeShell : public vcl::Shell {
@@ -255,6 +261,37 @@ TEST_F(WindowTest, BrowseAppendsTheSeparatorAndLinksOpenTheHelpPage) {
     EXPECT_EQ(shell.opened,
               (std::vector<std::string>{programDir / "readme.html", programDir / "readme.html"}));
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(WindowTest, BrowseStartsAtTheTypedFolderAndAnotherFolderClearsTheOldResults) {
+    runOverFiles();
+    ASSERT_EQ(form.FileList->rowCount(), 5);
+    form.directory->setText(QString::fromStdString(dir.path()));
+    dialogs.chosen = dir.path() + "/";
+    form.BitBtn1->click();
+    EXPECT_EQ(dialogs.browsedFrom, (std::vector<std::string>{dir.path()}));
+    // The same folder again: its results stay.
+    EXPECT_EQ(form.FileList->rowCount(), 5);
+
+    dialogs.chosen = "/srv/music";
+    form.BitBtn1->click();
+    EXPECT_EQ(form.FileList->rowCount(), 0);
+    EXPECT_EQ(form.filesfound->text(), QStringLiteral("0"));
+    EXPECT_EQ(form.M3Ufound->text(), QStringLiteral("-"));
+}
+
+TEST_F(WindowTest, EveryMnemonicIsTakenOnce) {
+    std::map<QChar, QString> taken;
+    for (const QAbstractButton* button : form.findChildren<QAbstractButton*>()) {
+        const QString caption = button->text();
+        const qsizetype amp = caption.indexOf(u'&');
+        if (amp < 0 || amp + 1 >= caption.size())
+            continue;
+        const QChar key = caption.at(amp + 1).toUpper();
+        EXPECT_FALSE(taken.contains(key)) << caption.toStdString() << " and " << taken[key].toStdString();
+        taken[key] = caption;
+    }
+    EXPECT_GE(taken.size(), 10u);
 }
 
 TEST_F(WindowTest, OptionsFollowTheCheckBoxesAndAreStoredOnClose) {

@@ -140,7 +140,7 @@ void TForm1::createControls() {
     ignoreattributes = makeCheckBox(GroupBox2, "忽略文件属性(&I)", 12, 16, 113, 17);
     ignoreattributes->setToolTip(text("如果你希望忽略 '只读' 属性"));
     modonly = makeCheckBox(GroupBox2, "列出已修改文件(&L)", 160, 16, 121, 17);
-    msgwhenfinished = makeCheckBox(GroupBox2, "完成后弹出消息框(&P)", 12, 33, 173, 17);
+    msgwhenfinished = makeCheckBox(GroupBox2, "完成后弹出消息框(&F)", 12, 33, 173, 17);
     msgwhenfinished->setToolTip(text("完成后弹出消息框"));
 
     for (QCheckBox* box :
@@ -248,11 +248,21 @@ void TForm1::directoryKeyPress() {
 }
 
 void TForm1::BitBtn1Click() {
-    if (auto chosen = m_dialogs.browseFolder()) {
+    // The chooser opens where the typed folder is.
+    if (auto chosen = m_dialogs.browseFolder(vcl::toLocal(directory->text()))) {
         if (chosen->empty() || chosen->back() != '/')
             *chosen += '/';
+        const auto folderOf = [](std::string path) {
+            while (path.size() > 1 && path.back() == '/')
+                path.pop_back();
+            return path;
+        };
+        const bool another = folderOf(*chosen) != folderOf(m_logic.directory());
         directory->setText(vcl::fromLocal(*chosen));
         m_logic.setDirectory(*chosen);
+        // The list and the counts told of the old folder.
+        if (another && !m_logic.running())
+            m_logic.CleanUp();
     }
 }
 

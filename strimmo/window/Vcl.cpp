@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -90,9 +92,10 @@ bool QtDialogs::askYesCancel(const std::string& text) {
                      QMessageBox::Yes | QMessageBox::Cancel) == platform::MessageAnswer::Yes;
 }
 
-std::optional<std::string> QtDialogs::browseFolder() {
+std::optional<std::string> QtDialogs::browseFolder(const std::string& current) {
     TBrowseFolder dialog(m_owner, QString::fromUtf8("选择移除 ID3 的文件夹"));
-    dialog.preselect(m_lastFolder);
+    const QString typed = fromLocal(current);
+    dialog.preselect(!typed.isEmpty() && QFileInfo(typed).isDir() ? QDir::cleanPath(typed) : m_lastFolder);
     if (const QWidget* front = QApplication::activeWindow() ? QApplication::activeWindow() : m_owner) {
         const QRect frame = front->frameGeometry();
         dialog.adjustSize();

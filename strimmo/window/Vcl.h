@@ -57,7 +57,8 @@ public:
     // A warning with Yes and Cancel; true for Yes.
     virtual bool askYesCancel(const std::string& text) = 0;
     // The folder-browse dialog; nothing when cancelled.
-    virtual std::optional<std::string> browseFolder() = 0;
+    // Opens on current when it is a folder, else on the last folder chosen.
+    virtual std::optional<std::string> browseFolder(const std::string& current) = 0;
 };
 
 class QtDialogs final : public Dialogs {
@@ -67,7 +68,7 @@ public:
 
     platform::MessageAnswer show(const platform::MessageRequest& request) override;
     bool askYesCancel(const std::string& text) override;
-    std::optional<std::string> browseFolder() override;
+    std::optional<std::string> browseFolder(const std::string& current) override;
 
 private:
     QWidget* m_owner;
