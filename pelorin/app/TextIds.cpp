@@ -44,10 +44,14 @@ constexpr std::int32_t kProgramTextIds[] = {
     kDropBoxCaption,
     kDropBoxText,
     kDropBoxFileTypes,
+    kOpenFiles,
+    kAudioAndVideoFiles,
+    kAllFiles,
     kConvertToLabel,
     kAdvancedOptions,
     kMinimize,
     kCancel,
+    kProgressName,
     kConversionFailed,
     kInputFile,
     kOutputFile,
@@ -65,44 +69,6 @@ constexpr std::int32_t kPageTextIds[] = {
     kMoreSoftwareAddress, kTranslatorsAddress,  kDonationAddress,
 };
 
-constexpr std::int32_t kEssentialTextIds[] = {
-    kViewMenu,
-    kViewKeepOnTop,
-    kViewRightClickTransform,
-    kViewEasyDrag,
-    kViewCloseByWheelClick,
-    kViewSaveBeside,
-    kViewSaveToFolder,
-    kViewSkipConverted,
-    kLanguageMenu,
-    kLanguageTranslate,
-    kAboutMenu,
-    kAboutVersionInformation,
-    kAboutSoftwarePage,
-    kAboutTellDevelopers,
-    kMoreSoftware,
-    kStatusReady,
-    kStatusDone,
-    kKeepOnTopCheckBox,
-    kDropBoxCaption,
-    kDropBoxText,
-    kDropBoxFileTypes,
-    kConvertToLabel,
-    kAdvancedOptions,
-    kMinimize,
-    kCancel,
-    kConversionFailed,
-    kInputFile,
-    kOutputFile,
-    kError,
-    kContactDevelopers,
-    kSorry,
-    kInputNotSupported,
-    kUnknownError,
-    kSendErrorFile,
-    kContactLine,
-};
-
 } // namespace
 
 std::span<const std::int32_t> programTextIds() {
@@ -111,10 +77,6 @@ std::span<const std::int32_t> programTextIds() {
 
 std::span<const std::int32_t> pageTextIds() {
     return kPageTextIds;
-}
-
-std::span<const std::int32_t> essentialTextIds() {
-    return kEssentialTextIds;
 }
 
 } // namespace s::lang::text_id

@@ -60,10 +60,16 @@ inline constexpr std::int32_t kKeepOnTopCheckBox = 1000000;
 inline constexpr std::int32_t kDropBoxCaption = 1001000;
 inline constexpr std::int32_t kDropBoxText = 1002000;
 inline constexpr std::int32_t kDropBoxFileTypes = 1003000;
+// The file chooser a keyboard user opens from the drop box, and its filters.
+inline constexpr std::int32_t kOpenFiles = 1001100;
+inline constexpr std::int32_t kAudioAndVideoFiles = 1001110;
+inline constexpr std::int32_t kAllFiles = 1001120;
 inline constexpr std::int32_t kConvertToLabel = 1004000;
 inline constexpr std::int32_t kAdvancedOptions = 1005000;
 inline constexpr std::int32_t kMinimize = 1006000;
 inline constexpr std::int32_t kCancel = 1006050;
+// The progress bar's name for screen readers.
+inline constexpr std::int32_t kProgressName = 1006060;
 
 // The failure message and report
 inline constexpr std::int32_t kConversionFailed = 3001000;
@@ -82,10 +88,5 @@ std::span<const std::int32_t> programTextIds();
 
 // The ids above whose texts name a shipped page.
 std::span<const std::int32_t> pageTextIds();
-
-// The ids above that every language of the pack translates, not only the
-// four complete ones: the menus, the main window, the status texts and the
-// failure message.
-std::span<const std::int32_t> essentialTextIds();
 
 } // namespace s::lang::text_id

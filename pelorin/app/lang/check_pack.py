@@ -18,24 +18,39 @@ import xml.etree.ElementTree as ET
 from collections import Counter
 from pathlib import Path
 
-# Languages that translate every entry; every other language is marked "(Partial)".
-COMPLETE = ("eng", "ita", "jpn", "kor")
 LANGUAGE_COUNT = 27
 
-# What every partial language must translate itself.
-MENUS = [609000, 609100, 609200, 609300, 609350,          # View
-         609410, 609420, 609430,
-         700000, 700001,                                  # Language
-         701000, 701100, 701200, 701300, 107000]          # About
-MAIN_WINDOW = [1000000, 1001000, 1002000, 1003000, 1004000, 1005000, 1006000, 1006050]
-STATUS = [609450, 609460]
-FAILURE = [3001000, 3002000, 3003000, 3004000, 3005000, 3006000, 3007000,
-           3008000, 3008001, 3008002]
-REQUIRED_OF_PARTIAL = MENUS + MAIN_WINDOW + STATUS + FAILURE
+# Texts that a language may leave as they are in English: what its own
+# software shows too (a bare bit rate, a word the language took over).
+# Reviewed language by language; anything else the same as English is an
+# untranslated text.
+SAME_AS_ENGLISH_ANYWHERE = {1201000, 1202000, 1204000, 1206000, 1207000, 1208000}
+SAME_AS_ENGLISH = {
+    "ita": {400010, 400080, 1380000, 1402000},   # Versione is longer than the row; URL; Volume; Stereo
+    "jpn": {400080, 1300800},                    # URL; Japanese groups digits as English does
+    "kor": {400080, 1300800},
+    "zhs": {1300800},
+    "zht": {1300800},
+    "deu": {400010, 1402000},                    # Version; Stereo
+    "nld": {1380000, 1402000},                   # Volume; Stereo
+    "dan": {400010, 1402000},
+    "swe": {400010, 1402000},
+    "ron": {400010, 1402000},
+    "fra": {400010},
+    "bra": {1380000},
+    "spa": {3004000},                            # Error
+    "tur": {1402000},
+    "vec": {400010, 1380000, 1402000},
+}
+# Entries that name a shipped page, the product or its version: the same in
+# every language by design.
+SAME_EVERYWHERE = {101000, 102000, 103000, 108000, 108500, 300000, 500000, 500010, 500020, 500100}
 
-# Danish keeps "Keep on Top" of the View menu in English on purpose: the
-# localisation tests use it to see the English fallback at work.
-KNOWN_GAPS = {("dan", 609100)}
+# Languages whose own digits and unit words replace "Hz", "kbps" and "ch".
+NATIVE_UNITS = {
+    "ara": {"Hz": "هرتز", "kbps": "كيلوبت/ث", "ch": "قناة"},
+    "per": {"Hz": "هرتز", "kbps": "کیلوبیت بر ثانیه", "ch": "کانال"},
+}
 
 # Venetian texts carry "ƚ" (U+019A); the loader turns it into "ł" where needed,
 # so a ready-made "ł" in the pack would bypass that choice.
@@ -48,7 +63,16 @@ NOT_DECODED_IN_ATTRIBUTES = {"&gt;", "&#160;"}
 # Tokens a translation must carry unchanged when the English text has them.
 TECHNICAL = re.compile(
     r"https?://\S+|[\w.+-]+@[\w.-]+|_error\.txt|Zelk|kbps|Hz|\[LE\]|\[BE\]|PCM"
-    r"|\d+(?:\.\d+)?ch\b|\.[A-Za-z0-9]{2,4}\b")
+    r"|\d+(?:\.\d+)?ch\b|(?<!\d)\.[A-Za-z0-9]{2,4}\b")
+
+
+def unit_of(token):
+    """The unit a technical token names, for languages that write units in words."""
+    if token in ("Hz", "kbps"):
+        return token
+    if re.fullmatch(r"\d+(?:\.\d+)?ch", token):
+        return "ch"
+    return None
 
 
 def lenient_text(raw):
@@ -232,11 +256,9 @@ def main():
             problems.append(f"language {tag!r} lacks its English or native name")
         if tag in tags:
             problems.append(f"language {tag!r} is declared twice")
-        partial = true_name.endswith(" (Partial)")
-        if partial == (tag in COMPLETE):
-            kind = "complete" if tag in COMPLETE else "partial"
-            problems.append(f"native name of {tag!r} ({true_name!r}) has the wrong "
-                            f"\"(Partial)\" mark for a {kind} language")
+        if "(Partial)" in true_name:
+            problems.append(f"native name of {tag!r} ({true_name!r}) is marked partial, "
+                            "but every language is complete")
         tags.append(tag)
     if len(tags) != LANGUAGE_COUNT:
         problems.append(f"{len(tags)} languages declared, expected {LANGUAGE_COUNT}")
@@ -300,30 +322,29 @@ def main():
                 problems.append(f"id {text_id}/{tag}: the leading line break differs from English")
             if text.endswith("&#160;") != eng_raw.endswith("&#160;"):
                 problems.append(f"id {text_id}/{tag}: the trailing space differs from English")
-            if sorted(re.findall(r"\d+", text)) != sorted(re.findall(r"\d+", eng_raw)):
+            # The same numbers, in whatever digits and grouping the language writes them.
+            def numbers(t):
+                return sorted(int(n) for n in re.findall(r"\d+", t.replace("&#160;", " ").replace("&#10;", " ")))
+            if numbers(text) != numbers(eng_raw):
                 problems.append(f"id {text_id}/{tag}: numbers differ from English")
             missing = set(TECHNICAL.findall(eng_raw)) - set(TECHNICAL.findall(text))
+            units = NATIVE_UNITS.get(tag, {})
+            missing = {t for t in missing if not (unit_of(t) in units and units[unit_of(t)] in text)}
             if missing:
                 problems.append(f"id {text_id}/{tag}: lost {sorted(missing)}")
+            if (lenient_text(text) == lenient_text(eng_raw) and text_id not in SAME_EVERYWHERE
+                    and text_id not in SAME_AS_ENGLISH_ANYWHERE
+                    and text_id not in SAME_AS_ENGLISH.get(tag, set())):
+                problems.append(f"id {text_id}/{tag}: the English text is left untranslated")
             if tag == "vec" and VENETIAN_SUBSTITUTE in text:
                 problems.append(f"id {text_id}/vec: write \u019a, not \u0142")
 
-    # Coverage.
+    # Coverage: every language has every text.
     all_ids = set(texts)
-    for tag in COMPLETE:
+    for tag in tags:
         missing = sorted(i for i in all_ids if tag not in texts[i])
         if missing:
-            problems.append(f"complete language {tag!r} lacks ids {missing}")
-    for tag in tags:
-        if tag in COMPLETE:
-            continue
-        missing = sorted(i for i in REQUIRED_OF_PARTIAL
-                         if (tag, i) not in KNOWN_GAPS and tag not in texts.get(i, {}))
-        if missing:
-            problems.append(f"partial language {tag!r} lacks required ids {missing}")
-    for i in REQUIRED_OF_PARTIAL:
-        if i not in all_ids:
-            problems.append(f"required id {i} is not in the pack")
+            problems.append(f"language {tag!r} lacks ids {missing}")
 
     for problem in problems:
         print(f"{path}: {problem}")

@@ -45,32 +45,30 @@ constexpr Language kLanguages[] = {
     {"ita", "Italian", "Italiano"},
     {"jpn", "Japanese", "日本語"},
     {"kor", "Korean", "한국어"},
-    {"ara", "Arabic", "عربي (Partial)"},
-    {"bel", "Belarusian", "Беларускі (Partial)"},
-    {"zhs", "Chinese_Simplified", "简体中文 (Partial)"},
-    {"zht", "Chinese_Traditional", "繁體中文 (Partial)"},
-    {"cze", "Czech", "Cestina (Partial)"},
-    {"dan", "Danish", "Dansk (Partial)"},
-    {"fra", "French", "Français (Partial)"},
-    {"deu", "German", "Deutsch (Partial)"},
-    {"hun", "Hungarian", "Magyar (Partial)"},
-    {"nld", "Dutch", "Nederlands (Partial)"},
+    {"ara", "Arabic", "العربية"},
+    {"bel", "Belarusian", "Беларуская"},
+    {"zhs", "Chinese_Simplified", "简体中文"},
+    {"zht", "Chinese_Traditional", "繁體中文"},
+    {"cze", "Czech", "Čeština"},
+    {"dan", "Danish", "Dansk"},
+    {"fra", "French", "Français"},
+    {"deu", "German", "Deutsch"},
+    {"hun", "Hungarian", "Magyar"},
+    {"nld", "Dutch", "Nederlands"},
     {"per", "Persian", ""},
-    {"pol", "Polish", "Polski (Partial)"},
-    {"bra", "Portuguese_Brazilian", "Portugus Brasileiro (Partial)"},
-    {"ron", "Romanian", "Română (Partial)"},
-    {"rus", "Russian", "Русский (Partial)"},
-    {"slk", "Slovak", "Slovensky (Partial)"},
-    {"srp", "Serbian", "Srpski (Partial)"},
-    {"spa", "Spanish", "Español (Partial)"},
-    {"swe", "Swedish", "Svenska (Partial)"},
-    {"tur", "Turkish", "Türkçe (Partial)"},
-    {"ukr", "Ukrainian", "Українська (Partial)"},
-    {"vie", "Vietnamese", "Việt Nam (Partial)"},
-    {"vec", "Venetian", "Vèneto (vec-to) (Partial)"},
+    {"pol", "Polish", "Polski"},
+    {"bra", "Portuguese_Brazilian", "Português Brasileiro"},
+    {"ron", "Romanian", "Română"},
+    {"rus", "Russian", "Русский"},
+    {"slk", "Slovak", "Slovenčina"},
+    {"srp", "Serbian", "Srpski"},
+    {"spa", "Spanish", "Español"},
+    {"swe", "Swedish", "Svenska"},
+    {"tur", "Turkish", "Türkçe"},
+    {"ukr", "Ukrainian", "Українська"},
+    {"vie", "Vietnamese", "Tiếng Việt"},
+    {"vec", "Venetian", "Vèneto"},
 };
-
-constexpr std::string_view kCompleteLanguages[] = {"eng", "ita", "jpn", "kor"};
 
 // The ids of every language-pack text the converter shows, with the English
 // wording where the code knows it (the catalogue's texts) or the windows are
@@ -219,9 +217,8 @@ TEST_F(BuiltInPackTest, RootAndLanguagesInPackOrder) {
             EXPECT_EQ(utf8(language.trueName()), kLanguages[i].trueName);
             continue;
         }
-        // Persian: its name in Persian script, then the mark.
+        // Persian: its name in Persian script.
         const std::u16string_view name = language.trueName();
-        EXPECT_TRUE(name.ends_with(u" (Partial)")) << utf8(name);
         EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](char16_t c) {
             return c >= 0x0600 && c <= 0x06FF;
         })) << utf8(name);
@@ -272,26 +269,10 @@ TEST_F(BuiltInPackTest, ProgramIdentityIsTheSameInEveryLanguage) {
     }
 }
 
-TEST_F(BuiltInPackTest, CompleteLanguagesTranslateEveryEntry) {
+// Every language is whole: no text falls back to English in the window.
+TEST_F(BuiltInPackTest, EveryLanguageTranslatesEveryEntry) {
     for (const auto& [id, tags] : entries()) {
-        for (const std::string_view language : kCompleteLanguages) {
-            EXPECT_NE(std::find(tags.begin(), tags.end(), language), tags.end())
-                << "entry " << id << " has no text in " << language;
-        }
-    }
-}
-
-TEST_F(BuiltInPackTest, PartialLanguagesTranslateMenusMainWindowStatusAndFailureMessage) {
-    std::map<std::int32_t, std::vector<std::string>> tagsById;
-    for (auto& [id, tags] : entries())
-        tagsById.emplace(id, tags);
-    for (const Language& language : kLanguages) {
-        for (const std::int32_t id : s::lang::text_id::essentialTextIds()) {
-            // Danish leaves "Keep on Top" of the View menu to the English
-            // fallback on purpose, so that a real language shows it at work.
-            if (language.tag == "dan" && id == s::lang::text_id::kViewKeepOnTop)
-                continue;
-            const auto& tags = tagsById[id];
+        for (const Language& language : kLanguages) {
             EXPECT_NE(std::find(tags.begin(), tags.end(), language.tag), tags.end())
                 << "entry " << id << " has no text in " << language.tag;
         }
@@ -326,12 +307,6 @@ TEST_F(BuiltInPackTest, NoTextCarriesAWebOrMailAddress) {
             }
         }
     }
-}
-
-TEST_F(BuiltInPackTest, DanishShowsEnglishWhereItHasNoText) {
-    ASSERT_TRUE(m_localizer.chooseByName(u"Danish"));
-    EXPECT_EQ(utf8(m_localizer.text(s::lang::text_id::kViewKeepOnTop)), "Keep on Top");
-    EXPECT_NE(utf8(m_localizer.text(s::lang::text_id::kStatusReady)), "Ready");
 }
 
 struct PackStartCase {
