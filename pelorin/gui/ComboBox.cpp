@@ -584,6 +584,8 @@ bool ComboBox::peerPaint(QWidget& widget) {
                                m_drawer->paint(surface, rect, combo ? combo->pointer() : 0,
                                                item ? item->text() : u"", font, isEnabled());
                            });
+    if (widget.hasFocus())
+        paintFocusMark(widget, widget.rect().adjusted(2, 2, -2, -2));
     return true;
 }
 

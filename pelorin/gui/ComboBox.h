@@ -91,6 +91,8 @@ class ComboPeer;
 
 class ComboBox final : public TextControl {
 public:
+    // Named by its caption (setCaptionOf), not by the row it shows.
+    std::u16string accessibleName() const override { return Component::accessibleName(); }
     ComboBox();
     ~ComboBox() override;
     S_GUI_POOLED_CLASS(ComboBox, u"s_gui_win_ComboBox")
@@ -149,6 +151,7 @@ public:
     void listClosed(int topRow);
 
 protected:
+    int defaultAccessibleRole() const override { return 0x2E; } // QAccessible::ComboBox
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
     void measure() override;

@@ -1,5 +1,6 @@
 #include "pelorin/gui/Component.h"
 
+#include "pelorin/gui/Accessibility.h"
 #include "pelorin/gui/Peer.h"
 #include "pelorin/gui/Skin.h"
 
@@ -66,6 +67,34 @@ void Component::reset() {
     m_percentWidth = m_percentHeight = m_fixedWidth = m_fixedHeight = -1;
     m_stretchAxis = StretchAxis::None;
     m_textId = -1;
+    m_accessibleRole = -1;
+    m_accessibleName.clear();
+    m_captionOf = nullptr;
+    m_captionedBy = nullptr;
+}
+
+void Component::setAccessibleRole(int role) {
+    m_accessibleRole = role;
+    describeToScreenReaders();
+}
+
+void Component::setAccessibleName(std::u16string_view name) {
+    m_accessibleName = std::u16string(name);
+    describeToScreenReaders();
+}
+
+void Component::setCaptionOf(Component& control) {
+    m_captionOf = &control;
+    control.m_captionedBy = this;
+    if (m_peer && control.peer())
+        gui::win::setCaptionOf(m_peer, control.peer());
+}
+
+void Component::describeToScreenReaders() {
+    const int role = accessibleRole();
+    if (!m_peer || role < 0)
+        return;
+    describeForScreenReaders(m_peer, role, QString::fromStdU16String(accessibleName()).simplified());
 }
 
 void Component::onEvent(base::IObject* source, int) {
@@ -380,14 +409,22 @@ bool Component::create() {
     widget->setEnabled(m_enabled);
     applyBackground();
     afterCreate();
+    describeToScreenReaders();
+    if (m_captionOf && m_captionOf->peer())
+        gui::win::setCaptionOf(widget, m_captionOf->peer());
+    if (m_captionedBy && m_captionedBy->peer())
+        gui::win::setCaptionOf(m_captionedBy->peer(), widget);
     // A component created under a skinned window wears the current skin.
     if (m_window && m_window->skinner() && m_window->skinner()->currentSkin())
         applySkin(m_window->skinner()->currentSkin());
     place();
     if (m_parent)
         m_parent->layout();
-    if (m_visible && parentWidget)
-        widget->show();
+    // A child neither shown nor hidden would show with its window: one made
+    // hidden is hidden outright, or it would be seen, take Tab and be read
+    // out by screen readers.
+    if (parentWidget)
+        widget->setVisible(m_visible);
     return true;
 }
 

@@ -42,6 +42,9 @@ class ITextSource {
 public:
     virtual ~ITextSource() = default;
     virtual std::u16string text(std::int32_t id) = 0;
+    // The English text of the id (for keyboard mnemonics of captions in
+    // scripts without letters); empty when unknown.
+    virtual std::u16string englishText(std::int32_t) { return {}; }
 };
 
 class FontSetting;
@@ -286,6 +289,16 @@ public:
 
     std::int32_t textId() const { return m_textId; }
 
+    // What screen readers are told: a QAccessible::Role (-1: the
+    // component's own, which is none for plain boxes) and a name (empty:
+    // the component's own, its caption for text controls).
+    void setAccessibleRole(int role);
+    void setAccessibleName(std::u16string_view name);
+    int accessibleRole() const { return m_accessibleRole >= 0 ? m_accessibleRole : defaultAccessibleRole(); }
+    virtual std::u16string accessibleName() const { return m_accessibleName; }
+    // This component's caption names control for screen readers.
+    void setCaptionOf(Component& control);
+
     // How many times the peer (or, without one, the stored placement) was
     // moved or resized: a layout applies each child's rectangle once.
     int placementCount() const { return m_placements; }
@@ -304,6 +317,10 @@ protected:
     virtual void onFontChanged() {}
     // Re-measures and asks the parent to lay out.
     void hintsChanged();
+    virtual int defaultAccessibleRole() const { return -1; }
+    // Tells the peer's role and name to screen readers (after a change of
+    // either).
+    void describeToScreenReaders();
     void setTextIdValue(std::int32_t id) { m_textId = id; }
     // The caption for a text id from the window's text source, or none.
     bool textFromWindow(std::u16string& out) const;
@@ -348,6 +365,10 @@ private:
     int m_fixedHeight = -1;
     StretchAxis m_stretchAxis = StretchAxis::None;
     std::int32_t m_textId = -1;
+    int m_accessibleRole = -1;
+    std::u16string m_accessibleName;
+    Component* m_captionOf = nullptr;
+    Component* m_captionedBy = nullptr;
 };
 
 } // namespace s::gui::win

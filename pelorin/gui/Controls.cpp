@@ -3,14 +3,18 @@
 #include "pelorin/gui/Skin.h"
 #include "pelorin/gui/internal/QtText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 
 namespace s::gui::win {
 
@@ -25,7 +29,43 @@ Rgb fromQColor(const QColor& c) {
                static_cast<std::uint8_t>(c.blue())};
 }
 
+double luminance(const QColor& c) {
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 } // namespace
+
+void paintFocusMark(QWidget& widget, const QRect& area) {
+    // The toolkit's own mark, the same under every style and skin: a dotted
+    // frame in the text colour, one pixel inside the area.
+    QPainter painter(&widget);
+    painter.setPen(QPen(widget.palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    const QRect frame = area.isNull() ? widget.rect() : area;
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+}
+
+QColor readableLink(const QPalette& palette) {
+    const QColor background = palette.color(QPalette::Window);
+    QColor link = palette.color(QPalette::Link);
+    // Some themes keep Qt's pure blue on a dark background: it is lightened
+    // (or darkened on a light one) until it reads as well as large text must.
+    const QColor towards = luminance(background) < 0.5 ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 0; step < 10 && contrast(link, background) < 4.5; ++step)
+        link = QColor::fromRgbF(link.redF() + (towards.redF() - link.redF()) * 0.2f,
+                                link.greenF() + (towards.greenF() - link.greenF()) * 0.2f,
+                                link.blueF() + (towards.blueF() - link.blueF()) * 0.2f);
+    return link;
+}
 
 void TextControl::reset() {
     Component::reset();
@@ -38,6 +78,7 @@ void TextControl::setCaption(std::u16string_view caption) {
     m_caption = std::u16string(caption);
     setTextIdValue(-1);
     applyCaptionToPeer();
+    describeToScreenReaders();
     measure();
     redraw();
 }
@@ -50,6 +91,7 @@ void TextControl::setCaptionId(std::int32_t id) {
     if (textFromWindow(text)) {
         m_caption = text;
         applyCaptionToPeer();
+        describeToScreenReaders();
         measure();
         redraw();
     }
@@ -60,6 +102,7 @@ void TextControl::onLanguageChanged() {
     if (textId() >= 0 && textFromWindow(text)) {
         m_caption = text;
         applyCaptionToPeer();
+        describeToScreenReaders();
         measure();
         redraw();
     }
@@ -67,6 +110,11 @@ void TextControl::onLanguageChanged() {
 
 void TextControl::onFontChanged() {
     fontChanged();
+}
+
+std::u16string TextControl::accessibleName() const {
+    const std::u16string own = Component::accessibleName();
+    return own.empty() ? m_caption : own;
 }
 
 void TextControl::afterCreate() {
@@ -282,8 +330,29 @@ void Label::setClickable(bool on) {
 void Label::applyClickThrough() {
     // A label that takes no clicks lets them through to the window beneath,
     // which is what lets a window be dragged by its labels.
-    if (peer())
-        peer()->setAttribute(Qt::WA_TransparentForMouseEvents, !m_clickable);
+    if (!peer())
+        return;
+    peer()->setAttribute(Qt::WA_TransparentForMouseEvents, !m_clickable);
+    peer()->setFocusPolicy(m_clickable ? Qt::TabFocus : Qt::NoFocus);
+    describeToScreenReaders();
+}
+
+int Label::defaultAccessibleRole() const {
+    return m_clickable ? QAccessible::Link : QAccessible::StaticText;
+}
+
+bool Label::peerKeyPress(QKeyEvent& event) {
+    if (!m_clickable || !isEnabled())
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        m_clickListeners.raise(this, 1);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void Label::setDrawer(drawer::IText* drawer) {
@@ -308,14 +377,20 @@ bool Label::peerPaint(QWidget& widget) {
     // A text nobody gave a colour takes the desktop's, so that it stays
     // readable in a dark theme.
     const FontSetting* windowSetting = getWindow() ? getWindow()->fontSetting() : nullptr;
-    if (!m_setting.isOverridden(FontSetting::OverrideTextColour) &&
+    const bool desktopColours =
+        !m_setting.isOverridden(FontSetting::OverrideTextColour) &&
         !(windowSetting && windowSetting->isOverridden(FontSetting::OverrideTextColour)) &&
-        m_drawer == &m_ownDrawer)
+        m_drawer == &m_ownDrawer;
+    if (desktopColours)
         own.setTextColour(fromQColor(widget.palette().color(QPalette::WindowText)));
     FontSetting states[5];
     m_drawer->apply(&own, &states[1], &states[2], &states[3], &states[4]);
     if (!isEnabled())
         own.setTextColour(states[1].textColour());
+    else if (m_clickable && desktopColours)
+        // The desktop's link colour, which its theme keeps readable on its
+        // background, dark ones included.
+        own.setTextColour(fromQColor(readableLink(widget.palette())));
     else if (m_clickable && !(m_pointer == 0 && m_setting.isOverridden(FontSetting::OverrideTextColour)))
         // A link given its own colour keeps it until the pointer is over it.
         own.setTextColour(states[2 + m_pointer].textColour());
@@ -323,6 +398,8 @@ bool Label::peerPaint(QWidget& widget) {
     paintThrough(widget, effectiveBackground(), [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
         m_drawer->paint(surface, rect, m_caption, font);
     });
+    if (widget.hasFocus())
+        paintFocusMark(widget);
     return true;
 }
 
@@ -508,6 +585,8 @@ bool Button::peerPaint(QWidget& widget) {
         else
             m_drawer->paint(surface, rect, state, m_caption, &font);
     });
+    if (widget.hasFocus())
+        paintFocusMark(widget, widget.rect().adjusted(3, 3, -3, -3));
     return true;
 }
 
@@ -678,6 +757,8 @@ bool CheckBox::peerPaint(QWidget& widget) {
     paintThrough(widget, effectiveBackground(), [&](drawer::ImageSurface& surface, const drawer::Rect& rect) {
         m_drawer->paint(surface, rect, m_checked, m_caption, m_font, isEnabled());
     });
+    if (widget.hasFocus())
+        paintFocusMark(widget);
     return true;
 }
 
@@ -755,6 +836,8 @@ bool RadioButton::peerPaint(QWidget& widget) {
         drawer::ImageSurface scratch(52, 52, background);
         m_drawer->paint(surface, scratch, rect, m_checked, m_caption, m_font, background, isEnabled());
     });
+    if (widget.hasFocus())
+        paintFocusMark(widget);
     return true;
 }
 

@@ -5,11 +5,15 @@
 #include "pelorin/gui/Font.h"
 #include "pelorin/gui/Peer.h"
 
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class QColor;
+class QPalette;
+class QWidget;
 class QTimer;
 
 // The text controls of the toolkit: labels, push buttons, check boxes,
@@ -57,6 +61,8 @@ public:
     Rgb effectiveBackground() const;
 
     bool peerPaint(QWidget&) override { return false; }
+    // An explicit name, else the caption.
+    std::u16string accessibleName() const override;
 
 protected:
     void afterCreate() override;
@@ -80,6 +86,14 @@ protected:
     FontSetting m_setting;
     Font m_font;
 };
+
+// The keyboard focus mark over a control the toolkit draws: a dotted frame
+// around area (the whole widget when null), in every skin.
+void paintFocusMark(QWidget& widget, const QRect& area = QRect());
+
+// The palette's link colour, made readable on its window colour where a
+// theme leaves Qt's pure blue on a dark background.
+QColor readableLink(const QPalette& palette);
 
 class Label final : public TextControl {
 public:
@@ -113,11 +127,14 @@ public:
     bool peerMouseRelease(QMouseEvent& event) override;
     void peerEnter() override;
     void peerLeave() override;
+    // A link takes the keyboard focus and opens with Return, Enter or Space.
+    bool peerKeyPress(QKeyEvent& event) override;
 
 protected:
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
     void measure() override;
+    int defaultAccessibleRole() const override;
     // A wrapping text measures its height again at its new width.
     void onResized() override;
 
@@ -179,6 +196,7 @@ public:
     void peerLeave() override;
 
 protected:
+    int defaultAccessibleRole() const override { return 0x2B; } // QAccessible::PushButton
     bool wantsPeerHint() const override { return true; }
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
@@ -252,6 +270,7 @@ public:
     bool peerPaint(QWidget& widget) override;
 
 protected:
+    int defaultAccessibleRole() const override { return 0x2C; } // QAccessible::CheckBox
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
     void measure() override;
@@ -277,6 +296,7 @@ public:
     bool peerPaint(QWidget& widget) override;
 
 protected:
+    int defaultAccessibleRole() const override { return 0x2D; } // QAccessible::RadioButton
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
     void measure() override;
@@ -333,6 +353,7 @@ public:
     void setChangeNotification(bool on) { m_notify = on; }
 
 protected:
+    int defaultAccessibleRole() const override { return 0x2A; } // QAccessible::EditableText
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
     void measure() override;

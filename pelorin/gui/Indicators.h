@@ -22,6 +22,7 @@ public:
     int position() const { return m_position; }
 
 protected:
+    int defaultAccessibleRole() const override { return 0x30; } // QAccessible::ProgressBar
     QWidget* makePeer(QWidget* parentWidget) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "pelorin/gui/Menus.h"
 
+#include "pelorin/gui/Mnemonics.h"
 #include "pelorin/gui/Skin.h"
 #include "pelorin/gui/internal/QtText.h"
 
@@ -21,6 +22,10 @@ void PopupMenu::reset() {
     m_captionIds.clear();
     m_subMenus.clear();
     m_listeners.clear();
+    m_plain.clear();
+    m_english.clear();
+    m_title.clear();
+    m_englishTitle.clear();
 }
 
 void PopupMenu::build(const std::vector<MenuItemSpec>& items, ITextSource* texts) {
@@ -28,12 +33,43 @@ void PopupMenu::build(const std::vector<MenuItemSpec>& items, ITextSource* texts
     m_actions.clear();
     m_captionIds.clear();
     m_subMenus.clear();
+    m_plain.clear();
+    m_english.clear();
     for (const MenuItemSpec& item : items)
         add(m_menu.get(), item, texts);
+    applyMnemonics();
 }
 
-void PopupMenu::setTitle(std::u16string_view title) {
+void PopupMenu::setTitle(std::u16string_view title, std::u16string_view english) {
+    m_title = std::u16string(title);
+    m_englishTitle = std::u16string(english);
     m_menu->setTitle(toQString(title));
+}
+
+void PopupMenu::applyMnemonics() {
+    std::vector<QAction*> actions;
+    std::vector<std::u16string> captions;
+    std::vector<std::u16string> english;
+    for (QAction* action : m_menu->actions()) {
+        const auto plain = m_plain.find(action);
+        if (plain == m_plain.end())
+            continue;
+        actions.push_back(action);
+        captions.push_back(plain->second);
+        const auto hint = m_english.find(action);
+        english.push_back(hint == m_english.end() ? std::u16string() : hint->second);
+    }
+    const std::vector<std::u16string> marked = withMnemonics(captions, english);
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        actions[i]->setText(toQString(marked[i]));
+}
+
+std::u16string PopupMenu::itemCaption(int key) const {
+    const auto it = m_actions.find(key);
+    if (it == m_actions.end())
+        return {};
+    const auto plain = m_plain.find(it->second);
+    return plain == m_plain.end() ? std::u16string() : plain->second;
 }
 
 void PopupMenu::add(QMenu* menu, const MenuItemSpec& spec, ITextSource* texts) {
@@ -56,6 +92,11 @@ void PopupMenu::add(QMenu* menu, const MenuItemSpec& spec, ITextSource* texts) {
         const int key = spec.key;
         QObject::connect(action, &QAction::triggered, [this, key] { choose(key); });
         m_actions[key] = action;
+        m_plain[action] = caption;
+        if (spec.captionId >= 0 && texts)
+            m_english[action] = texts->englishText(spec.captionId);
+        else if (!spec.english.empty())
+            m_english[action] = spec.english;
     }
     if (spec.captionId >= 0)
         m_captionIds[spec.key] = spec.captionId;
@@ -89,13 +130,18 @@ bool PopupMenu::setItemCaption(int key, std::u16string_view caption) {
     const auto it = m_actions.find(key);
     if (it == m_actions.end())
         return false;
-    it->second->setText(toQString(caption));
+    m_plain[it->second] = std::u16string(caption);
+    applyMnemonics();
     return true;
 }
 
 void PopupMenu::reReadCaptions(ITextSource& texts) {
-    for (const auto& [key, id] : m_captionIds)
-        setItemCaption(key, texts.text(id));
+    for (const auto& [key, id] : m_captionIds) {
+        const auto it = m_actions.find(key);
+        if (it != m_actions.end())
+            m_plain[it->second] = texts.text(id);
+    }
+    applyMnemonics();
 }
 
 bool PopupMenu::isChecked(int key) const {
@@ -184,9 +230,28 @@ void MenuEx::measure() {
     auto* bar = dynamic_cast<QMenuBar*>(peer());
     if (!bar)
         return;
+    // The titles take their mnemonics together: Alt and a letter open one
+    // menu, in every language.
+    std::vector<std::u16string> titles;
+    std::vector<std::u16string> english;
+    for (const PopupMenu* menu : m_menus) {
+        titles.push_back(menu->title());
+        english.push_back(menu->englishTitle());
+    }
+    const std::vector<std::u16string> marked = withMnemonics(titles, english);
+    for (std::size_t i = 0; i < m_menus.size(); ++i)
+        m_menus[i]->qmenu()->setTitle(toQString(marked[i]));
     const QSize hint = bar->sizeHint();
     setMinimumSize(0, hint.height());
     setPreferredSize(hint.width(), hint.height());
+}
+
+void MenuEx::activateFirst() {
+    auto* bar = dynamic_cast<QMenuBar*>(peer());
+    if (!bar || bar->actions().isEmpty())
+        return;
+    bar->setFocus(Qt::MenuBarFocusReason);
+    bar->setActiveAction(bar->actions().first());
 }
 
 } // namespace s::gui::win

@@ -21,6 +21,9 @@ struct MenuItemSpec {
     std::vector<MenuItemSpec> children; // a sub-menu
     bool separator = false;
     bool checkable = false;
+    // The English caption of a literal, whose letter a caption in another
+    // script takes for its mnemonic.
+    std::u16string english;
 };
 
 class PopupMenu final : public base::IObject, public base::IPoolable {
@@ -32,7 +35,13 @@ public:
 
     // Replaces the items; captions by id come from texts (may be null).
     void build(const std::vector<MenuItemSpec>& items, ITextSource* texts);
-    void setTitle(std::u16string_view title);
+    // The bar gives the title its mnemonic; english is the title in English
+    // (for scripts without letters of their own).
+    void setTitle(std::u16string_view title, std::u16string_view english = {});
+    const std::u16string& title() const { return m_title; }
+    const std::u16string& englishTitle() const { return m_englishTitle; }
+    // The item's caption as given, without its mnemonic.
+    std::u16string itemCaption(int key) const;
     bool enableItem(int key, bool on);
     bool checkItem(int key, bool on);
     // Checks key and unchecks every other item of first..last.
@@ -52,12 +61,18 @@ public:
 
 private:
     void add(QMenu* menu, const MenuItemSpec& spec, ITextSource* texts);
+    // Every item's text anew from its caption, with mnemonics.
+    void applyMnemonics();
 
     std::unique_ptr<QMenu> m_menu;
     std::map<int, QAction*> m_actions;
     std::map<int, std::int32_t> m_captionIds;
     std::vector<std::unique_ptr<QMenu>> m_subMenus;
     events::ListenerList m_listeners;
+    std::map<QAction*, std::u16string> m_plain;
+    std::map<QAction*, std::u16string> m_english;
+    std::u16string m_title;
+    std::u16string m_englishTitle;
 };
 
 // The menu bar of a window: a row of pop-up menus.
@@ -74,9 +89,11 @@ public:
     void setSkinName(std::u16string_view name) { m_skinName = std::u16string(name); }
     const std::u16string& skinName() const { return m_skinName; }
     void applySkin(drawer::ISkin* skin) override;
-    // Takes the bar's size hints from its titles as they are now (after a
-    // change of language or font).
+    // Gives the titles their mnemonics and takes the bar's size hints from
+    // them as they are now (after a change of language or font).
     void measure();
+    // Opens the first menu with the keyboard (F10).
+    void activateFirst();
 
 protected:
     QWidget* makePeer(QWidget* parentWidget) override;

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -25,6 +27,8 @@ public:
     virtual bool peerMouseMove(QMouseEvent&) { return false; }
     virtual void peerEnter() {}
     virtual void peerLeave() {}
+    // A key pressed while the widget has the focus; true when handled.
+    virtual bool peerKeyPress(QKeyEvent&) { return false; }
     // The platform moved or resized the widget (top-level windows).
     virtual void peerMoved() {}
     virtual void peerResized() {}
@@ -80,6 +84,21 @@ protected:
         if (m_handler)
             m_handler->peerLeave();
         Base::leaveEvent(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!m_handler || !m_handler->peerKeyPress(*event))
+            Base::keyPressEvent(event);
+    }
+    // The focus mark is drawn with the rest: it comes and goes with a
+    // repaint.
+    void focusInEvent(QFocusEvent* event) override {
+        Base::focusInEvent(event);
+        this->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        Base::focusOutEvent(event);
+        this->update();
     }
 
     void moveEvent(QMoveEvent* event) override {

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -103,15 +104,48 @@ void ImageSurface::copyScaled(const ISurface& from, const Rect& source, const Re
                       QRectF(source.left * s, source.top * s, source.width() * s, source.height() * s));
 }
 
+namespace {
+
+// The height the text engine gives the text's lines. Glyphs of another
+// script come from fallback fonts (Noto CJK, an Arabic face) whose ascent
+// and descent exceed the chosen font's: a line is as tall as the tallest
+// font it uses, or its glyphs are cut at the bottom.
+int laidOutHeight(const QString& text, const QFont& font, bool wrap, int width) {
+    const QFontMetricsF metrics(font);
+    QString lines = text;
+    lines.replace(QChar(u'\n'), QChar::LineSeparator);
+    QTextLayout layout(lines, font);
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wrap && width > 0 ? width : 1.0e6);
+        if (count++ > 0)
+            height += std::max<qreal>(0, metrics.leading());
+        height += std::max(line.ascent(), metrics.ascent()) + std::max(line.descent(), metrics.descent());
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(height));
+}
+
+} // namespace
+
 TextSize ImageSurface::measureText(std::u16string_view text, const Font& font, unsigned flags,
                                    int maxWidth) const {
     const QFontMetrics metrics(font.qfont());
+    const QString shown = toQString(text);
     if (flags & TextWordBreak) {
-        const QRect bounds = metrics.boundingRect(QRect(0, 0, maxWidth > 0 ? maxWidth : 10000, 100000),
-                                                  qtFlags(flags), toQString(text));
-        return TextSize{bounds.width(), bounds.height()};
+        const QRect bounds =
+            metrics.boundingRect(QRect(0, 0, maxWidth > 0 ? maxWidth : 10000, 100000), qtFlags(flags), shown);
+        const int wrapWidth = maxWidth > 0 ? maxWidth : 10000;
+        return TextSize{bounds.width(),
+                        std::max(bounds.height(), laidOutHeight(shown, font.qfont(), true, wrapWidth))};
     }
-    return TextSize{metrics.horizontalAdvance(toQString(text)), metrics.height()};
+    return TextSize{metrics.horizontalAdvance(shown),
+                    std::max(metrics.height(), laidOutHeight(shown, font.qfont(), false, 0))};
 }
 
 } // namespace s::gui::drawer

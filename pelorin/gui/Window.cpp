@@ -1,12 +1,17 @@
 #include "pelorin/gui/Window.h"
 
+#include "pelorin/gui/Controls.h"
 #include "pelorin/gui/Menus.h"
 #include "pelorin/gui/Skin.h"
 #include "pelorin/gui/internal/QtText.h"
 
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -86,6 +91,9 @@ void Window::reset() {
     m_hotKeyListeners.clear();
     m_closeListeners.clear();
     m_minimumWidth = m_minimumHeight = 0;
+    m_owner = nullptr;
+    m_closesOnEscape = false;
+    m_defaultButton = nullptr;
 }
 
 IComponent* Window::child(int index) const {
@@ -148,6 +156,7 @@ void Window::setCaption(std::u16string_view caption) {
     m_captionId = -1;
     if (peer())
         peer()->setWindowTitle(toQString(m_caption));
+    describeToScreenReaders();
 }
 
 void Window::setCaptionId(std::int32_t id) {
@@ -156,6 +165,7 @@ void Window::setCaptionId(std::int32_t id) {
         m_caption = m_textSource->text(id);
         if (peer())
             peer()->setWindowTitle(toQString(m_caption));
+        describeToScreenReaders();
     }
 }
 
@@ -180,15 +190,52 @@ void Window::restoreGeometry(int defaultWidth, int defaultHeight) {
     }
     m_restoring = true;
     setSize(std::max(1, w), std::max(1, h));
-    if (x && y)
+    // Client 0,0 is where a window that was never shown used to be stored:
+    // under a window manager its title bar would be off the screen.
+    const bool placed = x && y && (*x != 0 || *y != 0) &&
+                        QGuiApplication::screenAt(QPoint(*x + std::min(w, 40), *y + 8)) != nullptr;
+    if (placed)
         setPosition(*x, *y);
+    else
+        placeCentred();
     m_restoring = false;
     if (maximized)
         maximise();
 }
 
+void Window::setOwner(Window* owner) {
+    m_owner = owner;
+    applyOwner();
+}
+
+void Window::applyOwner() {
+    if (!peer() || !m_owner || !m_owner->peer())
+        return;
+    // The platform windows exist once asked for their ids.
+    peer()->winId();
+    m_owner->peer()->winId();
+    if (QWindow* own = peer()->windowHandle())
+        own->setTransientParent(m_owner->peer()->windowHandle());
+}
+
+void Window::placeCentred() {
+    QWidget* ownerPeer = m_owner ? m_owner->peer() : nullptr;
+    QScreen* screen =
+        ownerPeer && ownerPeer->screen() ? ownerPeer->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect over = ownerPeer && ownerPeer->isVisible() ? ownerPeer->geometry() : available;
+    int x = over.x() + (over.width() - getWidth()) / 2;
+    int y = over.y() + (over.height() - getHeight()) / 2;
+    x = std::max(available.left(), std::min(x, available.right() + 1 - getWidth()));
+    y = std::max(available.top(), std::min(y, available.bottom() + 1 - getHeight()));
+    setPosition(x, y);
+}
+
 void Window::storeGeometry() {
-    if (!m_store || !peer() || m_restoring)
+    // Before it shows, the window is only where this program put it.
+    if (!m_store || !peer() || m_restoring || !peer()->isVisible())
         return;
     const bool maximized = peer()->isMaximized();
     if (!maximized && !peer()->isMinimized()) {
@@ -223,9 +270,20 @@ void Window::setKeepOnTop(bool on) {
     if (!peer())
         return;
     const bool shown = peer()->isVisible();
+    const bool active = peer()->isActiveWindow();
+    // Changing the flag makes the platform window anew: the keyboard focus
+    // and its mark go with the old one unless they are handed back.
+    const QPointer<QWidget> focus = peer()->focusWidget();
     peer()->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (shown)
-        peer()->show();
+    applyOwner();
+    if (!shown)
+        return;
+    peer()->show();
+    if (active) {
+        peer()->activateWindow();
+        if (focus)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void Window::setOpacity(int percent) {
@@ -240,6 +298,7 @@ void Window::setOpacity(int percent) {
 void Window::show() {
     if (!peer())
         create();
+    applyOwner();
     if (peer())
         peer()->show();
 }
@@ -247,6 +306,26 @@ void Window::show() {
 void Window::close() {
     if (peer())
         peer()->close();
+}
+
+bool Window::peerKeyPress(QKeyEvent& event) {
+    if (event.modifiers() & ~(Qt::KeypadModifier))
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Escape:
+        if (!m_closesOnEscape)
+            return false;
+        close();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_defaultButton || !m_defaultButton->isEnabled() || !m_defaultButton->isVisible())
+            return false;
+        m_defaultButton->click();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void Window::setMenu(MenuEx* menu) {
@@ -274,6 +353,54 @@ void Window::fitToContent() {
         layout();
         layoutTree(*m_content);
     }
+}
+
+void Window::orderTabsVisually() {
+    QWidget* top = peer();
+    if (!top)
+        return;
+    struct Stop {
+        QWidget* widget;
+        QRect place; // in the window
+    };
+    std::vector<Stop> stops;
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+        // A control's own parts (a list's editor, a menu bar's extension)
+        // go with it.
+        // Hidden on their own: let go of by their component, or out of the
+        // view; they are placed when shown again.
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->isWindow() || widget->focusProxy() ||
+            widget->isHidden())
+            continue;
+        if (QWidget* parent = widget->parentWidget();
+            parent && parent != top && parent->focusPolicy() & Qt::TabFocus)
+            continue;
+        stops.push_back({widget, QRect(widget->mapTo(top, QPoint(0, 0)), widget->size())});
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Stop& a, const Stop& b) { return a.place.top() < b.place.top(); });
+    // Rows: a control whose middle lies within the band of the row above
+    // belongs to it.
+    const bool mirrored = top->layoutDirection() == Qt::RightToLeft;
+    std::vector<Stop> ordered;
+    for (std::size_t first = 0; first < stops.size();) {
+        int bottom = stops[first].place.bottom();
+        std::size_t end = first + 1;
+        while (end < stops.size() && stops[end].place.center().y() <= bottom) {
+            bottom = std::max(bottom, stops[end].place.bottom());
+            ++end;
+        }
+        std::stable_sort(stops.begin() + static_cast<std::ptrdiff_t>(first),
+                         stops.begin() + static_cast<std::ptrdiff_t>(end), [&](const Stop& a, const Stop& b) {
+                             return mirrored ? a.place.right() > b.place.right()
+                                             : a.place.left() < b.place.left();
+                         });
+        ordered.insert(ordered.end(), stops.begin() + static_cast<std::ptrdiff_t>(first),
+                       stops.begin() + static_cast<std::ptrdiff_t>(end));
+        first = end;
+    }
+    for (std::size_t i = 1; i < ordered.size(); ++i)
+        QWidget::setTabOrder(ordered[i - 1].widget, ordered[i].widget);
 }
 
 void Window::clearMinimumSize() {

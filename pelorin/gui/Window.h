@@ -40,6 +40,7 @@ std::u16string hotKeyFailureMessage(unsigned modifiers, std::u16string_view keyN
 
 namespace s::gui::win {
 
+class Button;
 class MenuEx;
 
 // A top-level window: caption, icon, client size and position kept in its
@@ -69,9 +70,18 @@ public:
     void setIcon(const QIcon& icon);
 
     // Where the window keeps "X", "Y", "Width", "Height", "Maximized" and
-    // "Skin"; restoreGeometry reads them (the client size).
+    // "Skin"; restoreGeometry reads them (the client size). A window with no
+    // stored place (or one no screen shows) is centred over its owner, or
+    // on the screen when it has none.
     void setStore(IWindowStore* store) { m_store = store; }
     void restoreGeometry(int defaultWidth, int defaultHeight);
+    // The window this one belongs to: the window manager keeps it above its
+    // owner and groups them, and it opens centred over it. Not owned.
+    void setOwner(Window* owner);
+    Window* owner() const { return m_owner; }
+    // Centres the window over its owner when the owner is shown, else on
+    // the owner's (or the primary) screen, kept within that screen.
+    void placeCentred();
     void maximise();
     void minimise();
     void restore();
@@ -83,6 +93,12 @@ public:
     void show();
     void close();
 
+    // Keys no control takes: Escape closes a window that allows it, Return
+    // and Enter click its default button, as in a dialog.
+    void setClosesOnEscape(bool on) { m_closesOnEscape = on; }
+    void setDefaultButton(Button* button) { m_defaultButton = button; }
+    bool peerKeyPress(QKeyEvent& event) override;
+
     void setMenu(MenuEx* menu);
     MenuEx* menu() const { return m_menu; }
 
@@ -92,6 +108,11 @@ public:
     // makes it, so a few rounds of laying out settle both. Expects the
     // content laid out; lays it out again when the window grows.
     void fitToContent();
+    // Tab and Shift+Tab visit the controls that take the keyboard focus as
+    // they stand on the screen: row by row from the top, each row in the
+    // reading direction. Hidden controls keep their place and are passed
+    // over while hidden.
+    void orderTabsVisually();
     // Forgets the minimum (a view whose content changes wholesale sets a
     // new one afterwards).
     void clearMinimumSize();
@@ -132,10 +153,15 @@ public:
     void peerResized() override;
     bool peerClose() override;
 
+    std::u16string accessibleName() const override {
+        return Component::accessibleName().empty() ? m_caption : Component::accessibleName();
+    }
+
 protected:
     QWidget* makePeer(QWidget* parentWidget) override;
     void afterCreate() override;
     void onResized() override;
+    int defaultAccessibleRole() const override { return 0x09; } // QAccessible::Window
 
 private:
     class EventSource final : public base::IObject {
@@ -146,6 +172,7 @@ private:
     void tellTree(IComponent* root, base::IObject* source);
     void skinTree(IComponent* root, drawer::ISkin* skin);
     void storeGeometry();
+    void applyOwner();
 
     std::unique_ptr<Box> m_content;
     std::u16string m_caption;
@@ -166,6 +193,9 @@ private:
     events::ListenerList m_closeListeners;
     std::vector<QObject*> m_shortcuts;
     bool m_restoring = false;
+    Window* m_owner = nullptr;
+    bool m_closesOnEscape = false;
+    Button* m_defaultButton = nullptr;
     int m_minimumWidth = 0;
     int m_minimumHeight = 0;
 };

@@ -70,6 +70,7 @@ void AboutWindow::build() {
     // A glyph button measures itself: a square around its cross.
     m_closeGlyph.setCaption(u"#X");
     m_closeGlyph.addClickListener(this);
+
     titleRow.addChild(&m_closeGlyph);
 
     // The icon beside the program name, the table of values below them.
@@ -134,9 +135,15 @@ void AboutWindow::build() {
     buttons.setPercentWidth(100, gui::win::Box::Relayout::No);
     m_close.addClickListener(this);
     buttons.addChild(&m_close);
+    // Escape closes the window, Return clicks Close, as in any dialog.
+    m_window.setClosesOnEscape(true);
+    m_window.setDefaultButton(&m_close);
 
     m_window.createSkinner(u"Classic LG");
     m_window.create();
+    // The glyph does what Close does: the keyboard uses that one.
+    if (QWidget* glyph = m_closeGlyph.peer())
+        glyph->setFocusPolicy(Qt::NoFocus);
     m_window.restoreGeometry(m_settings.width(), m_settings.height());
     m_built = true;
 }
@@ -163,6 +170,7 @@ void AboutWindow::fill() {
     set(m_donationText, m_app.infoBaseId() + 89);
     set(m_donationLink, m_app.infoBaseId() + 90);
     set(m_close, text_id::kAboutClose);
+    m_closeGlyph.setAccessibleName(text(text_id::kAboutClose));
     // The captions in one column, as wide as the longest of them.
     int captions = kCaptionColumn;
     for (gui::win::Label* caption : {&m_versionCaption, &m_dateCaption, &m_urlCaption})
@@ -184,6 +192,10 @@ void AboutWindow::show() {
     if (QWidget* top = m_window.peer()) {
         top->raise();
         top->activateWindow();
+        m_window.orderTabsVisually();
+        // The keyboard starts on Close, which Return clicks anyway.
+        if (m_close.peer())
+            m_close.peer()->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

@@ -104,6 +104,7 @@ void OptionPanel::build(std::int32_t formatId) {
     codec.value = std::make_unique<gui::win::Label>();
     codec.value->setCaption(format->codecCaption);
     codec.value->setBold(true);
+    codec.caption->setCaptionOf(*codec.value);
     codec.line->addChild(codec.value.get());
 
     for (const mp3conv::OptionRow& source : format->optionRows) {
@@ -114,6 +115,7 @@ void OptionPanel::build(std::int32_t formatId) {
             row.value->setCaption(displayedText(source.fixedText, m_texts));
             if (!source.fixedText.isLiteral())
                 row.value->setCaptionId(source.fixedText.languageId);
+            row.caption->setCaptionOf(*row.value);
             row.line->addChild(row.value.get());
             continue;
         }
@@ -135,6 +137,8 @@ void OptionPanel::build(std::int32_t formatId) {
             m_settings.formatOption(format->formatKey, options.valueName, options.defaultValue);
         row.list->selectValue(stored, false);
         row.list->addSelectionListener(this);
+        // Screen readers name the list by its caption, not by its row.
+        row.caption->setCaptionOf(*row.list);
         row.line->addChild(row.list.get());
     }
     // One caption column for all rows, so that the values line up; the

@@ -10,6 +10,11 @@ class LocalizerTexts final : public gui::ITextSource {
 public:
     explicit LocalizerTexts(lang::Localizer& localizer) : m_localizer(localizer) {}
     std::u16string text(std::int32_t id) override { return std::u16string(m_localizer.text(id)); }
+    std::u16string englishText(std::int32_t id) override {
+        if (m_localizer.languageCount() == 0)
+            return {};
+        return std::u16string(m_localizer.language(0).find(id).value_or(std::u16string_view()));
+    }
 
 private:
     lang::Localizer& m_localizer;

@@ -4,20 +4,25 @@
 #include "pelorin/app/MappedData.h"
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/window/SectionStore.h"
+#include "pelorin/gui/EasyDrag.h"
 #include "pelorin/gui/MessageBoxW.h"
 #include "platform/Text.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QShortcut>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
@@ -97,6 +102,22 @@ public:
         case QEvent::PaletteChange:
             m_box.applyLook();
             return false;
+        case QEvent::FocusIn:
+            m_box.setFocused(true);
+            return false;
+        case QEvent::FocusOut:
+            m_box.setFocused(false);
+            return false;
+        case QEvent::KeyPress:
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                m_box.askToOpen();
+                return true;
+            default:
+                return false;
+            }
         default:
             return QObject::eventFilter(watched, event);
         }
@@ -116,7 +137,15 @@ DropBox::~DropBox() {
 void DropBox::afterCreate() {
     Box::afterCreate();
     peer()->setAcceptDrops(true);
+    peer()->setFocusPolicy(Qt::TabFocus);
     peer()->installEventFilter(m_filter.get());
+    applyLook();
+}
+
+void DropBox::setFocused(bool on) {
+    if (m_focused == on)
+        return;
+    m_focused = on;
     applyLook();
 }
 
@@ -131,8 +160,9 @@ void DropBox::applyLook() {
     const QPalette palette = peer() ? peer()->palette() : QApplication::palette();
     const QColor base = palette.color(QPalette::Active, QPalette::Base);
     const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
-    const QColor fill = blend(base, highlight, m_dragging ? 0.30 : 0.10);
-    const QColor frame = m_dragging ? highlight : blend(base, highlight, 0.35);
+    // The keyboard focus shows as a drag does, a little lighter.
+    const QColor fill = blend(base, highlight, m_dragging ? 0.30 : m_focused ? 0.20 : 0.10);
+    const QColor frame = m_dragging || m_focused ? highlight : blend(base, highlight, 0.35);
     setExtraColour(frame.red(), frame.green(), frame.blue());
     setBackgroundColour(fill.red(), fill.green(), fill.blue());
 }
@@ -148,7 +178,7 @@ void DropBox::takeUrls(const std::vector<std::u16string>& urls) {
             m_paths.push_back(path);
     }
     if (!m_paths.empty())
-        m_dropListeners.raise(this, 1);
+        m_dropListeners.raise(this, kDropBoxDropped);
 }
 
 class MainWindow::FailureTexts final : public mp3conv::ITextSource {
@@ -163,8 +193,7 @@ private:
     lang::Localizer& m_localizer;
 };
 
-// Clicks on free areas of the window: right and middle clicks, and the
-// left press that starts an easy drag.
+// Right and middle clicks on free areas of the window.
 class MainWindow::MouseFilter final : public QObject {
 public:
     explicit MouseFilter(MainWindow& window) : m_window(window) {}
@@ -177,11 +206,6 @@ public:
             }
             if (mouse->button() == Qt::MiddleButton) {
                 m_window.middleClicked();
-                return true;
-            }
-            if (mouse->button() == Qt::LeftButton && m_window.m_easyDrag) {
-                if (QWidget* top = m_window.m_window.peer(); top && top->windowHandle())
-                    top->windowHandle()->startSystemMove();
                 return true;
             }
         }
@@ -252,6 +276,9 @@ void MainWindow::build() {
     drop.addChild(&m_dropCaption);
     drop.addChild(&m_dropText);
     drop.addDropListener(this);
+    // For screen readers a button that opens the file chooser.
+    drop.setAccessibleRole(QAccessible::Button);
+    drop.setAccessibleName(text(text_id::kDropBoxText));
     content.addChild(&drop);
 
     // Captions in one column, values in the next: the "Convert to" row
@@ -262,6 +289,7 @@ void MainWindow::build() {
     m_convertRow.setPercentWidth(100, gui::win::Box::Relayout::No);
     m_convertLabel.setCaption(text(text_id::kConvertToLabel));
     m_convertLabel.setCaptionId(text_id::kConvertToLabel);
+    m_convertLabel.setCaptionOf(m_formats.list());
     m_convertRow.addChild(&m_convertLabel);
     m_formats.list().setPercentWidth(100);
     m_convertRow.addChild(&m_formats.list());
@@ -301,6 +329,7 @@ void MainWindow::build() {
     m_statusArea.alignMiddle();
     m_statusArea.setPercentWidth(100, gui::win::Box::Relayout::No);
     m_status.setCaption(text(text_id::kStatusReady));
+    m_status.setAccessibleRole(QAccessible::StatusBar);
     m_status.fontSetting().setEllipsis(true);
     m_status.setPercentWidth(100);
     m_statusArea.addChild(&m_status);
@@ -321,6 +350,7 @@ void MainWindow::build() {
     m_progress.setPreferredSize(90, 16);
     m_progress.setMinimumSize(40, 16);
     m_progress.setRange(0, 1000);
+    m_progress.setAccessibleName(text(text_id::kProgressName));
     m_busyRow.addChild(&m_progress);
     m_cancel.setCaption(text(text_id::kCancel));
     m_cancel.setCaptionId(text_id::kCancel);
@@ -351,7 +381,7 @@ void MainWindow::buildMenus() {
          MenuItemSpec{-1, {}, -1, {}, true, false},
          MenuItemSpec{menu_key::kSkipConverted, {}, text_id::kViewSkipConverted, {}, false, true}},
         &m_texts);
-    m_viewMenu.setTitle(text(text_id::kViewMenu));
+    m_viewMenu.setTitle(text(text_id::kViewMenu), m_texts.englishText(text_id::kViewMenu));
     m_viewMenu.checkItem(menu_key::kKeepOnTop, m_settings.keepOnTop());
     m_viewMenu.checkItem(menu_key::kRightClickTransform, m_settings.rightClickTransform());
     m_viewMenu.checkItem(menu_key::kEasyDrag, m_settings.easyDrag());
@@ -375,6 +405,7 @@ void MainWindow::buildMenus() {
         MenuItemSpec item;
         item.key = static_cast<int>(i);
         item.caption = std::u16string(localizer.language(i).trueName());
+        item.english = std::u16string(localizer.language(i).engName());
         item.checkable = true;
         languages.push_back(std::move(item));
     }
@@ -385,7 +416,7 @@ void MainWindow::buildMenus() {
     languages.push_back(
         MenuItemSpec{static_cast<int>(localizer.languageCount()), {}, text_id::kLanguageTranslate});
     m_languageMenu.build(languages, &m_texts);
-    m_languageMenu.setTitle(text(text_id::kLanguageMenu));
+    m_languageMenu.setTitle(text(text_id::kLanguageMenu), m_texts.englishText(text_id::kLanguageMenu));
     if (const auto current = localizer.currentIndex())
         m_languageMenu.checkRadio(0, static_cast<int>(localizer.languageCount()) - 1,
                                   static_cast<int>(*current));
@@ -396,7 +427,7 @@ void MainWindow::buildMenus() {
                        MenuItemSpec{menu_key::kTellDevelopers, {}, text_id::kAboutTellDevelopers},
                        MenuItemSpec{menu_key::kMoreSoftware, {}, text_id::kMoreSoftware}},
                       &m_texts);
-    m_aboutMenu.setTitle(text(text_id::kAboutMenu));
+    m_aboutMenu.setTitle(text(text_id::kAboutMenu), m_texts.englishText(text_id::kAboutMenu));
     m_aboutMenu.addListener(this);
 
     m_menuBar.addMenu(&m_viewMenu);
@@ -422,8 +453,19 @@ void MainWindow::show() {
         m_window.setSize(width, height);
     // Clicks that no control takes travel up to the window: right and
     // middle clicks on free areas, labels and option rows alike.
-    if (QWidget* top = m_window.peer())
+    if (QWidget* top = m_window.peer()) {
         top->installEventFilter(m_mouseFilter.get());
+        m_easyDragFilter = std::make_unique<gui::win::EasyDrag>(*top, [this] { return m_easyDrag; });
+        top->installEventFilter(m_easyDragFilter.get());
+        // The keyboard's ways in: Ctrl+O adds files, F10 opens the menus.
+        auto* open = new QShortcut(QKeySequence::Open, top);
+        QObject::connect(open, &QShortcut::activated, [this] { openFiles(); });
+        auto* menus = new QShortcut(QKeySequence(Qt::Key_F10), top);
+        QObject::connect(menus, &QShortcut::activated, [this] { m_menuBar.activateFirst(); });
+        // Boxes on this window are centred over it, not on the screen.
+        if (auto* own = dynamic_cast<platform::qt::QtMessageBox*>(m_ownMessages.get()))
+            own->setParent(top);
+    }
     relayout();
     m_window.show();
 }
@@ -476,6 +518,7 @@ void MainWindow::showBusyRow(bool busy) {
     m_busyRow.setVisible(busy);
     m_rowHolder.layout();
     m_statusArea.layout();
+    m_window.orderTabsVisually();
 }
 
 void MainWindow::alignColumns() {
@@ -506,6 +549,9 @@ void MainWindow::relayout() {
     gui::win::layoutTree(m_window.content());
     m_relayingOut = false;
     updateMinimumSize();
+    // Tab follows the rows as they now stand, whatever order the controls
+    // were made in.
+    m_window.orderTabsVisually();
 }
 
 void MainWindow::updateMinimumSize() {
@@ -537,6 +583,58 @@ void MainWindow::setOutputFolder(std::u16string folder) {
     showOutputChoice();
 }
 
+namespace {
+
+// A menu item's text without its dots titles the chooser it opens.
+QString chooserTitle(std::u16string_view item) {
+    QString title = toQString(item);
+    while (title.endsWith(u'.') || title.endsWith(QChar(0x2026)))
+        title.chop(1);
+    return title.trimmed();
+}
+
+// What the chooser shows at first: the files this program converts.
+constexpr const char* kAudioAndVideoPatterns[] = {
+    "3g2", "3gp", "aac", "ac3",  "aif", "aifc", "aiff", "amr", "ape", "asf",  "au",  "avi", "caf",
+    "dts", "dv",  "f4v", "flac", "flv", "m2ts", "m4a",  "m4b", "m4v", "mka",  "mkv", "mov", "mp2",
+    "mp3", "mp4", "mpc", "mpeg", "mpg", "mts",  "oga",  "ogg", "ogv", "opus", "ra",  "rm",  "rmvb",
+    "spx", "tp",  "ts",  "tta",  "vob", "wav",  "webm", "wma", "wmv", "wv"};
+
+QString audioAndVideoFilter(const QString& name) {
+    QStringList patterns;
+    for (const char* extension : kAudioAndVideoPatterns) {
+        // Names from cameras and old disks are often in capitals.
+        patterns << QStringLiteral("*.") + QLatin1String(extension)
+                 << QStringLiteral("*.") + QString::fromLatin1(extension).toUpper();
+    }
+    return name + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+} // namespace
+
+void MainWindow::openFiles() {
+    if (m_runner->busy())
+        return;
+    const std::u16string start = m_lastOpenFolder.empty() ? fromQString(QDir::homePath()) : m_lastOpenFolder;
+    std::vector<std::u16string> chosen;
+    if (m_services.chooseFiles) {
+        chosen = m_services.chooseFiles(start);
+    } else {
+        const QString filters = audioAndVideoFilter(toQString(text(text_id::kAudioAndVideoFiles))) +
+                                QStringLiteral(";;") + toQString(text(text_id::kAllFiles)) +
+                                QStringLiteral(" (*)");
+        for (const QString& file : QFileDialog::getOpenFileNames(
+                 m_window.peer(), chooserTitle(text(text_id::kOpenFiles)), toQString(start), filters))
+            chosen.push_back(fromQString(file));
+    }
+    if (chosen.empty())
+        return;
+    const std::u16string& first = chosen.front();
+    if (const std::size_t slash = first.rfind(u'/'); slash != std::u16string::npos)
+        m_lastOpenFolder = first.substr(0, std::max<std::size_t>(slash, 1));
+    filesDropped(chosen);
+}
+
 void MainWindow::chooseOutputFolder() {
     std::u16string start = m_outputFolder;
     if (start.empty())
@@ -545,12 +643,8 @@ void MainWindow::chooseOutputFolder() {
     if (m_services.chooseFolder) {
         chosen = m_services.chooseFolder(start);
     } else {
-        // The item's text without its dots is the chooser's title.
-        QString title = toQString(text(text_id::kViewSaveToFolder));
-        while (title.endsWith(u'.') || title.endsWith(QChar(0x2026)))
-            title.chop(1);
-        chosen = fromQString(
-            QFileDialog::getExistingDirectory(m_window.peer(), title.trimmed(), toQString(start)));
+        chosen = fromQString(QFileDialog::getExistingDirectory(
+            m_window.peer(), chooserTitle(text(text_id::kViewSaveToFolder)), toQString(start)));
     }
     // A cancelled chooser leaves the choice as it was.
     if (!chosen.empty())
@@ -673,13 +767,15 @@ void MainWindow::relabel() {
     m_languageMenu.reReadCaptions(m_texts);
     m_aboutMenu.reReadCaptions(m_texts);
     showOutputChoice();
-    m_viewMenu.setTitle(text(text_id::kViewMenu));
-    m_languageMenu.setTitle(text(text_id::kLanguageMenu));
-    m_aboutMenu.setTitle(text(text_id::kAboutMenu));
+    m_viewMenu.setTitle(text(text_id::kViewMenu), m_texts.englishText(text_id::kViewMenu));
+    m_languageMenu.setTitle(text(text_id::kLanguageMenu), m_texts.englishText(text_id::kLanguageMenu));
+    m_aboutMenu.setTitle(text(text_id::kAboutMenu), m_texts.englishText(text_id::kAboutMenu));
     // Other scripts bring other fonts and line heights: the bar measures
     // its titles again, or a title that no longer fits goes to an overflow.
     m_menuBar.measure();
     m_dropText.setCaption(text(text_id::kDropBoxText) + text(text_id::kDropBoxFileTypes));
+    m_dropBox->setAccessibleName(text(text_id::kDropBoxText));
+    m_progress.setAccessibleName(text(text_id::kProgressName));
     // Parts out of the window (the panel in compact view) have no window to
     // re-read from: set them here.
     m_cancel.setCaption(text(text_id::kCancel));
@@ -760,7 +856,10 @@ void MainWindow::onEvent(base::IObject* source, int value) {
     } else if (source == &m_keepOnTop) {
         setKeepOnTop(m_keepOnTop.isChecked());
     } else if (source == m_dropBox.get()) {
-        filesDropped(m_dropBox->droppedPaths());
+        if (value == kDropBoxOpenAsked)
+            openFiles();
+        else
+            filesDropped(m_dropBox->droppedPaths());
     } else if (source == &m_viewButton) {
         setCompactView(!m_compact, true);
     } else if (source == &m_cancel) {
@@ -834,7 +933,7 @@ void MainWindow::reportError(std::u16string_view inputName, std::u16string_view 
         const bool onTop = m_window.keepOnTop();
         if (onTop)
             m_window.setKeepOnTop(false);
-        gui::win::MessageBoxW(*m_services.messages, text(text_id::kProgramTitle)).information(message);
+        gui::win::MessageBoxW(*m_services.messages, text(text_id::kProgramTitle)).error(message);
         if (onTop)
             m_window.setKeepOnTop(true);
     });

@@ -5,6 +5,7 @@
 #include "pelorin/app/runner/Runner.h"
 #include "pelorin/app/window/FormatPanel.h"
 #include "pelorin/app/window/LocalizerTexts.h"
+#include "pelorin/gui/EasyDrag.h"
 #include "pelorin/gui/Indicators.h"
 #include "pelorin/gui/Menus.h"
 #include "pelorin/gui/Window.h"
@@ -38,7 +39,11 @@ inline constexpr int kMoreSoftware = 10900;
 } // namespace menu_key
 
 // A box that takes files dropped from file managers (text/uri-list) and
-// tells its listeners (value 1) with the paths in the order given.
+// tells its listeners (value 1) with the paths in the order given. It takes
+// the keyboard focus too: Return, Enter or Space ask for a file chooser
+// (value 2), so that files can be added without a mouse.
+inline constexpr int kDropBoxDropped = 1;
+inline constexpr int kDropBoxOpenAsked = 2;
 class DropBox final : public gui::win::Box {
 public:
     DropBox();
@@ -54,6 +59,10 @@ public:
     // Files are being dragged over the box: it lights up.
     void setDragging(bool on);
     bool isDragging() const { return m_dragging; }
+    // The keyboard focus is on the box: it lights up as for a drag.
+    void setFocused(bool on);
+    bool isFocused() const { return m_focused; }
+    void askToOpen() { m_dropListeners.raise(this, kDropBoxOpenAsked); }
 
 protected:
     void afterCreate() override;
@@ -65,6 +74,7 @@ private:
     void applyLook();
     std::unique_ptr<Filter> m_filter;
     bool m_dragging = false;
+    bool m_focused = false;
     std::vector<std::u16string> m_paths;
     gui::events::ListenerList m_dropListeners;
 };
@@ -88,6 +98,9 @@ public:
         // Asks for the output folder, starting at start; empty when the
         // user cancelled. None: the desktop's folder chooser.
         std::function<std::u16string(std::u16string_view start)> chooseFolder;
+        // Asks for files to convert, starting at start; none when the user
+        // cancelled. None: the desktop's file chooser.
+        std::function<std::vector<std::u16string>(std::u16string_view start)> chooseFiles;
     };
 
     static constexpr int kSmallWidth = 265;
@@ -145,6 +158,8 @@ public:
     // Starts a batch of the paths with the current choices; ignored while
     // one runs.
     void filesDropped(const std::vector<std::u16string>& paths);
+    // The keyboard's way to add files (the drop box's Return, Ctrl+O).
+    void openFiles();
     void cancel();
     // Cancels a running batch and waits for it, handling its events
     // meanwhile; then stores the size of the current view.
@@ -202,6 +217,7 @@ private:
     std::unique_ptr<platform::IMessageBox> m_ownMessages;
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<MouseFilter> m_mouseFilter;
+    std::unique_ptr<gui::win::EasyDrag> m_easyDragFilter;
 
     gui::win::Window m_window;
     gui::win::MenuEx m_menuBar;
@@ -234,6 +250,7 @@ private:
     bool m_keepTags = true;
     std::u16string m_outputFolder;
     bool m_skipConverted = false;
+    std::u16string m_lastOpenFolder;
     std::size_t m_filesFound = 0; // of the running batch
     bool m_shutDown = false;
     bool m_relayingOut = false;

@@ -182,6 +182,10 @@ int main(int argc, char** argv) {
         std::unique_ptr<QSocketNotifier> signalNotifier;
         closeOnSignals(window.window(), signalNotifier);
         window.show();
+        // Boxes and the About window belong to the main window: they open
+        // over it, and the window manager keeps them with it.
+        messages.setParent(window.window().peer());
+        about.window().setOwner(&window.window());
         // Binding FFmpeg loads a dozen libraries; the window shows first and
         // the binding runs as the loop's first work, before any drop can be
         // taken. Its messages still come as message boxes.

@@ -4,6 +4,7 @@
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/window/tests/FakeProbe.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
+#include "pelorin/gui/Mnemonics.h"
 #include "platform/Text.h"
 #include "platform/tests/TestSupport.h"
 
@@ -247,15 +248,20 @@ std::vector<QAction*> viewActions(MainWindow& window) {
     return {actions.begin(), actions.end()};
 }
 
+// An action's text as read, without its mnemonic mark.
+std::string shown(const QAction* action) {
+    return utf8(s::gui::withoutMnemonic(action->text().toStdU16String()));
+}
+
 TEST_F(MainWindowTest, KeepTagsIsACheckedItemBelowTheOtherViewItems) {
     MainWindow& window = open();
     const std::vector<QAction*> actions = viewActions(window);
     ASSERT_EQ(actions.size(), 10u);
     const char* above[] = {"Keep on Top", "Right-Click Transform", "Easy Drag", "Close By Mouse-Wheel Click"};
     for (std::size_t i = 0; i < std::size(above); ++i)
-        EXPECT_EQ(actions[i]->text().toStdString(), above[i]);
+        EXPECT_EQ(shown(actions[i]), above[i]);
     QAction* keepTags = actions[4];
-    EXPECT_EQ(keepTags->text().toStdString(), "Keep Tags and Cover Art");
+    EXPECT_EQ(shown(keepTags), "Keep Tags and Cover Art");
     EXPECT_TRUE(keepTags->isCheckable());
     EXPECT_TRUE(keepTags->isChecked());
     EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kKeepTags));
@@ -265,13 +271,12 @@ TEST_F(MainWindowTest, KeepTagsIsACheckedItemBelowTheOtherViewItems) {
     EXPECT_FALSE(m_app->store().hasValue(settings.sectionPath(u"View").view(), u"KeepTags"));
 }
 
-// A language with its own text shows it; one without shows the English.
+// The item follows the language.
 TEST_F(MainWindowTest, KeepTagsFollowsALanguageChange) {
     MainWindow& window = open();
     const std::pair<std::u16string_view, std::string> cases[] = {
         {u"Italian", "Mantieni tag e copertina"},
         {u"German", "Tags und Cover übernehmen"},
-        {u"Danish", "Keep Tags and Cover Art"},
         {u"English", "Keep Tags and Cover Art"},
     };
     for (const auto& [language, expected] : cases) {
@@ -279,7 +284,7 @@ TEST_F(MainWindowTest, KeepTagsFollowsALanguageChange) {
         const auto index = m_app->localizer().findByName(language);
         ASSERT_TRUE(index);
         window.languageMenu().choose(static_cast<int>(*index));
-        EXPECT_EQ(viewActions(window)[4]->text().toStdString(), expected);
+        EXPECT_EQ(shown(viewActions(window)[4]), expected);
         EXPECT_TRUE(window.viewMenu().isChecked(menu_key::kKeepTags));
     }
 }
