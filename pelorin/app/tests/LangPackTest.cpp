@@ -57,7 +57,7 @@ constexpr Language kLanguages[] = {
     {"nld", "Dutch", "Nederlands"},
     {"per", "Persian", ""},
     {"pol", "Polish", "Polski"},
-    {"bra", "Portuguese_Brazilian", "Português Brasileiro"},
+    {"bra", "Portuguese_Brazilian", "Português brasileiro"},
     {"ron", "Romanian", "Română"},
     {"rus", "Russian", "Русский"},
     {"slk", "Slovak", "Slovenčina"},
