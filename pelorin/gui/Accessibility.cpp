@@ -13,9 +13,10 @@
 namespace s::gui::win {
 
 // The toolkit's headers name roles by number, without Qt's header.
-static_assert(QAccessible::Window == 0x09 && QAccessible::PushButton == 0x2B && QAccessible::CheckBox == 0x2C &&
-              QAccessible::RadioButton == 0x2D && QAccessible::ComboBox == 0x2E &&
-              QAccessible::ProgressBar == 0x30 && QAccessible::EditableText == 0x2A);
+static_assert(QAccessible::Window == 0x09 && QAccessible::PushButton == 0x2B &&
+              QAccessible::CheckBox == 0x2C && QAccessible::RadioButton == 0x2D &&
+              QAccessible::ComboBox == 0x2E && QAccessible::ProgressBar == 0x30 &&
+              QAccessible::EditableText == 0x2A);
 
 namespace {
 
@@ -47,7 +48,8 @@ public:
                 return combo->currentText();
             if (const auto* bar = qobject_cast<const QProgressBar*>(widget())) {
                 const int span = bar->maximum() - bar->minimum();
-                return span > 0 ? QString::number((bar->value() - bar->minimum()) * 100 / span) + u'%' : QString();
+                return span > 0 ? QString::number((bar->value() - bar->minimum()) * 100 / span) + u'%'
+                                : QString();
             }
             return {};
         default:

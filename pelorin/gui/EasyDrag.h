@@ -36,7 +36,7 @@ private:
     std::function<bool()> m_enabled;
     StartMove m_startMove;
     State m_state = State::Idle;
-    QPoint m_pressAt;      // global
+    QPoint m_pressAt;       // global
     QPoint m_windowAtPress; // the window's position then
 };
 

@@ -81,7 +81,8 @@ std::vector<std::u16string> withMnemonics(const std::vector<std::u16string>& cap
             out.push_back(escaped(caption.substr(0, *at)) + u"&" + escaped(caption.substr(*at)));
             continue;
         }
-        const std::u16string_view hint = i < english.size() ? std::u16string_view(english[i]) : std::u16string_view();
+        const std::u16string_view hint =
+            i < english.size() ? std::u16string_view(english[i]) : std::u16string_view();
         const std::optional<std::size_t> at = pick(hint, taken);
         if (!at) {
             out.push_back(escaped(caption));

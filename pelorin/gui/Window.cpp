@@ -369,7 +369,7 @@ void Window::orderTabsVisually() {
         // go with it.
         // Hidden on their own: let go of by their component, or out of the
         // view; they are placed when shown again.
-        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->isWindow() || widget->focusProxy() ||
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->window() != top || widget->focusProxy() ||
             widget->isHidden())
             continue;
         if (QWidget* parent = widget->parentWidget();

@@ -30,8 +30,7 @@ std::string utf8(const std::u16string& text) {
 }
 
 // Mouse events as the platform delivers them, at global positions.
-void send(QWidget& widget, QEvent::Type type, QPoint global, Qt::MouseButton button,
-          Qt::MouseButtons held) {
+void send(QWidget& widget, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
     QMouseEvent event(type, widget.mapFromGlobal(QPointF(global)), QPointF(global), button, held,
                       Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
@@ -48,7 +47,8 @@ protected:
     QWidget widget;
     int platformMoves = 0;
     bool platformTakesIt = true;
-    win::EasyDrag drag{widget, [] { return true; }, [this](QWidget&) {
+    win::EasyDrag drag{widget, [] { return true; },
+                       [this](QWidget&) {
                            ++platformMoves;
                            return platformTakesIt;
                        }};
@@ -129,7 +129,9 @@ public:
         const auto it = ints.find(std::u16string(name));
         return it == ints.end() ? std::nullopt : std::optional(it->second);
     }
-    void writeInt(std::u16string_view name, std::int32_t value) override { ints[std::u16string(name)] = value; }
+    void writeInt(std::u16string_view name, std::int32_t value) override {
+        ints[std::u16string(name)] = value;
+    }
     std::optional<std::u16string> readText(std::u16string_view) override { return std::nullopt; }
     void writeText(std::u16string_view, std::u16string_view) override {}
     std::map<std::u16string, std::int32_t> ints;
@@ -199,8 +201,8 @@ TEST(TextMetrics, LinesOfEveryScriptFitTheirMeasuredHeight) {
         const drawer::TextSize size = probe.measureText(text, font, drawer::TextVCentre, 0);
         constexpr int kMargin = 20;
         drawer::ImageSurface surface(size.width + 2 * kMargin, size.height + 2 * kMargin, Rgb{255, 255, 255});
-        surface.drawText(drawer::Rect{kMargin, kMargin, kMargin + size.width, kMargin + size.height}, text, font,
-                         drawer::TextVCentre, Rgb{0, 0, 0});
+        surface.drawText(drawer::Rect{kMargin, kMargin, kMargin + size.width, kMargin + size.height}, text,
+                         font, drawer::TextVCentre, Rgb{0, 0, 0});
         int top = -1;
         int bottom = -1;
         for (int y = 0; y < surface.height(); ++y) {
@@ -253,7 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MnemonicCase>& info) { return std::string(info.param.name); });
 
 double luminance(const QColor& c) {
-    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
 
@@ -330,8 +334,9 @@ TEST(ScreenReaders, RolesNamesCaptionsAndHiddenControls) {
     cancel.setCaption(u"Cancel");
     progress.setAccessibleName(u"Progress");
     window.content().setModeColumn();
-    for (win::Component* child : {static_cast<win::Component*>(&caption), static_cast<win::Component*>(&list),
-                                  static_cast<win::Component*>(&link), static_cast<win::Component*>(&hiddenRow)})
+    for (win::Component* child :
+         {static_cast<win::Component*>(&caption), static_cast<win::Component*>(&list),
+          static_cast<win::Component*>(&link), static_cast<win::Component*>(&hiddenRow)})
         window.content().addChild(child);
     hiddenRow.addChild(&cancel);
     hiddenRow.addChild(&progress);

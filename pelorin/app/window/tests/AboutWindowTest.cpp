@@ -2,8 +2,11 @@
 
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/MappedData.h"
+#include "pelorin/app/window/tests/ScreenReaderView.h"
 #include "platform/tests/TestSupport.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 #include <QUrl>
@@ -101,6 +104,43 @@ TEST_F(AboutWindowTest, KeepsItsSizeInItsOwnSection) {
     again.show();
     EXPECT_EQ(again.window().getWidth(), 400);
     EXPECT_EQ(again.window().getHeight(), 320);
+}
+
+// The keyboard: Escape closes, Return clicks Close, Tab reaches the links
+// and Return opens one. Screen readers find the window and its links named.
+TEST_F(AboutWindowTest, KeyboardAndScreenReaders) {
+    m_about->show();
+    QWidget* top = m_about->window().peer();
+    QApplication::setActiveWindow(top);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    EXPECT_EQ(QApplication::focusWidget(), m_about->closeButton().peer());
+
+    std::vector<QObject*> unnamed;
+    const auto read = pelorin::app::test::readOut(top, unnamed);
+    EXPECT_TRUE(unnamed.empty());
+    int links = 0;
+    for (const auto& object : read) {
+        EXPECT_FALSE(object.name.trimmed().isEmpty()) << "role " << object.role;
+        if (object.role == QAccessible::Link) {
+            ++links;
+            EXPECT_TRUE(object.focusable);
+        }
+    }
+    EXPECT_EQ(links, 2);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(top)->text(QAccessible::Name), "Version Information");
+
+    m_about->urlLink().peer()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_about->urlLink().peer(), Qt::Key_Return);
+    EXPECT_EQ(m_opened.size(), 1u);
+    EXPECT_TRUE(m_about->isShown()) << "Return on a link opens it, and only it";
+
+    QTest::keyClick(top, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_about->isShown());
+    m_about->show();
+    QTest::keyClick(m_about->closeButton().peer(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_about->isShown());
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/TextIds.h"
 #include "pelorin/app/window/tests/FakeProbe.h"
+#include "pelorin/app/window/tests/ScreenReaderView.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/gui/Mnemonics.h"
 #include "platform/Text.h"
 #include "platform/tests/TestSupport.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -28,6 +31,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -825,6 +829,141 @@ TEST_F(DropTest, AChosenFolderThatIsGoneFailsEachFile) {
     EXPECT_THAT(m_messages.texts[0], ::testing::HasSubstr("a.mp3"));
     EXPECT_THAT(readFile((m_folder / "_error.txt").string()),
                 ::testing::HasSubstr("the output folder '" + gone.string() + "' does not exist"));
+}
+
+// The controls Tab visits in the window as it stands, from the focus it
+// has now until the focus comes back.
+std::vector<QWidget*> tabCycle(QWidget* top) {
+    std::vector<QWidget*> visited;
+    QWidget* first = QApplication::focusWidget();
+    for (int i = 0; i < 100 && first; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now || (i > 0 && now == first))
+            break;
+        visited.push_back(now);
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    (void)top;
+    return visited;
+}
+
+std::vector<QWidget*> visibleTabStops(QWidget* top) {
+    std::vector<QWidget*> stops;
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled())
+            stops.push_back(widget);
+    }
+    return stops;
+}
+
+// Tab visits every control that can be used once, row by row from the top
+// and left to right in each row; Enter on the drop box opens the chooser and
+// the file chosen there is converted.
+TEST_F(DropTest, TheKeyboardAloneReachesEveryControlInOrderAndConvertsAFile) {
+    const fs::path input = m_folder / "song.wav";
+    std::ofstream(input) << "input";
+    std::vector<std::u16string> startedAt;
+    MainWindow::Services services;
+    services.probe = pelorin::app::test::audioProbe(1'000'000);
+    services.chooseFiles = [&](std::u16string_view start) {
+        startedAt.emplace_back(start);
+        return std::vector<std::u16string>{platform::toUtf16(input.string())};
+    };
+    services.transcode = [](std::u16string_view command, std::u16string_view, int, float, std::int64_t, void*,
+                            int, const std::atomic<std::uint8_t>*, pelorin::ffmpeg::TranscodeProgressFn,
+                            pelorin::ffmpeg::TagHandling) {
+        std::ofstream(fs::path(platform::toUtf8(command.substr(command.rfind(u' ') + 1)))) << "mp3";
+        return mp3conv::TranscodeOutcome{};
+    };
+    MainWindow& window = open(std::move(services));
+    QWidget* top = window.window().peer();
+    QApplication::setActiveWindow(top);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+
+    for (const bool compact : {true, false}) {
+        SCOPED_TRACE(compact ? "compact view" : "large view");
+        if (window.isCompact() != compact) {
+            // The view switch by the keyboard: Space on the button.
+            window.viewButton().peer()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(window.viewButton().peer(), Qt::Key_Space);
+            ASSERT_EQ(window.isCompact(), compact);
+        }
+        window.dropBox().peer()->setFocus(Qt::TabFocusReason);
+        const std::vector<QWidget*> cycle = tabCycle(top);
+        std::vector<QWidget*> expected = visibleTabStops(top);
+        EXPECT_EQ(cycle.size(), expected.size()) << "each control once, hidden ones never";
+        EXPECT_EQ(std::set<QWidget*>(cycle.begin(), cycle.end()),
+                  std::set<QWidget*>(expected.begin(), expected.end()));
+        EXPECT_FALSE(std::ranges::count(cycle, window.cancelButton().peer())) << "the idle Cancel is no stop";
+        // Visual order: each stop is below the one before, or beside it to
+        // its right.
+        for (std::size_t i = 1; i < cycle.size(); ++i) {
+            const QRect before(cycle[i - 1]->mapTo(top, QPoint()), cycle[i - 1]->size());
+            const QRect after(cycle[i]->mapTo(top, QPoint()), cycle[i]->size());
+            const bool sameRow = after.center().y() >= before.top() && after.center().y() <= before.bottom();
+            EXPECT_TRUE(sameRow ? after.left() > before.left() : after.top() > before.center().y())
+                << "stop " << i << " of " << cycle.size();
+        }
+    }
+
+    window.dropBox().peer()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(window.dropBox().isFocused()) << "the focus shows on the box";
+    QTest::keyClick(window.dropBox().peer(), Qt::Key_Return);
+    ASSERT_EQ(startedAt.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(m_folder / "song.mp3") && !window.runner().busy(); }));
+    // Ctrl+O opens the chooser again, where the last files were.
+    QTest::keyClick(top, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(startedAt.size(), 2u);
+    EXPECT_EQ(utf8(startedAt[1]), m_folder.string());
+}
+
+// What a screen reader reads in both views: every control with its role
+// and a name; each list named by its caption, not by its value.
+TEST_F(MainWindowTest, ScreenReadersFindARoleAndACaptionBasedNameOnEveryControl) {
+    MainWindow& window = open();
+    QWidget* top = window.window().peer();
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(top);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->role(), QAccessible::Window);
+    EXPECT_EQ(root->text(QAccessible::Name), "Zelk Pelorin");
+    for (const bool compact : {true, false}) {
+        SCOPED_TRACE(compact ? "compact view" : "large view");
+        window.setCompactView(compact, true);
+        std::vector<QObject*> unnamed;
+        const std::vector<pelorin::app::test::ReadObject> read = pelorin::app::test::readOut(top, unnamed);
+        EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " focusable controls without a role";
+        std::set<QString> lists;
+        bool dropBox = false;
+        bool status = false;
+        bool link = false;
+        for (const auto& object : read) {
+            EXPECT_FALSE(object.name.trimmed().isEmpty()) << "role " << object.role;
+            EXPECT_NE(object.object, window.cancelButton().peer()) << "the idle Cancel is hidden";
+            EXPECT_NE(object.object, window.progressBar().peer()) << "the idle progress bar is hidden";
+            if (object.role == QAccessible::ComboBox) {
+                EXPECT_NE(object.name, object.value) << "named by its value";
+                lists.insert(object.name);
+            }
+            dropBox |= object.role == QAccessible::Button && object.name == "Please drop video file(s) here!";
+            status |= object.role == QAccessible::StatusBar && object.name == "Ready";
+            link |= object.role == QAccessible::Link && object.focusable;
+        }
+        EXPECT_TRUE(dropBox);
+        EXPECT_TRUE(status);
+        EXPECT_TRUE(link);
+        EXPECT_TRUE(lists.contains("Convert to:"));
+        if (!compact) {
+            EXPECT_TRUE(lists.contains("Quality: (Bit Rate)"));
+            EXPECT_TRUE(lists.contains("Frequency: (Sample Rate)"));
+            EXPECT_TRUE(lists.contains("Stereo / Monaural: (Channels)"));
+        }
+    }
+    // A language switch renames the lists.
+    const auto german = m_app->localizer().findByName(u"German");
+    ASSERT_TRUE(german);
+    window.languageMenu().choose(static_cast<int>(*german));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window.formats().list().peer());
+    EXPECT_EQ(list->text(QAccessible::Name), "Konvertieren in:");
 }
 
 } // namespace
