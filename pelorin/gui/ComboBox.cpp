@@ -148,6 +148,7 @@ public:
         drawer::ImageSurface surface(option.rect.width(), option.rect.height(),
                                      fromQColor(palette.color(QPalette::Active, QPalette::Base)),
                                      painter->device()->devicePixelRatioF());
+        surface.setRightToLeft(option.direction == Qt::RightToLeft);
         combo::RowColours colours;
         colours.highlight = fromQColor(palette.color(QPalette::Active, QPalette::Highlight));
         colours.highlightText = fromQColor(palette.color(QPalette::Active, QPalette::HighlightedText));
@@ -209,6 +210,12 @@ public:
             if (m_box)
                 m_box->userSelected(index);
         });
+    }
+
+    void changeEvent(QEvent* event) override {
+        QComboBox::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange && m_box)
+            m_box->syncPeer();
     }
 
     void forgetComponent() override {
@@ -471,6 +478,10 @@ void ComboBox::listClosed(int topRow) {
 }
 
 QString ComboBox::rowText(const ComboBoxItem& item) const {
+    // The closed box draws its row with the platform's style, in the
+    // window's direction.
+    if (peer() && peer()->layoutDirection() == Qt::RightToLeft)
+        return toQString(keepLeftToRightWordsWhole(item.text()));
     return toQString(item.text());
 }
 

@@ -164,7 +164,13 @@ void Component::setOrigin(int ox, int oy) {
 void Component::place() {
     ++m_placements;
     if (m_peer) {
-        m_peer->setGeometry(m_x + m_originX, m_y + m_originY, std::max(0, m_width), std::max(0, m_height));
+        int x = m_x + m_originX;
+        // Layouts work left to right; a right-to-left window shows each
+        // child at the mirror place within its parent.
+        if (const QWidget* parent = m_peer->isWindow() ? nullptr : m_peer->parentWidget();
+            parent && parent->layoutDirection() == Qt::RightToLeft)
+            x = parent->width() - x - std::max(0, m_width);
+        m_peer->setGeometry(x, m_y + m_originY, std::max(0, m_width), std::max(0, m_height));
         // A window keeps within its minimum and maximum size: what it took
         // is the size, or the layout would work on one it does not have.
         if (m_peer->isWindow()) {

@@ -18,6 +18,8 @@ bool typable(char16_t c) {
     case QChar::Script_Latin:
     case QChar::Script_Cyrillic:
     case QChar::Script_Greek:
+    case QChar::Script_Arabic:
+    case QChar::Script_Hebrew:
     case QChar::Script_Common:
         return true;
     default:

@@ -7,7 +7,7 @@
 // menus expect them: one per caption of a group (a menu bar's titles, one
 // menu's items), never two alike. A letter that starts a word goes first,
 // then any other letter of the caption. Scripts that a keyboard does not
-// type letter by letter (Chinese, Japanese, Korean, Arabic, ...) take the
+// type letter by letter (Chinese, Japanese, Korean, ...) take the
 // letter the English caption would get, in parentheses after the caption
 // ("表示(&V)"), as their desktops do. A "&" already in a caption is shown as
 // one ("&&").

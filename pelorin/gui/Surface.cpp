@@ -3,6 +3,7 @@
 #include "pelorin/gui/Font.h"
 #include "platform/qt/QtText.h"
 
+#include <QChar>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -77,10 +78,41 @@ void ImageSurface::drawText(const Rect& rect, std::u16string_view text, const Fo
     painter.setFont(font.qfont());
     painter.setPen(toQColor(colour));
     const QRect box(rect.left + dx, rect.top + dy, rect.width(), rect.height());
-    QString shown = toQString(text);
+    QString shown = m_rightToLeft ? toQString(keepLeftToRightWordsWhole(text)) : toQString(text);
+    int alignment = qtFlags(flags);
+    if (m_rightToLeft) {
+        // Each line takes the direction of its own first letters; it starts
+        // at the right whatever they are.
+        painter.setLayoutDirection(Qt::LayoutDirectionAuto);
+        if (!(flags & TextHCentre))
+            alignment = (alignment & ~Qt::AlignLeft) | Qt::AlignRight | Qt::AlignAbsolute;
+    }
+    if (m_rightToLeft && (flags & TextWordBreak)) {
+        // Wrapped right-to-left lines laid out here: each line ends at the
+        // right edge by its own width, where the painter's wrapping lets a
+        // line's trailing space push its first word past the left edge.
+        shown.replace(QChar(u'\n'), QChar::LineSeparator);
+        QTextLayout layout(shown, font.qfont(), &m_image);
+        QTextOption option((flags & TextHCentre ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignAbsolute);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(Qt::LayoutDirectionAuto);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(box.width());
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        const qreal top = flags & TextVCentre ? box.top() + (box.height() - y) / 2 : box.top();
+        layout.draw(&painter, QPointF(box.left(), top));
+        return;
+    }
     if (flags & TextEndEllipsis)
-        shown = QFontMetrics(font.qfont()).elidedText(shown, Qt::ElideRight, rect.width());
-    painter.drawText(box, qtFlags(flags), shown);
+        shown = QFontMetrics(font.qfont())
+                    .elidedText(shown, m_rightToLeft ? Qt::ElideLeft : Qt::ElideRight, rect.width());
+    painter.drawText(box, alignment, shown);
 }
 
 void ImageSurface::fillEllipse(const Rect& rect, Rgb colour) {
@@ -149,3 +181,62 @@ TextSize ImageSurface::measureText(std::u16string_view text, const Font& font, u
 }
 
 } // namespace s::gui::drawer
+
+namespace s::gui {
+
+namespace {
+
+bool isRightToLeftLetter(char16_t c) {
+    switch (QChar::direction(c)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLeftToRightMark(char16_t c) {
+    const QChar::Direction direction = QChar::direction(c);
+    return direction == QChar::DirL || direction == QChar::DirEN;
+}
+
+} // namespace
+
+std::u16string keepLeftToRightWordsWhole(std::u16string_view text) {
+    // A word is left to right when it has such letters or digits and no
+    // right-to-left letter. Its leading neutrals ("." and "_" of a file name)
+    // would take the direction of the text around it and move to the
+    // word's other end: a left-to-right mark before them keeps them in
+    // place. Marks work where embeddings do not: across wrapped lines.
+    const auto isBreak = [](char16_t c) { return c == u' ' || c == u'\n' || c == u'\t'; };
+    std::u16string out;
+    out.reserve(text.size() + 8);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (isBreak(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !isBreak(text[end]))
+            ++end;
+        const std::u16string_view word = text.substr(i, end - i);
+        const bool leftToRight =
+            std::ranges::any_of(word, isLeftToRightMark) && std::ranges::none_of(word, isRightToLeftLetter);
+        std::size_t start = 0;
+        while (start < word.size() && (word[start] == u'(' || word[start] == u'['))
+            ++start;
+        if (leftToRight && start < word.size() && !isLeftToRightMark(word[start])) {
+            out += word.substr(0, start);
+            out += u'\u200E';
+            out += word.substr(start);
+        } else {
+            out += word;
+        }
+        i = end;
+    }
+    return out;
+}
+
+} // namespace s::gui

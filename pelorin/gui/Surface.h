@@ -80,6 +80,11 @@ public:
     TextSize measureText(std::u16string_view text, const Font& font, unsigned flags,
                          int maxWidth = 0) const override;
 
+    // Texts of a right-to-left window: the start of a line is its right
+    // end, and file names keep their leading dot (".mp3" stays ".mp3").
+    void setRightToLeft(bool on) { m_rightToLeft = on; }
+    bool rightToLeft() const { return m_rightToLeft; }
+
     // The colour at a coordinate (its first device pixel).
     Rgb pixel(int x, int y) const;
     // Fills everything with one colour.
@@ -91,7 +96,14 @@ private:
     int m_width;
     int m_height;
     double m_scale;
+    bool m_rightToLeft = false;
 };
 
 } // namespace drawer
+// The text as a right-to-left window shows it readably: each left-to-right
+// word (a file name, an extension, a format) keeps its leading "." or "_"
+// in front, where the bidirectional algorithm would move it to the word's
+// other end.
+std::u16string keepLeftToRightWordsWhole(std::u16string_view text);
+
 } // namespace s::gui

@@ -34,11 +34,15 @@ std::string_view qtLocaleName(std::u16string_view tag) {
     return {};
 }
 
+bool isRightToLeftLanguage(const lang::LangPack& language) {
+    return platform::qt::toQString(language.trueName()).isRightToLeft();
+}
+
 QtTranslations::QtTranslations(lang::Localizer& localizer, QString folder)
     : m_localizer(localizer),
       m_folder(folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : std::move(folder)) {
-    // Fixed before the first catalog arrives: Qt takes the direction from the
-    // catalog only while none was set.
+    // Set before the first catalog arrives: Qt takes the direction from a
+    // catalog only while none was set, and the pack's language decides it.
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     m_localizer.addListener(this);
     load(m_localizer.current());
@@ -58,6 +62,10 @@ void QtTranslations::load(const lang::LangPack* language) {
     // language before it.
     m_translator.reset();
     m_installed.clear();
+    // Arabic and Persian windows are mirrored, Qt's dialogs and menus with
+    // them: the language's own name tells its direction.
+    QGuiApplication::setLayoutDirection(language && isRightToLeftLanguage(*language) ? Qt::RightToLeft
+                                                                                     : Qt::LeftToRight);
     if (!language)
         return;
     const std::string_view locale = qtLocaleName(language->tag());

@@ -18,12 +18,15 @@ namespace s::app::window {
 // for.
 std::string_view qtLocaleName(std::u16string_view tag);
 
+// Whether the language is written right to left (its own name is).
+bool isRightToLeftLanguage(const lang::LangPack& language);
+
 // Keeps Qt's catalog of the localizer's current language installed in the
 // application for as long as it lives, and swaps it whenever the current
 // language changes. A language without a catalog in the folder leaves Qt's
-// English texts, without a message. The application's layout stays left to
-// right whatever the language: the converter's windows are laid out by its
-// own toolkit, and the catalogs of Arabic and Persian would mirror them.
+// English texts, without a message. The application's layout direction
+// follows the language: right to left for Arabic and Persian, whose windows
+// the toolkit mirrors, Qt's dialogs and menus with them.
 //
 // Needs the application object; use on the UI thread only.
 class QtTranslations final : public lang::ILanguageListener {

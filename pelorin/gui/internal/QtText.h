@@ -23,6 +23,7 @@ namespace s::gui::internal {
 
 template <class Paint> void paintThrough(QWidget& widget, Rgb background, Paint&& paint) {
     drawer::ImageSurface surface(widget.width(), widget.height(), background, widget.devicePixelRatioF());
+    surface.setRightToLeft(widget.layoutDirection() == Qt::RightToLeft);
     paint(surface, drawer::Rect{0, 0, widget.width(), widget.height()});
     QPainter painter(&widget);
     painter.drawImage(0, 0, surface.image());

@@ -254,6 +254,23 @@ INSTANTIATE_TEST_SUITE_P(
         MnemonicCase{"NoLettersNoHint", {u"日本語"}, {}, {u"日本語"}}),
     [](const testing::TestParamInfo<MnemonicCase>& info) { return std::string(info.param.name); });
 
+// The mark made visible: "|".
+std::string marked(const std::u16string& text) {
+    std::u16string out;
+    for (const char16_t c : text)
+        out += c == u'\u200E' ? u'|' : c;
+    return utf8(out);
+}
+
+TEST(RightToLeft, FileNamesKeepTheirLeadingDotInRightToLeftText) {
+    EXPECT_EQ(marked(keepLeftToRightWordsWhole(u"أرسل _error.txt الآن")), "أرسل |_error.txt الآن");
+    EXPECT_EQ(marked(keepLeftToRightWordsWhole(u"\n(.asf, .avi, .wmv والمزيد!)")),
+              "\n(|.asf, |.avi, |.wmv والمزيد!)");
+    EXPECT_EQ(marked(keepLeftToRightWordsWhole(u".MP3")), "|.MP3");
+    EXPECT_EQ(marked(keepLeftToRightWordsWhole(u"Zelk Pelorin 44,100 Hz")), "Zelk Pelorin 44,100 Hz");
+    EXPECT_EQ(marked(keepLeftToRightWordsWhole(u"٤٤٬١٠٠ هرتز")), "٤٤٬١٠٠ هرتز");
+}
+
 double luminance(const QColor& c) {
     const auto linear = [](double v) {
         return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -353,6 +355,50 @@ TEST(AboutWindow, FitsInEveryLanguage) {
         EXPECT_EQ(joined(faults), "") << language << " at its minimum size";
         EXPECT_EQ(utf8(about.closeButton().getCaption()),
                   utf8(opened.app().localizer().text(s::lang::text_id::kAboutClose)));
+    }
+}
+
+// Where each control's widget sits in the window, by the widget.
+std::map<const QWidget*, QRect> placesIn(const QWidget* top) {
+    std::map<const QWidget*, QRect> places;
+    for (const QWidget* widget : top->findChildren<const QWidget*>()) {
+        if (widget->window() == top && !widget->isHidden())
+            places[widget] = QRect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+    }
+    return places;
+}
+
+// Arabic and Persian windows are the mirror of the same window laid out
+// left to right: every widget's rectangle mirrored across the window.
+TEST(RightToLeft, ArabicAndPersianWindowsAreMirrored) {
+    for (const std::u16string_view language : {u"Arabic", u"Persian"}) {
+        for (const bool compact : {true, false}) {
+            SCOPED_TRACE(utf8(language) + (compact ? " compact" : " large"));
+            Opened opened(language);
+            MainWindow& window = opened.window();
+            window.setCompactView(compact, false);
+            QWidget* top = window.window().peer();
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            window.setCompactView(compact, false);
+            const std::map<const QWidget*, QRect> leftToRight = placesIn(top);
+            QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+            window.setCompactView(compact, false);
+            const std::map<const QWidget*, QRect> rightToLeft = placesIn(top);
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            ASSERT_EQ(leftToRight.size(), rightToLeft.size());
+            const int width = top->width();
+            int checked = 0;
+            for (const auto& [widget, place] : leftToRight) {
+                const auto mirrored = rightToLeft.find(widget);
+                ASSERT_NE(mirrored, rightToLeft.end());
+                const QRect expected(width - place.x() - place.width(), place.y(), place.width(),
+                                     place.height());
+                EXPECT_EQ(mirrored->second, expected) << widget->metaObject()->className();
+                ++checked;
+            }
+            EXPECT_GT(checked, compact ? 10 : 20);
+            EXPECT_EQ(joined(faultsOf(window)), "");
+        }
     }
 }
 
