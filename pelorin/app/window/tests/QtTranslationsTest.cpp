@@ -128,7 +128,12 @@ TEST_F(QtTranslationsTest, QtTextsFollowTheCurrentLanguage) {
         EXPECT_TRUE(c.script(messageBoxCancel())) << utf8(messageBoxCancel());
         EXPECT_TRUE(c.script(QCoreApplication::translate("QFileDialog", "Look in:")));
     }
-    // Arabic's catalog asks for right to left; the toolkit's windows stay as laid out.
+    // Arabic is written right to left: the application follows it, and
+    // goes back to left to right with the next language.
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    choose(u"Persian");
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    choose(u"Japanese");
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
 }
 
