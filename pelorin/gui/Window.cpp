@@ -114,6 +114,10 @@ QWidget* Window::makePeer(QWidget*) {
     if (!m_icon.isNull())
         widget->setWindowIcon(m_icon);
     widget->setWindowFlag(Qt::WindowStaysOnTopHint, m_keepOnTop);
+    // A window with an owner is a dialog of it: only those are marked as
+    // belonging to another window.
+    if (m_owner)
+        widget->setWindowFlag(Qt::Dialog, true);
     if (m_opacity != 100)
         widget->setWindowOpacity(std::clamp(m_opacity * 255 / 100, 0, 255) / 255.0);
     return widget;
@@ -211,6 +215,8 @@ void Window::setOwner(Window* owner) {
 void Window::applyOwner() {
     if (!peer() || !m_owner || !m_owner->peer())
         return;
+    if (!(peer()->windowType() == Qt::Dialog) && !peer()->isVisible())
+        peer()->setWindowFlag(Qt::Dialog, true);
     // The platform windows exist once asked for their ids.
     peer()->winId();
     m_owner->peer()->winId();
@@ -275,10 +281,10 @@ void Window::setKeepOnTop(bool on) {
     // and its mark go with the old one unless they are handed back.
     const QPointer<QWidget> focus = peer()->focusWidget();
     peer()->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    applyOwner();
     if (!shown)
         return;
     peer()->show();
+    applyOwner();
     if (active) {
         peer()->activateWindow();
         if (focus)
@@ -298,9 +304,12 @@ void Window::setOpacity(int percent) {
 void Window::show() {
     if (!peer())
         create();
+    if (!peer())
+        return;
+    peer()->show();
+    // Qt sets a parentless window's transient parent as it shows it: the
+    // owner is given after.
     applyOwner();
-    if (peer())
-        peer()->show();
 }
 
 void Window::close() {
