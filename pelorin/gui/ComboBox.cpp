@@ -27,6 +27,7 @@ using internal::toQString;
 void ComboBoxItem::reset() {
     m_text.clear();
     m_textId = -1;
+    m_numberText.clear();
     m_value = 0;
     m_textValue.clear();
     m_listStyle = m_boxStyle = 0;
@@ -561,6 +562,8 @@ bool ComboBox::readRowTexts() {
     for (ComboBoxItem* item : m_items) {
         if (item->textId() >= 0)
             item->setText(getWindow()->textSource()->text(item->textId()));
+        else if (!item->numberText().empty())
+            item->setText(getWindow()->textSource()->numberText(item->numberText()));
     }
     return true;
 }

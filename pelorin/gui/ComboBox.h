@@ -36,6 +36,10 @@ public:
     // -1 for a literal text.
     std::int32_t textId() const { return m_textId; }
     void setTextId(std::int32_t id) { m_textId = id; }
+    // A literal that holds numbers: its English, which the window's text
+    // source writes in the current language (empty: none).
+    const std::u16string& numberText() const { return m_numberText; }
+    void setNumberText(std::u16string_view english) { m_numberText = std::u16string(english); }
     std::int32_t value() const { return m_value; }
     void setValue(std::int32_t v) { m_value = v; }
     // A value given as text: in font-preview mode the face a row is drawn in.
@@ -51,6 +55,7 @@ public:
 private:
     std::u16string m_text;
     std::int32_t m_textId = -1;
+    std::u16string m_numberText;
     std::int32_t m_value = 0;
     std::u16string m_textValue;
     std::uint32_t m_listStyle = 0;

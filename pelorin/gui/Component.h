@@ -45,6 +45,9 @@ public:
     // The English text of the id (for keyboard mnemonics of captions in
     // scripts without letters); empty when unknown.
     virtual std::u16string englishText(std::int32_t) { return {}; }
+    // A text that is no text of the source but holds numbers (a row
+    // "48,000 Hz"), written with the current language's digits and marks.
+    virtual std::u16string numberText(std::u16string_view english) { return std::u16string(english); }
 };
 
 class FontSetting;

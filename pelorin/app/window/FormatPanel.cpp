@@ -21,7 +21,7 @@ std::u16string rowText(const gui::win::ComboBox& list, int index) {
 
 std::u16string displayedText(const mp3conv::TextRef& text, gui::ITextSource& texts) {
     if (text.isLiteral())
-        return std::u16string(text.text);
+        return texts.numberText(text.text);
     std::u16string shown = texts.text(text.languageId);
     return shown.empty() ? std::u16string(text.text) : shown;
 }
@@ -128,6 +128,8 @@ void OptionPanel::build(std::int32_t formatId) {
                 displayedText(option.text, m_texts), option.value, option.listStyle, option.boxStyle);
             if (!option.text.isLiteral())
                 item->setTextId(option.text.languageId);
+            else
+                item->setNumberText(option.text.text);
             row.list->addItem(item);
         }
         // The list starts on its first item; a stored value no item has

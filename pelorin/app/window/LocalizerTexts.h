@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pelorin/app/LocalNumbers.h"
 #include "pelorin/app/Localizer.h"
 #include "pelorin/gui/Component.h"
 
@@ -14,6 +15,9 @@ public:
         if (m_localizer.languageCount() == 0)
             return {};
         return std::u16string(m_localizer.language(0).find(id).value_or(std::u16string_view()));
+    }
+    std::u16string numberText(std::u16string_view english) override {
+        return lang::localisedNumberRow(english, [this](std::int32_t id) { return text(id); });
     }
 
 private:
