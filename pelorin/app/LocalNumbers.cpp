@@ -9,9 +9,9 @@ namespace s::lang {
 namespace {
 
 // The pack's rows each kind of number is modelled on, and their English.
-constexpr std::int32_t kGroupedRow = 1300800;  // "22,050 Hz"
-constexpr std::int32_t kDecimalRow = 1205002;  // "12.20 kbps  (Recommended)"
-constexpr std::int32_t kPercentRow = 1380010;  // "100%  (Default)"
+constexpr std::int32_t kGroupedRow = 1300800; // "22,050 Hz"
+constexpr std::int32_t kDecimalRow = 1205002; // "12.20 kbps  (Recommended)"
+constexpr std::int32_t kPercentRow = 1380010; // "100%  (Default)"
 
 // The zero of each digit set the pack's languages write.
 constexpr char16_t kZeros[] = {u'0', u'\u0660', u'\u06F0'};
@@ -72,7 +72,7 @@ std::u16string inDigits(std::u16string_view ascii, char16_t zero) {
 // The English row and the language's model row must have the same shape
 // (two numbers, or one) for the model to be read.
 std::optional<std::u16string> rewritten(const Shape& english, std::u16string_view englishModel,
-                                         const std::u16string& localModel) {
+                                        const std::u16string& localModel) {
     const Shape from = shapeOf(englishModel);
     const Shape to = shapeOf(localModel);
     if (from.numbers.size() != english.numbers.size() || to.numbers.size() != english.numbers.size())

@@ -212,6 +212,10 @@ Rgb backgroundBehind(const IComponent* component) {
                 dynamic_cast<drawer::ThinWindowDrawer*>(window->skinner()->currentSkin()->window()))
             return drawer->background();
     }
+    // The widget's own palette: a theme or style sheet may give the window
+    // other colours than the application's.
+    if (const QWidget* widget = component ? component->peer() : nullptr)
+        return fromQColor(widget->palette().color(QPalette::Window));
     return fromQColor(QApplication::palette().color(QPalette::Window));
 }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-using s::lang::Localizer;
 using s::lang::localisedNumberRow;
+using s::lang::Localizer;
 
 class LocalNumbersTest : public ::testing::Test {
 protected:
@@ -80,10 +80,10 @@ TEST_F(LocalNumbersTest, EveryLiteralRowKeepsItsNumbersInEveryLanguage) {
         return out;
     };
     const mp3conv::OptionList* lists[] = {
-        &mp3conv::QualityLevels,  &mp3conv::AmrBitRates,    &mp3conv::RatesFull,   &mp3conv::RatesAac,
-        &mp3conv::RatesCommon,    &mp3conv::RatesFlac,      &mp3conv::RatesMp2,    &mp3conv::RatesWma,
-        &mp3conv::RatesYamaha,    &mp3conv::ChannelsMulti,  &mp3conv::ChannelsStereo, &mp3conv::ChannelsRaw,
-        &mp3conv::BitsBigEndian,  &mp3conv::BitsWav,        &mp3conv::BitsRawLe,   &mp3conv::BitsRawBe,
+        &mp3conv::QualityLevels, &mp3conv::AmrBitRates,   &mp3conv::RatesFull,      &mp3conv::RatesAac,
+        &mp3conv::RatesCommon,   &mp3conv::RatesFlac,     &mp3conv::RatesMp2,       &mp3conv::RatesWma,
+        &mp3conv::RatesYamaha,   &mp3conv::ChannelsMulti, &mp3conv::ChannelsStereo, &mp3conv::ChannelsRaw,
+        &mp3conv::BitsBigEndian, &mp3conv::BitsWav,       &mp3conv::BitsRawLe,      &mp3conv::BitsRawBe,
         &mp3conv::VolumeSteps};
     int rows = 0;
     for (std::size_t l = 0; l < m_localizer.languageCount(); ++l) {

@@ -1,6 +1,8 @@
 // A window with every control of the toolkit, for looking at the themes.
-// Usage: toolkit-gallery [--theme NAME] [--grab FILE.png]
-// With --grab the window saves a picture of itself after a second and quits.
+// Usage: toolkit-gallery [--theme NAME] [--tab N] [--grab FILE.png]
+// --tab N puts the keyboard focus on the N-th stop of the Tab order, to see
+// the focus mark; with --grab the window saves a picture of itself after a
+// second and quits.
 
 #include "pelorin/gui/ComboBox.h"
 #include "pelorin/gui/Controls.h"
@@ -250,6 +252,20 @@ int main(int argc, char** argv) {
             index = static_cast<int>(i);
     }
     chooser.onEvent(nullptr, kThemeKeyBase + index);
+    if (const qsizetype tabAt = args.indexOf(QStringLiteral("--tab"));
+        tabAt >= 0 && tabAt + 1 < args.size()) {
+        QApplication::setActiveWindow(g.window.peer());
+        g.window.orderTabsVisually();
+        QWidget* stop = g.window.peer();
+        for (int i = args[tabAt + 1].toInt(); i > 0;) {
+            stop = stop->nextInFocusChain();
+            if (stop == g.window.peer())
+                break;
+            if ((stop->focusPolicy() & Qt::TabFocus) && stop->isVisible() && stop->isEnabled())
+                --i;
+        }
+        stop->setFocus(Qt::TabFocusReason);
+    }
     const qsizetype grabAt = args.indexOf(QStringLiteral("--grab"));
     if (grabAt >= 0 && grabAt + 1 < args.size()) {
         const QString file = args[grabAt + 1];
