@@ -7,6 +7,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 
 namespace s::gui::win {
 
@@ -213,8 +216,34 @@ void MenuEx::applySkin(drawer::ISkin* skin) {
     bar->setPalette(palette);
 }
 
+namespace {
+
+// The bar's bottom line, as the style draws it under the free part of the
+// bar, runs on under the titles too: at some scale factors the titles' own
+// drawing ends a device pixel off and breaks it at each title.
+class MenuBarPeer final : public QMenuBar {
+public:
+    using QMenuBar::QMenuBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QMenuBar::paintEvent(event);
+        QPainter painter(this);
+        const int strip = 3;
+        painter.setClipRect(0, height() - strip, width(), strip);
+        QStyleOptionMenuItem option;
+        option.initFrom(this);
+        option.menuItemType = QStyleOptionMenuItem::EmptyArea;
+        option.checkType = QStyleOptionMenuItem::NotCheckable;
+        option.rect = rect();
+        style()->drawControl(QStyle::CE_MenuBarEmptyArea, &option, &painter, this);
+    }
+};
+
+} // namespace
+
 QWidget* MenuEx::makePeer(QWidget* parentWidget) {
-    auto* bar = new QMenuBar(parentWidget);
+    auto* bar = new MenuBarPeer(parentWidget);
     bar->setNativeMenuBar(false);
     return bar;
 }
