@@ -10,6 +10,7 @@
 #include "pelorin/gui/Mnemonics.h"
 #include "pelorin/gui/Surface.h"
 #include "pelorin/gui/Window.h"
+#include "pelorin/gui/tests/MemoryStore.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -123,19 +124,7 @@ TEST(WindowPlacement, ANewWindowOpensCentredAndAnOwnedOneOverItsOwner) {
     EXPECT_EQ(owned.peer()->windowHandle()->transientParent(), owner.peer()->windowHandle());
 }
 
-class MemoryStore final : public IWindowStore {
-public:
-    std::optional<std::int32_t> readInt(std::u16string_view name) override {
-        const auto it = ints.find(std::u16string(name));
-        return it == ints.end() ? std::nullopt : std::optional(it->second);
-    }
-    void writeInt(std::u16string_view name, std::int32_t value) override {
-        ints[std::u16string(name)] = value;
-    }
-    std::optional<std::u16string> readText(std::u16string_view) override { return std::nullopt; }
-    void writeText(std::u16string_view, std::u16string_view) override {}
-    std::map<std::u16string, std::int32_t> ints;
-};
+using test::MemoryStore;
 
 // Client 0,0 is what a window stored before it was ever shown: no place
 // to go back to. A place the user gave it is kept.
