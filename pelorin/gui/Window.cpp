@@ -7,7 +7,6 @@
 
 #include <QGuiApplication>
 #include <QKeySequence>
-#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
@@ -275,21 +274,17 @@ void Window::setKeepOnTop(bool on) {
     m_keepOnTop = on;
     if (!peer())
         return;
-    const bool shown = peer()->isVisible();
-    const bool active = peer()->isActiveWindow();
-    // Changing the flag makes the platform window anew: the keyboard focus
-    // and its mark go with the old one unless they are handed back.
-    const QPointer<QWidget> focus = peer()->focusWidget();
-    peer()->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (!shown)
+    Qt::WindowFlags flags = peer()->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    if (QWindow* handle = peer()->windowHandle()) {
+        // Told to the platform window as it is: changing the widget's flags
+        // would make it anew, and a window manager need not give the new
+        // one the focus, so the keyboard would be left nowhere.
+        peer()->overrideWindowFlags(flags);
+        handle->setFlags(flags);
         return;
-    peer()->show();
-    applyOwner();
-    if (active) {
-        peer()->activateWindow();
-        if (focus)
-            focus->setFocus(Qt::ActiveWindowFocusReason);
     }
+    peer()->setWindowFlags(flags);
 }
 
 void Window::setOpacity(int percent) {

@@ -15,7 +15,9 @@ public:
         const auto it = ints.find(std::u16string(name));
         return it == ints.end() ? std::nullopt : std::optional(it->second);
     }
-    void writeInt(std::u16string_view name, std::int32_t value) override { ints[std::u16string(name)] = value; }
+    void writeInt(std::u16string_view name, std::int32_t value) override {
+        ints[std::u16string(name)] = value;
+    }
     std::optional<std::u16string> readText(std::u16string_view name) override {
         const auto it = texts.find(std::u16string(name));
         return it == texts.end() ? std::nullopt : std::optional(it->second);

@@ -150,9 +150,10 @@ TEST(WindowPlacement, AStoredPlaceIsKeptAndTheOriginIsNone) {
     EXPECT_EQ(placed.peer()->pos(), QPoint(screen.left() + 30, screen.top() + 50));
 }
 
-// Keep on Top makes the platform window anew; the control that had the
-// keyboard focus has it again.
-TEST(WindowFocus, TheFocusSurvivesKeepOnTop) {
+// Keep on Top is told to the platform window as it is: the window is not
+// made anew (a window manager need not give a new one the focus), so the
+// control that had the keyboard focus keeps it, and its mark.
+TEST(WindowFocus, KeepOnTopKeepsTheWindowAndItsFocus) {
     win::Window window;
     win::CheckBox first;
     win::CheckBox second;
@@ -164,16 +165,22 @@ TEST(WindowFocus, TheFocusSurvivesKeepOnTop) {
     window.create();
     window.setSize(200, 100);
     window.show();
-    window.peer()->activateWindow();
+    QApplication::setActiveWindow(window.peer());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.peer()));
-    second.peer()->setFocus(Qt::TabFocusReason);
+    // Tab from the first: the focus and its mark as a keyboard user has them.
+    first.peer()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first.peer(), Qt::Key_Tab);
     ASSERT_TRUE(second.peer()->hasFocus());
+    ASSERT_TRUE(window.peer()->testAttribute(Qt::WA_KeyboardFocusChange));
+    const QWindow* platformWindow = window.peer()->windowHandle();
     for (const bool on : {true, false}) {
         window.setKeepOnTop(on);
-        // The window manager activates the new window.
-        QApplication::setActiveWindow(window.peer());
-        EXPECT_EQ(window.peer()->focusWidget(), second.peer()) << "after Keep on Top " << on;
+        EXPECT_EQ(window.peer()->windowHandle(), platformWindow) << "made anew";
+        EXPECT_TRUE(window.peer()->isVisible());
+        EXPECT_EQ(window.peer()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), on);
+        EXPECT_EQ(window.peer()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
         EXPECT_EQ(QApplication::focusWidget(), second.peer()) << "after Keep on Top " << on;
+        EXPECT_TRUE(window.peer()->testAttribute(Qt::WA_KeyboardFocusChange)) << "the focus mark stays";
     }
     window.content().removeAllChildren();
 }
