@@ -6,6 +6,7 @@
 #include "pelorin/app/window/SectionStore.h"
 #include "pelorin/gui/EasyDrag.h"
 #include "pelorin/gui/MessageBoxW.h"
+#include "pelorin/gui/Surface.h"
 #include "platform/Text.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
@@ -17,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
@@ -927,8 +929,11 @@ void MainWindow::reportError(std::u16string_view inputName, std::u16string_view 
         const FailureTexts texts(m_app.localizer());
         const std::u16string reportPage =
             fromQString(QString::fromStdString(m_app.pages().page(kReportPage).string()));
-        const std::u16string message =
-            mp3conv::failureMessage(texts, inputName, outputName, result, reportPage);
+        std::u16string message = mp3conv::failureMessage(texts, inputName, outputName, result, reportPage);
+        // Paths and file names in a right-to-left message keep their
+        // leading "/" and "." where they belong.
+        if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
+            message = gui::keepLeftToRightWordsWhole(message);
         // A topmost window would hide the box.
         const bool onTop = m_window.keepOnTop();
         if (onTop)

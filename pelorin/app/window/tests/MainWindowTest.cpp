@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -56,9 +57,11 @@ class RecordingMessages final : public platform::IMessageBox {
 public:
     platform::MessageAnswer show(const platform::MessageRequest& request) override {
         texts.push_back(utf8(request.text));
+        icons.push_back(request.icon);
         return platform::MessageAnswer::Ok;
     }
     std::vector<std::string> texts;
+    std::vector<platform::MessageIcon> icons;
 };
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
@@ -532,6 +535,26 @@ public:
         return platform::MessageAnswer::Ok;
     }
 };
+
+// In a right-to-left window the failure message's paths keep their
+// leading "/" in front (a left-to-right mark before it), and the box is
+// an error box.
+TEST_F(DropTest, AFailureInARightToLeftWindowKeepsItsPathsReadable) {
+    const fs::path input = m_folder / "broken.wav";
+    std::ofstream(input) << "input";
+    MainWindow::Services services;
+    services.probe = pelorin::app::test::audioProbe(1'000'000);
+    services.transcode = [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; };
+    MainWindow& window = open(std::move(services));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    drop({input});
+    ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    ASSERT_EQ(m_messages.texts.size(), 1u);
+    // The page on reporting a problem, named by its path.
+    EXPECT_NE(m_messages.texts[0].find("\n\u200E/"), std::string::npos) << m_messages.texts[0];
+    EXPECT_EQ(m_messages.icons, std::vector<platform::MessageIcon>{platform::MessageIcon::Error});
+}
 
 TEST_F(DropTest, TheFailureMessageIsNotCoveredByATopmostWindow) {
     const fs::path input = m_folder / "broken.wav";
