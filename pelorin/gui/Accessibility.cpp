@@ -33,7 +33,19 @@ class PeerAccessible final : public QAccessibleWidget, public QAccessibleValueIn
 public:
     PeerAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
+    // Read each time: a label that becomes clickable becomes a link.
+    QAccessible::Role role() const override {
+        return widget() ? static_cast<QAccessible::Role>(widget()->property(kRole).toInt())
+                        : QAccessible::NoRole;
+    }
+
+    // A widget gone while a screen reader still holds the interface is
+    // answered with nothing.
+    bool isValid() const override { return widget() != nullptr; }
+
     QString text(QAccessible::Text t) const override {
+        if (!isValid())
+            return {};
         switch (t) {
         case QAccessible::Name: {
             const QString own = widget()->property(kName).toString();
@@ -58,6 +70,11 @@ public:
     }
 
     QAccessible::State state() const override {
+        if (!isValid()) {
+            QAccessible::State gone;
+            gone.invisible = true;
+            return gone;
+        }
         QAccessible::State state = QAccessibleWidget::state();
         // Inside a hidden row a control is hidden too, though not itself.
         state.invisible = !widget()->isVisible();
@@ -76,6 +93,8 @@ public:
 
     QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>
     relations(QAccessible::Relation match) const override {
+        if (!isValid())
+            return {};
         auto relations = QAccessibleWidget::relations(match);
         const auto add = [&](const char* property, QAccessible::Relation relation) {
             if (!(match & relation))
@@ -97,6 +116,8 @@ public:
     }
 
     QStringList actionNames() const override {
+        if (!isValid())
+            return {};
         QStringList names = QAccessibleWidget::actionNames();
         if (pressable())
             names.prepend(pressAction());
@@ -106,6 +127,8 @@ public:
     }
 
     void doAction(const QString& action) override {
+        if (!isValid())
+            return;
         if (action == showMenuAction()) {
             if (auto* combo = qobject_cast<QComboBox*>(widget()))
                 combo->showPopup();

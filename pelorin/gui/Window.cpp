@@ -214,7 +214,7 @@ void Window::setOwner(Window* owner) {
 void Window::applyOwner() {
     if (!peer() || !m_owner || !m_owner->peer())
         return;
-    if (!(peer()->windowType() == Qt::Dialog) && !peer()->isVisible())
+    if (peer()->windowType() != Qt::Dialog && !peer()->isVisible())
         peer()->setWindowFlag(Qt::Dialog, true);
     // The platform windows exist once asked for their ids.
     peer()->winId();

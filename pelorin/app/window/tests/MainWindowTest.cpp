@@ -451,6 +451,14 @@ protected:
         QCoreApplication::sendEvent(target, &event);
     }
 
+    // The window with an input at path whose every conversion fails.
+    MainWindow& openToFail(const fs::path& path, MainWindow::Services services = {}) {
+        std::ofstream(path) << "input";
+        services.probe = pelorin::app::test::audioProbe(1'000'000);
+        services.transcode = [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; };
+        return open(std::move(services));
+    }
+
     fs::path m_folder;
 };
 
@@ -541,11 +549,7 @@ public:
 // an error box.
 TEST_F(DropTest, AFailureInARightToLeftWindowKeepsItsPathsReadable) {
     const fs::path input = m_folder / "broken.wav";
-    std::ofstream(input) << "input";
-    MainWindow::Services services;
-    services.probe = pelorin::app::test::audioProbe(1'000'000);
-    services.transcode = [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; };
-    MainWindow& window = open(std::move(services));
+    MainWindow& window = openToFail(input);
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     drop({input});
     ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
@@ -558,13 +562,10 @@ TEST_F(DropTest, AFailureInARightToLeftWindowKeepsItsPathsReadable) {
 
 TEST_F(DropTest, TheFailureMessageIsNotCoveredByATopmostWindow) {
     const fs::path input = m_folder / "broken.wav";
-    std::ofstream(input) << "input";
     TopmostProbe probe;
     MainWindow::Services services;
     services.messages = &probe;
-    services.probe = pelorin::app::test::audioProbe(1'000'000);
-    services.transcode = [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; };
-    MainWindow& window = open(std::move(services));
+    MainWindow& window = openToFail(input, std::move(services));
     probe.window = &window;
     window.keepOnTopBox().setChecked(true);
     drop({input});
@@ -576,11 +577,7 @@ TEST_F(DropTest, TheFailureMessageIsNotCoveredByATopmostWindow) {
 
 TEST_F(DropTest, TheFailureMessageNamesTheShippedReportPage) {
     const fs::path input = m_folder / "broken.wav";
-    std::ofstream(input) << "input";
-    MainWindow::Services services;
-    services.probe = pelorin::app::test::audioProbe(1'000'000);
-    services.transcode = [](auto&&...) { return pelorin::ffmpeg::TranscodeFailed; };
-    MainWindow& window = open(std::move(services));
+    MainWindow& window = openToFail(input);
     drop({input});
     ASSERT_TRUE(waitUntil([&] { return !window.runner().busy(); }));
     ASSERT_EQ(m_messages.texts.size(), 1u);

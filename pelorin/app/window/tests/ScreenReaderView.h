@@ -35,7 +35,7 @@ inline bool isReadRole(QAccessible::Role role) {
 }
 
 inline void walk(QAccessibleInterface* node, std::vector<ReadObject>& out, std::vector<QObject*>& unnamed) {
-    if (!node || node->state().invisible)
+    if (!node || !node->isValid() || node->state().invisible)
         return;
     const QAccessible::Role role = node->role();
     if (isReadRole(role)) {
