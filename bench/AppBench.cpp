@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the converter pays at start for its texts: parsing the built-in
 // language pack, loading it into the localizer and choosing the language
 // from the settings store (the whole must stay well under 5 ms), and what a

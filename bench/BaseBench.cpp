@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the class library's strings and pools cost against the standard
 // library's string and the plain heap.
 #include "pelorin/base/EasyPooler.h"

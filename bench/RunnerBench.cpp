@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What writing an output under a hidden name and renaming it into place
 // costs against writing it in place, for an output the size of a song's MP3
 // (5 MB), in a scratch folder on the file system of TMPDIR. "InPlace" is what

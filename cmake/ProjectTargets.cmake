@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers that give every target of ours the same compiler settings:
 # warnings are errors in our own code, never in headers of other projects.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // strimmo: removes ID3 tags from MP3 files and descriptive entries from
 // playlists. With a display it opens its window (and may run at once from
 // switches); without one, a run from switches works in the terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "vocafy/core/CommandLine.h"
 #include "vocafy/core/Contact.h"
 #include "vocafy/gui/Services.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Batch conversion speed of pelorin-cli against a shell loop of the ffmpeg tool.
 #
 #   bench/runner/run.sh [FILES] [SECONDS]      (defaults: 20 files of 30 s)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A no-op mirror update: pelorin-cli -R -u over a tree whose outputs are all
 # up to date, against find -newer over the same tree as the floor.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a tree of MP3 files for the tag remover's benchmark.
 
 Each file is a run of valid MPEG-1 Layer III frame headers with filler, an

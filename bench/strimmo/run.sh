@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Benchmark of the tag remover against the tools a Linux user has at hand.
 #
 #   bench/strimmo/run.sh [FILES] [SIZE_MB]      (defaults: 1000 files of 1 MB)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one command through our transcoder, as the bench script and people
 // debugging a conversion need it: the arguments after the program name are
 // the command's tokens (the first of them its program name), or with

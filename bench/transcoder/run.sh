@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compares our in-process transcoder with the ffmpeg command-line tool on the
 # argument strings the converter builds: the same string runs through both,
 # alternating, several times; the script prints the median wall and CPU time

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time of the converter: from the start of the process to its main
 # window being mapped on a virtual display, over a number of runs with fresh
 # settings each; prints every run and the median.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a C++ source file that holds the bytes of a file, so that the
 # program carries the file inside it:
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/app/XmlNode.h"
 
 #include "pelorin/base/EasyPooler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/base/Comparators.h"
 
 #include "pelorin/base/internal/NoDestructor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/cli/CliCommands.h"
 #include "pelorin/cli/CliInputs.h"
 #include "pelorin/cli/CliOptions.h"

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/internal/HiveStore.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -143,11 +145,14 @@ struct BusyWait {
     }
 };
 
+std::atomic<std::size_t> g_lockWaits{0};
+
 int onBusy(void* context, int count) {
     auto& wait = *static_cast<BusyWait*>(context);
     const auto now = Clock::now();
     const auto seen = wait.look();
     if (count == 0) {
+        g_lockWaits.fetch_add(1, std::memory_order_relaxed);
         wait.started = now;
         wait.lastChange = now;
     } else if (seen != wait.seen) {
@@ -828,6 +833,10 @@ HiveStore& hiveStore(Hive hive) {
                                  HiveStore(Hive::LocalMachine), HiveStore(Hive::Users),
                                  HiveStore(Hive::CurrentConfig)};
     return stores[static_cast<std::size_t>(hive)];
+}
+
+std::size_t lockWaits() {
+    return g_lockWaits.load(std::memory_order_relaxed);
 }
 
 } // namespace platform::registry::internal

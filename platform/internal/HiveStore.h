@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/Registry.h"
@@ -48,5 +49,9 @@ private:
 };
 
 HiveStore& hiveStore(Hive hive);
+
+// How many times this process has begun to wait for another program's lock on a hive.
+// A hive held for long must cost one wait, not one per access: tests count them.
+std::size_t lockWaits();
 
 } // namespace platform::registry::internal

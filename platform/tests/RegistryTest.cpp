@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Registry.h"
+#include "platform/internal/HiveStore.h"
 
 #include "platform/tests/HelperProcess.h"
 #include "platform/tests/TestSupport.h"
 
 #include <bit>
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <gmock/gmock.h>
@@ -688,8 +689,8 @@ void PrintTo(const LockCase& c, std::ostream* out) {
 
 class LockedHive : public RegistryTest, public testing::WithParamInterface<LockCase> {};
 
-// The lock is held for the whole test: waiting it out as every access once did (ten
-// seconds each) would take minutes.
+// The lock is held for the whole test: every access once waited it out (ten seconds
+// each), so the accesses together may begin one wait at most.
 TEST_P(LockedHive, CostsOneShortWaitAndChangesNothing) {
     ASSERT_TRUE(key().setString("Language", "German"));
     ASSERT_TRUE(key().setS32("Count", 3));
@@ -698,7 +699,7 @@ TEST_P(LockedHive, CostsOneShortWaitAndChangesNothing) {
     ASSERT_TRUE(held.held());
 
     testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
+    const std::size_t waitsBefore = internal::lockWaits();
     const auto language = key().readString("Language");
     // A start as the programs make it: read, store what differs or is missing.
     if (!key().hasValue("Language") || key().getStringUtf8("Language", "") != "Japanese") {
@@ -710,10 +711,10 @@ TEST_P(LockedHive, CostsOneShortWaitAndChangesNothing) {
     }
     EXPECT_EQ(key("Software\\New").create().error(), Error::Unavailable);
     EXPECT_EQ(key().removeValue("Count").error(), Error::Unavailable);
-    const auto spent = std::chrono::steady_clock::now() - start;
+    const std::size_t waits = internal::lockWaits() - waitsBefore;
     const std::string diagnostic = testing::internal::GetCapturedStderr();
 
-    EXPECT_LT(spent, std::chrono::seconds(1));
+    EXPECT_LE(waits, 1u);
     if (GetParam().readsStillWork) {
         ASSERT_TRUE(language);
         EXPECT_EQ(language->text, u"German");

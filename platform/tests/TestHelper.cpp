@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs registry writes and alias requests in a process of its own for the tests:
 //   burst KEY               writes values without end, printing each committed index
 //   write-many KEY PREFIX N writes N values named PREFIX0.., exit code 0 when all stored

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes platform/internal/UpcaseTable.inc: the simple upper-case mapping of
 every UTF-16 code unit of the Basic Multilingual Plane that has one, as runs
 of (first, last, stride, delta). Registry names are compared through it, one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the tag remover's engine and playlist cleaners: the input
 // is one selector byte followed by the bytes of an MP3, M3U or PLS file.
 // Whatever the bytes, nothing may crash or read past them, and the file must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the engine's fuzz target mutated inputs for a few seconds
 // (STRIMMO_FUZZ_SECONDS, default 3), starting from small files that hit
 // every branch: tags of every shape, playlists with and without entries.

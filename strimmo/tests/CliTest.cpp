@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, run without a display: what it prints, its exit status
 // and the files it changed.
 

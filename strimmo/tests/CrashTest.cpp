@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program killed at random moments of a run over a tree of tagged
 // files, and two runs of it over one tree at once: every file must come out
 // either untouched or completely stripped, with its own bytes, never shorter

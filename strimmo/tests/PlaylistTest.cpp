@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "strimmo/core/Engine.h"
 #include "strimmo/core/Playlists.h"
 #include "strimmo/tests/TestFiles.h"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of the converter's window as a user sees it: compact and large
 # view, in a few languages and at two scale factors, on a virtual display.
 # Usage: tools/screenshots/shoot.sh [build dir] [output dir]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints every argument string the command builder makes for every choice a
 // format's option panel offers: all list values crossed (quality or bit
 // rate, sample rate, channels, sample size), each with the volumes named on

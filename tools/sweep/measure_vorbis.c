@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Measures the nominal bit rates that libvorbis's managed mode accepts for
  * each sample rate and channel count the Vorbis output can have: the check
  * that FFmpeg's libvorbis wrapper meets when it is given "-b:a N" and no

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Converts generated inputs with every choice the formats' option panels offer.
 
 Every argument string the command builder makes (all list values crossed:

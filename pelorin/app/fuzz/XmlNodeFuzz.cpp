@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the XML reader (s::xml::Node and its decoders).
 //
 // The unit tests run it for a few seconds (ctest -R pelorin_app_xml_fuzz).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Self-check of the converter's language pack (pack.xml beside this script).
 
 Run it after every change to the pack:  python3 check_pack.py [path/to/pack.xml]

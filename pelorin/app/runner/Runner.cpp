@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/app/runner/Runner.h"
 
 #include "pelorin/app/runner/InputWalk.h"

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A start while another program holds the settings locked: one short wait, the
 // language of the stored choice where it can be read, and nothing written over it.
 #include "pelorin/app/AppBase.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/internal/HiveStore.h"
 #include "platform/tests/TestSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -44,17 +45,18 @@ TEST_P(AppBaseLockedStore, StartsAtOnceAndStoresNothingOverTheUsersChoice) {
         const HeldHive held(file, GetParam().hold);
         ASSERT_TRUE(held.held());
         testing::internal::CaptureStderr();
-        const auto start = std::chrono::steady_clock::now();
+        const std::size_t waitsBefore = registry::internal::lockWaits();
         AppBase::Options options;
         options.systemLanguage = u"Japanese";
         AppBase app(options);
         app.start();
         app.setLanguage(u"English");
-        const auto spent = std::chrono::steady_clock::now() - start;
+        const std::size_t waits = registry::internal::lockWaits() - waitsBefore;
         const std::string diagnostic = testing::internal::GetCapturedStderr();
 
-        // The lock is held throughout: a start that waited on it would take seconds.
-        EXPECT_LT(spent, std::chrono::seconds(1));
+        // The lock is held throughout: a start that waited on each access would take
+        // seconds, so it may begin one wait at most.
+        EXPECT_LE(waits, 1u);
         EXPECT_EQ(platform::toUtf8(app.localizer().current()->engName()), GetParam().startsIn);
         EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1) << diagnostic;
         EXPECT_NE(diagnostic.find("locked"), std::string::npos) << diagnostic;

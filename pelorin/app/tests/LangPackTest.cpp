@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks of the language pack built into the program (lang/pack.xml): its
 // languages, that every text the programs use is there in every language,
 // and that the English texts are the ones the windows are built around.

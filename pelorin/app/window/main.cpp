@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's start-up and shut-down: the application object with its
 // settings and language, the single-instance check, FFmpeg, the main window
 // until it closes, then FFmpeg released and the settings saved.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/cli/tests/CliRun.h"
 #include "pelorin/ffmpeg/internal/ByteOrder.h"
 #include "pelorin/ffmpeg/tests/MediaFixtures.h"

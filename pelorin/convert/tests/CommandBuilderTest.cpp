@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/convert/CommandBuilder.h"
 
 #include "pelorin/convert/CodecIds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged copies of small generated media of every input kind, each
 // converted by pelorin-cli in a child process of its own, so that an abort
 // or a hang is seen instead of taking the test down. The probe, the

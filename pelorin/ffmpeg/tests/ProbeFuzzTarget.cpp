@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for probeMedia, in libFuzzer's calling convention so that any
 // libFuzzer-style engine can drive it; our GCC build drives it with the
 // mutation loop of ProbeFuzzTest.cpp.

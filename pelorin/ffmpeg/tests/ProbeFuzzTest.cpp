@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the probe's fuzz target with damaged copies of small generated
 // media for a few seconds (PELORIN_FUZZ_SECONDS, default 3; the mutation
 // sequence is fixed by PELORIN_FUZZ_SEED). The sanitizer build turns this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for an FFmpeg library, generated from the binding's own name
 // lists so that it always matches them. The build chooses the lists with
 // STUB_<LIST> and removes single names by defining them as other names

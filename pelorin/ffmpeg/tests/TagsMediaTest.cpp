@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/ffmpeg/CommandLine.h"
 #include "pelorin/ffmpeg/FFmpegBinding.h"
 #include "pelorin/ffmpeg/TranscoderRun.h"

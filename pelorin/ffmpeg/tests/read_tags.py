@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints what an independent tag library reads of audio files, one JSON
 object a line: title, artist, album, track, comment, the bytes of every
 picture (as SHA-256) and how often each tag key occurs. RIFF INFO, which the library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window with every control of the toolkit, for looking at the themes.
 // Usage: toolkit-gallery [--theme NAME] [--tab N] [--grab FILE.png]
 // --tab N puts the keyboard focus on the N-th stop of the Tab order, to see

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/gui/Controls.h"
 
 #include "pelorin/base/tests/CaseName.h"

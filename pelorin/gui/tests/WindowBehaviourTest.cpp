@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the toolkit's windows behave for their users: a drag that ends with
 // its click, where windows open, where the keyboard focus goes, text that
 // fits its line in every script, keyboard mnemonics, links readable on dark

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts as the program does, without a window, so that tests can start
 // several copies at once or kill the running one:
 //   pelorin_instance_helper [--barrier] [--serve-after MS] [--stay] FILE...

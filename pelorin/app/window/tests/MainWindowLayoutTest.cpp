@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window laid out in every language, both views and every format's
 // option panel, checked for what a user would see as a fault: a control
 // cut off or outside its box, two controls on top of each other, a choice

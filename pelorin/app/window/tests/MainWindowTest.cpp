@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/app/window/MainWindow.h"
 
 #include "pelorin/app/AppBase.h"

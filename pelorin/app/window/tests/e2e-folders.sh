@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end under a virtual display: the output folder is chosen in the View
 # menu's folder chooser, then a folder handed to the running window by a
 # second start converts every audio file under it into a folder of its name

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end under a real window manager (openbox) on a virtual display: a
 # first start opens with its title bar on the screen, centred; quick clicks
 # (press and release together, as a touchpad tap sends them) on a free part

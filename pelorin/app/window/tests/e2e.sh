@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end under a virtual display: copies started at the same moment end
 # in one window that converts the files of all of them, a running copy killed
 # outright does not keep the next start from showing its window, the program
