@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Registry.h"
-#include "platform/internal/HiveStore.h"
 
+#include "platform/internal/HiveStore.h"
 #include "platform/tests/HelperProcess.h"
 #include "platform/tests/TestSupport.h"
 
