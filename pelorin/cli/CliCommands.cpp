@@ -8,6 +8,7 @@
 #include "pelorin/cli/CliInputs.h"
 #include "pelorin/cli/CliLanguage.h"
 #include "pelorin/cli/CliSetting.h"
+#include "pelorin/cli/ProbeJson.h"
 #include "pelorin/cli/TerminalMessageBox.h"
 #include "pelorin/cli/TerminalSink.h"
 #include "pelorin/convert/CommandBuilder.h"
@@ -18,6 +19,7 @@
 #include "platform/Text.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +129,59 @@ int reportUnconvertible(const std::string& file, const s::file::PathWin& input) 
     return ExitSomeFileFailed;
 }
 
+std::string valueOrSame(std::int32_t value, const char* unit) {
+    return value == 0 ? std::string("the input's") : std::to_string(value) + unit;
+}
+
+std::string qualityText(const mp3conv::Setting& setting) {
+    if (setting.qualityLevel == 100)
+        return "similar to the input";
+    if (setting.qualityLevel >= 1 && setting.qualityLevel <= 9)
+        return "level " + std::to_string(setting.qualityLevel) + " of 9";
+    if (setting.bitRate > 0)
+        return std::to_string(setting.bitRate) + " bit/s";
+    return "the encoder's own";
+}
+
+// --verbose: what the run will do, in the words of the options that choose it.
+void noteChoices(TerminalSink& sink, const CliOptions& options, const mp3conv::Setting& setting,
+                 const StoredOutput& stored, pelorin::ffmpeg::TagHandling tags, unsigned jobs,
+                 std::size_t toConvert, std::size_t upToDate) {
+    const std::string extension = platform::toUtf8(mp3conv::outputExtensionFor(setting.formatId));
+    sink.note("format " + std::to_string(setting.formatId) + " (" + extension + ", encoder " +
+              std::string(mp3conv::audioCodecFor(setting.formatId, setting.bitsPerSample)) + ")" +
+              (options.useStoredSettings ? ", options from the window's settings" : ""));
+    sink.note("quality " + qualityText(setting) + ", rate " + valueOrSame(setting.sampleRate, " Hz") +
+              ", channels " + valueOrSame(setting.channels, "") + ", bits " +
+              valueOrSame(setting.bitsPerSample, "") + ", volume " + std::to_string(setting.volume) + "%");
+    sink.note(std::string("tags: ") +
+              (tags == pelorin::ffmpeg::TagHandling::AsCommandLine ? "the input's container tags, no cover"
+                                                                   : "every tag and the front cover") +
+              "; outputs " +
+              (stored.outputFolder.empty() ? std::string("beside their inputs")
+                                           : "under " + platform::toDisplayUtf8(stored.outputFolder)) +
+              (stored.update ? "; only what is new or changed" : ""));
+    sink.note(std::to_string(toConvert) + (toConvert == 1 ? " file" : " files") + " to convert" +
+              (upToDate != 0 ? ", " + std::to_string(upToDate) + " up to date" : "") + ", " +
+              std::to_string(jobs) + (jobs == 1 ? " job" : " jobs") + " at once");
+}
+
+// --verbose: each command as the transcoder is given it, FFmpeg's own
+// syntax, so that it can be compared with (or run by) the ffmpeg tool.
+mp3conv::TranscodeFunction notingCommands(TerminalSink& sink, const mp3conv::TranscodeFunction& transcode) {
+    return [&sink, transcode](std::u16string_view command, std::u16string_view workingFolder, int pass,
+                              float firstPassShare, std::int64_t inputDurationMs, void* receiver,
+                              int jobIndex, const std::atomic<std::uint8_t>* cancelFlag,
+                              pelorin::ffmpeg::TranscodeProgressFn progress,
+                              pelorin::ffmpeg::TagHandling tags) -> mp3conv::TranscodeOutcome {
+        std::string line = "running: " + platform::toDisplayUtf8(command);
+        if (pass != 0)
+            line += " (pass " + std::to_string(pass) + ")";
+        sink.note(line);
+        return transcode(command, workingFolder, pass, firstPassShare, inputDurationMs, receiver, jobIndex,
+                         cancelFlag, progress, tags);
+    };
+}
 } // namespace
 
 bool bindForCli() {
@@ -157,6 +212,7 @@ int listFormats(const CliOptions& options) {
 int probeFiles(const CliOptions& options) {
     int status = ExitOk;
     bool first = true;
+    std::vector<ProbedFile> probed;
     for (const std::string& file : options.files) {
         const s::video::VideoInfo info = ffmpeg::probeMediaNative(file);
         if (!info.exists) {
@@ -167,11 +223,17 @@ int probeFiles(const CliOptions& options) {
                          platform::toDisplayUtf8(file).c_str());
             status = ExitSomeFileFailed;
         }
+        if (options.json) {
+            probed.push_back({file, info});
+            continue;
+        }
         if (!first)
             std::fputs("\n", stdout);
         first = false;
         std::fputs(platform::toDisplayUtf8(ffmpeg::formatMediaReport(info)).c_str(), stdout);
     }
+    if (options.json)
+        std::fputs(probeJson(probed).c_str(), stdout);
     return status;
 }
 
@@ -270,17 +332,22 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
     const CliTexts texts(options.useStoredSettings);
     TerminalSink sink(display, paths.size() + upToDate, platform::toUtf16(reportPage.string()), stdout,
                       stderr, &texts);
+    sink.setVerbose(options.verbose);
     for (std::size_t i = 0; i < upToDate; ++i)
         sink.fileFinished(mp3conv::FileOutcome{mp3conv::FileStatus::UpToDate});
     catchInterrupts();
 
     const unsigned jobs = mp3conv::effectiveJobCount(options.jobs);
+    const auto started = std::chrono::steady_clock::now();
+    const mp3conv::TranscodeFunction run = options.verbose ? notingCommands(sink, transcode) : transcode;
+    if (options.verbose)
+        noteChoices(sink, options, *setting, stored, tags, jobs, paths.size(), upToDate);
     // The runner's queue writes beside the inputs only; the batch of one
     // job converts each file just as it does.
     if (jobs == 1 && outputFolders.empty()) {
         // One file after another on the runner's worker, exactly as the
         // window converts a drop.
-        mp3conv::ConversionRunner runner(sink, transcode);
+        mp3conv::ConversionRunner runner(sink, run);
         runner.setWorkerPriority(s::thread::ThreadPriority::Normal);
         g_runner.store(&runner);
         if (g_interrupted)
@@ -293,12 +360,18 @@ int convertFiles(const CliOptions& options, const mp3conv::TranscodeFunction& tr
         runner.waitIdle();
         g_runner.store(nullptr);
     } else {
-        mp3conv::runParallelBatch(paths, *setting, jobs, sink, g_cancel, transcode, mp3conv::defaultProber(),
-                                  tags, outputFolders, choice);
+        mp3conv::runParallelBatch(paths, *setting, jobs, sink, g_cancel, run, mp3conv::defaultProber(), tags,
+                                  outputFolders, choice);
     }
 
     if (!options.quiet && !g_interrupted && (paths.size() + upToDate + plan->skipped > 1 || stored.update))
         std::fprintf(stderr, "pelorin-cli: %s\n", sink.summary(plan->skipped).c_str());
+    if (options.verbose) {
+        char took[32];
+        std::snprintf(took, sizeof took, "%.2f s",
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        sink.note(std::string(g_interrupted ? "interrupted after " : "done in ") + took);
+    }
     if (g_interrupted)
         return ExitInterrupted;
     const bool allConverted =

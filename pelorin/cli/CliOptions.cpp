@@ -6,13 +6,14 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <string_view>
 
 namespace pelorin::cli {
 
 const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "       pelorin-cli -R [OPTION]... FOLDER|FILE...\n"
                            "       pelorin-cli [OPTION]... --files-from LIST [-0] [FILE]...\n"
-                           "       pelorin-cli --probe FILE...\n"
+                           "       pelorin-cli --probe [--json] FILE...\n"
                            "       pelorin-cli --list-formats\n"
                            "\n"
                            "Converts the sound of each FILE into an audio file beside it (or under\n"
@@ -24,14 +25,22 @@ const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "\n"
                            "  -f, --format FORMAT    output format: its id, its key or its extension\n"
                            "                         (see --list-formats); default 18, \".MP3\"\n"
-                           "  -q, --quality VALUE    quality level 1..9, 100 (similar to the input) or\n"
-                           "                         a bit rate such as 192k; AMR: 12.2k, 10.2k, ...\n"
-                           "  -r, --rate HZ          sample rate, or \"same\" for the input's own\n"
-                           "  -c, --channels N       1, 2 or 6 channels, or \"same\"\n"
+                           "  -q, --quality VALUE    quality level 1..9, where 9 is the best and 1 the\n"
+                           "                         smallest file (the reverse of LAME's -q and -V),\n"
+                           "                         100 (similar to the input) or a bit rate such as\n"
+                           "                         192k; AMR: 12.2k, 10.2k, ...; default 100, AMR\n"
+                           "                         12.2k\n"
+                           "  -r, --rate HZ          sample rate, or \"same\" for the input's own;\n"
+                           "                         default same\n"
+                           "  -c, --channels N       1, 2 or 6 channels, or \"same\"; default same\n"
+                           "                         (RAW: 2)\n"
                            "  -b, --bits CODE        sample size: 8, 16, 24, 32 signed; 108..132\n"
-                           "                         unsigned; 1032 float; 1064 double; or \"same\"\n"
-                           "  -v, --volume PERCENT   10 to 200 in steps of 10; 100 leaves it unchanged\n"
-                           "  -j, --jobs N           convert N files at once; 0: one per processor\n"
+                           "                         unsigned; 1032 float; 1064 double; or \"same\";\n"
+                           "                         default same (RAW: 16)\n"
+                           "  -v, --volume PERCENT   10 to 200 in steps of 10, as sox's -v; default\n"
+                           "                         100, which leaves it unchanged\n"
+                           "  -j, --jobs N           convert N files at once; 0: one per processor;\n"
+                           "                         default 1\n"
                            "  -R, --recursive        convert the audio files in each FOLDER and its\n"
                            "                         subfolders, by name; hidden files and folders\n"
                            "                         and links to folders are passed over, files with\n"
@@ -56,6 +65,8 @@ const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "  -n, --dry-run          print each output path and conversion command;\n"
                            "                         change nothing\n"
                            "      --probe            print the media information of each FILE\n"
+                           "      --json             with --probe: print it as one JSON document, an\n"
+                           "                         array with one object per FILE\n"
                            "      --list-formats     print the formats: id, key, list text,\n"
                            "                         extension and encoder, separated by tabs\n"
                            "      --settings         start from the choices stored by the pelorin\n"
@@ -64,11 +75,14 @@ const char* const kUsage = "Usage: pelorin-cli [OPTION]... FILE...\n"
                            "                         its output folder (unless -o is given) and\n"
                            "                         whether converted files are skipped (-u);\n"
                            "                         options given here win\n"
-                           "      --quiet            print no progress and no result lines\n"
+                           "  -Q, --quiet            print no progress and no result lines\n"
+                           "  -V, --verbose          also print on stderr the choices in force, the\n"
+                           "                         command run for each file and how long it took\n"
                            "  -h, --help             show this text\n"
                            "      --version          show the version\n"
                            "  --                     end of options: the following arguments are files\n"
                            "\n"
+                           "Short options may be bundled: -nR is -n -R, -nj4 and -nj 4 are -n -j 4.\n"
                            "Values a format does not offer are refused; each format's defaults are\n"
                            "those of its option lists, or with --settings those stored by the window.\n"
                            "\n"
@@ -199,13 +213,166 @@ std::optional<std::int32_t> parseOptionValue(const std::string& text) {
     return static_cast<std::int32_t>(result);
 }
 
+namespace {
+
+enum class Flag {
+    Help,
+    Version,
+    Probe,
+    ListFormats,
+    Json,
+    DryRun,
+    Quiet,
+    Verbose,
+    Settings,
+    Update,
+    Recursive,
+    NoTags,
+    Null
+};
+
+struct FlagName {
+    char shortName; // 0 when there is none
+    const char* longName;
+    Flag flag;
+};
+
+constexpr FlagName kFlags[] = {
+    {'h', "--help", Flag::Help},
+    {0, "--version", Flag::Version},
+    {0, "--probe", Flag::Probe},
+    {0, "--list-formats", Flag::ListFormats},
+    {0, "--json", Flag::Json},
+    {'n', "--dry-run", Flag::DryRun},
+    {'Q', "--quiet", Flag::Quiet},
+    {'V', "--verbose", Flag::Verbose},
+    {0, "--settings", Flag::Settings},
+    {'u', "--update", Flag::Update},
+    {'R', "--recursive", Flag::Recursive},
+    {0, "--no-tags", Flag::NoTags},
+    {'0', "--null", Flag::Null},
+};
+
+// What the parse has seen so far beyond the options themselves.
+struct ParseState {
+    bool probe = false;
+    bool list = false;
+    bool help = false;
+    bool version = false;
+};
+
+void applyFlag(CliOptions& options, ParseState& state, Flag flag) {
+    switch (flag) {
+    case Flag::Help:
+        state.help = true;
+        break;
+    case Flag::Version:
+        state.version = true;
+        break;
+    case Flag::Probe:
+        state.probe = true;
+        break;
+    case Flag::ListFormats:
+        state.list = true;
+        break;
+    case Flag::Json:
+        options.json = true;
+        break;
+    case Flag::DryRun:
+        options.dryRun = true;
+        break;
+    case Flag::Quiet:
+        options.quiet = true;
+        options.verbose = false;
+        break;
+    case Flag::Verbose:
+        options.verbose = true;
+        options.quiet = false;
+        break;
+    case Flag::Settings:
+        options.useStoredSettings = true;
+        break;
+    case Flag::Update:
+        options.update = true;
+        break;
+    case Flag::Recursive:
+        options.recursive = true;
+        break;
+    case Flag::NoTags:
+        options.noTags = true;
+        break;
+    case Flag::Null:
+        options.nullSeparated = true;
+        break;
+    }
+}
+
+const FlagName* shortFlag(char c) {
+    for (const FlagName& flag : kFlags) {
+        if (flag.shortName != 0 && flag.shortName == c)
+            return &flag;
+    }
+    return nullptr;
+}
+
+const OptionName* shortValueOption(char c) {
+    for (const OptionName& option : kValueOptions) {
+        if (option.shortName != nullptr && option.shortName[1] == c)
+            return &option;
+    }
+    return nullptr;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A level as LAME's -V takes it (0 to 9.999) or sox's -V (digits).
+bool looksLikeLevel(std::string_view text) {
+    if (text.empty() || !isDigit(text[0]))
+        return false;
+    std::size_t i = 1;
+    if (i < text.size() && text[i] == '.')
+        ++i;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return false;
+    }
+    return true;
+}
+
+const char* const kVerboseTakesNoLevel =
+    "option '-V' is --verbose and takes no level; for a quality level use -q (1 to 9, 9 the best)";
+
+// What a user of a tool whose -v means something else reads when -v was
+// given no volume.
+const char* const kVolumeHint =
+    " ('-v' is --volume here, as in sox; more output: -V, --verbose; less: -Q, --quiet)";
+
+} // namespace
+
 CliParseResult parseCliArguments(const std::vector<std::string>& arguments) {
     CliParseResult result;
     CliOptions& options = result.options;
-    bool sawProbe = false;
-    bool sawList = false;
+    ParseState state;
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    // Applies a value option; false (with result.error set) when it fails.
+    const auto takeValue = [&](const OptionName& option, const std::string& spelled,
+                               const std::string& value) {
+        std::string error = applyValue(options, option, value);
+        if (error.empty())
+            return true;
+        if (spelled == "-v")
+            error += kVolumeHint;
+        result.error = error;
+        return false;
+    };
+    const auto missingValue = [&](const std::string& spelled) {
+        result.error = "option '" + spelled + "' needs a value";
+        if (spelled == "-v")
+            result.error += kVolumeHint;
+    };
+    for (std::size_t i = 0; i < arguments.size() && !state.help && !state.version; ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             options.files.push_back(argument);
@@ -215,94 +382,96 @@ CliParseResult parseCliArguments(const std::vector<std::string>& arguments) {
             optionsEnded = true;
             continue;
         }
-        if (argument == "-h" || argument == "--help") {
-            options.action = CliAction::Help;
-            result.ok = true;
-            return result;
-        }
-        if (argument == "--version") {
-            options.action = CliAction::Version;
-            result.ok = true;
-            return result;
-        }
-        if (argument == "--probe") {
-            sawProbe = true;
-            continue;
-        }
-        if (argument == "--list-formats") {
-            sawList = true;
-            continue;
-        }
-        if (argument == "-n" || argument == "--dry-run") {
-            options.dryRun = true;
-            continue;
-        }
-        if (argument == "--quiet") {
-            options.quiet = true;
-            continue;
-        }
-        if (argument == "--settings") {
-            options.useStoredSettings = true;
-            continue;
-        }
-        if (argument == "-u" || argument == "--update") {
-            options.update = true;
-            continue;
-        }
-        if (argument == "-R" || argument == "--recursive") {
-            options.recursive = true;
-            continue;
-        }
-        if (argument == "--no-tags") {
-            options.noTags = true;
-            continue;
-        }
-        if (argument == "-0" || argument == "--null") {
-            options.nullSeparated = true;
-            continue;
-        }
-        const OptionName* matched = nullptr;
-        std::string value;
-        bool attached = false;
-        for (const OptionName& option : kValueOptions) {
-            const std::string longName = option.longName;
-            const bool hasShort = option.shortName != nullptr;
-            if ((hasShort && argument == option.shortName) || argument == longName) {
-                matched = &option;
-            } else if (argument.starts_with(longName + "=")) {
-                matched = &option;
-                value = argument.substr(longName.size() + 1);
-                attached = true;
-            } else if (hasShort && argument.size() > 2 && argument.starts_with(option.shortName)) {
-                matched = &option;
-                value = argument.substr(2);
-                attached = true;
+        if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            const std::string name = argument.substr(0, equals);
+            bool known = false;
+            for (const FlagName& flag : kFlags) {
+                if (equals == std::string::npos && argument == flag.longName) {
+                    applyFlag(options, state, flag.flag);
+                    known = true;
+                    break;
+                }
             }
-            if (matched)
-                break;
-        }
-        if (!matched) {
-            result.error = "unknown option '" + argument + "'";
-            return result;
-        }
-        if (!attached) {
-            if (i + 1 >= arguments.size()) {
-                result.error = "option '" + argument + "' needs a value";
+            if (known)
+                continue;
+            const OptionName* matched = nullptr;
+            for (const OptionName& option : kValueOptions) {
+                if (name == option.longName)
+                    matched = &option;
+            }
+            if (!matched) {
+                result.error = "unknown option '" + argument + "'";
                 return result;
             }
-            value = arguments[++i];
+            std::string value;
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                missingValue(name);
+                return result;
+            }
+            if (!takeValue(*matched, name, value))
+                return result;
+            continue;
         }
-        if (std::string error = applyValue(options, *matched, value); !error.empty()) {
-            result.error = error;
-            return result;
+        // A bundle of short options: flags, then at most one value option,
+        // which takes the rest of the argument or the next one.
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const char c = argument[at];
+            const std::string spelled = std::string("-") + c;
+            if (const FlagName* flag = shortFlag(c)) {
+                if (flag->flag == Flag::Verbose && ((at + 1 < argument.size() && isDigit(argument[at + 1])) ||
+                                                    (at + 1 == argument.size() && i + 1 < arguments.size() &&
+                                                     looksLikeLevel(arguments[i + 1])))) {
+                    result.error = kVerboseTakesNoLevel;
+                    return result;
+                }
+                applyFlag(options, state, flag->flag);
+                if (state.help)
+                    break;
+                continue;
+            }
+            const OptionName* option = shortValueOption(c);
+            if (!option) {
+                result.error = argument.size() == 2
+                                   ? "unknown option '" + argument + "'"
+                                   : "unknown option '" + spelled + "' in '" + argument + "'";
+                return result;
+            }
+            std::string value;
+            if (at + 1 < argument.size()) {
+                value = argument.substr(at + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                missingValue(spelled);
+                return result;
+            }
+            if (!takeValue(*option, spelled, value))
+                return result;
+            break;
         }
     }
 
+    if (state.help || state.version) {
+        options.action = state.help ? CliAction::Help : CliAction::Version;
+        result.ok = true;
+        return result;
+    }
     if (options.nullSeparated && options.filesFrom.empty()) {
         result.error = "option '--null' goes with '--files-from'";
         return result;
     }
     const bool filesNamed = !options.files.empty() || !options.filesFrom.empty();
+    const bool sawProbe = state.probe;
+    const bool sawList = state.list;
+    if (options.json && !sawProbe) {
+        result.error = "option '--json' goes with '--probe'";
+        return result;
+    }
     if (sawProbe && sawList) {
         result.error = "--probe and --list-formats cannot be combined";
         return result;

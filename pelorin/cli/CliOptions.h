@@ -28,7 +28,11 @@ struct CliOptions {
     std::optional<std::int32_t> bits;
     std::optional<std::int32_t> volume;
     bool dryRun = false;
-    bool quiet = false;
+    // At most one of these: the last given wins.
+    bool quiet = false;   // no progress and no result lines
+    bool verbose = false; // the choices, each command run and its time, on stderr
+    // With --probe: one JSON document instead of the text reports.
+    bool json = false;
     unsigned jobs = 1; // 0: one per processor
     // Folders among the files are walked for the audio files they hold.
     bool recursive = false;
@@ -53,9 +57,15 @@ struct CliParseResult {
     std::string error; // for the user when !ok
 };
 
-// Reads the arguments after the program name. Options take their value as
-// the next argument, or attached ("-j4", "--jobs=4"). "--" ends the
+// Reads the arguments after the program name, as getopt_long does: short
+// options may be bundled ("-nR"), and a value option may end a bundle with
+// its value attached or as the next argument ("-nj4", "-nj 4"); long ones
+// take it as the next argument or after "=" ("--jobs=4"). "--" ends the
 // options, so that files whose names begin with "-" can be given.
+// Two habits of neighbouring tools are refused instead of being misread:
+// "-v" is the volume here (as in sox), so a value that is no volume names
+// -V/--verbose and -Q/--quiet; and "-V" followed by a level (LAME's VBR
+// quality, sox's verbosity level) names -q.
 CliParseResult parseCliArguments(const std::vector<std::string>& arguments);
 
 // A number as the option lists hold it: digits, or a number of thousands

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/cli/TerminalSink.h"
 
+#include "pelorin/cli/TerminalText.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -10,10 +11,21 @@ namespace pelorin::cli {
 
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr int kUnknownColumns = 80;
 
 std::string utf8(std::u16string_view text) {
     return platform::toDisplayUtf8(text);
+}
+
+// A file name for a line of its own: readable, and unable to move the cursor.
+std::string shown(std::u16string_view name) {
+    return withoutControls(utf8(name));
+}
+
+std::string seconds(std::chrono::steady_clock::duration elapsed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(elapsed).count());
+    return text;
 }
 
 // Each line of a message, prefixed with the program's name; CR LF line ends
@@ -38,13 +50,20 @@ std::string asTerminalLines(std::u16string_view message) {
 TerminalSink::TerminalSink(ProgressDisplay display, std::size_t fileCount, std::u16string reportPage,
                            std::FILE* out, std::FILE* err, const mp3conv::ITextSource* texts)
     : m_display(display), m_fileCount(std::max<std::size_t>(fileCount, 1)),
-      m_reportPage(std::move(reportPage)), m_texts(texts), m_out(out), m_err(err) {}
+      m_reportPage(std::move(reportPage)), m_texts(texts), m_out(out), m_err(err), m_columns([out] {
+          const int columns = terminalColumns(out);
+          return columns > 0 ? columns : kUnknownColumns;
+      }) {}
 
 void TerminalSink::processStatusUpdate(std::int32_t total, std::int32_t current,
                                        std::u16string_view outputName) {
-    if (m_display != ProgressDisplay::Bar)
+    if (m_display != ProgressDisplay::Bar && !m_verbose)
         return;
     std::scoped_lock lock(m_lock);
+    if (m_verbose)
+        m_started.try_emplace(std::u16string(outputName), std::chrono::steady_clock::now());
+    if (m_display != ProgressDisplay::Bar)
+        return;
     Running& running = m_running[std::u16string(outputName)];
     running.total = std::max(total, 1);
     running.current = std::clamp(current, 0, running.total);
@@ -95,16 +114,25 @@ void TerminalSink::processStatusEnd() {
 void TerminalSink::fileFinished(const mp3conv::FileOutcome& outcome) {
     std::scoped_lock lock(m_lock);
     ++m_finished;
-    if (!outcome.outputPath.empty())
-        m_running.erase(std::u16string(
-            std::u16string_view(outcome.outputPath).substr(outcome.outputPath.find_last_of(u'/') + 1)));
+    std::string took;
+    if (!outcome.outputPath.empty()) {
+        const std::u16string name(
+            std::u16string_view(outcome.outputPath).substr(outcome.outputPath.find_last_of(u'/') + 1));
+        m_running.erase(name);
+        if (const auto started = m_started.find(name); started != m_started.end()) {
+            took = seconds(std::chrono::steady_clock::now() - started->second);
+            m_started.erase(started);
+        }
+    }
     clearBar();
-    const std::string input = utf8(outcome.inputPath);
+    const std::string input = shown(outcome.inputPath);
     switch (outcome.status) {
     case mp3conv::FileStatus::Converted:
         ++m_converted;
         if (m_display != ProgressDisplay::Quiet)
-            std::fprintf(m_out, "%s -> %s\n", input.c_str(), utf8(outcome.outputPath).c_str());
+            std::fprintf(m_out, "%s -> %s\n", input.c_str(), shown(outcome.outputPath).c_str());
+        if (m_verbose && !took.empty())
+            std::fprintf(m_err, "pelorin-cli: %s: converted in %s\n", input.c_str(), took.c_str());
         break;
     case mp3conv::FileStatus::UpToDate:
         // As rsync: what needs nothing is not listed, only counted.
@@ -120,9 +148,11 @@ void TerminalSink::fileFinished(const mp3conv::FileOutcome& outcome) {
         ++m_unfinished;
         ++m_failed;
         if (!outcome.reportPath.empty())
-            std::fprintf(m_err, "pelorin-cli: report written to %s\n", utf8(outcome.reportPath).c_str());
+            std::fprintf(m_err, "pelorin-cli: report written to %s\n", shown(outcome.reportPath).c_str());
         else
             std::fprintf(m_err, "pelorin-cli: %s: the failure report could not be written\n", input.c_str());
+        if (m_verbose && !took.empty())
+            std::fprintf(m_err, "pelorin-cli: %s: failed after %s\n", input.c_str(), took.c_str());
         break;
     case mp3conv::FileStatus::Cancelled:
         break;
@@ -158,24 +188,38 @@ std::size_t TerminalSink::unfinished() const {
 void TerminalSink::clearBar() {
     if (!m_barShown)
         return;
+    // Flushed at once: what follows may go to the error stream, and a wipe
+    // still in the buffer would come after it and leave the bar behind.
     std::fputs("\r\033[K", m_out);
+    std::fflush(m_out);
     m_barShown = false;
 }
 
+void TerminalSink::note(std::string_view line) {
+    std::scoped_lock lock(m_lock);
+    const bool redraw = m_barShown;
+    clearBar();
+    std::fprintf(m_err, "pelorin-cli: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(m_err);
+    if (redraw)
+        drawBar();
+}
+
 void TerminalSink::drawBar() {
+    ProgressLine state;
     double done = static_cast<double>(m_finished);
     for (const auto& [name, running] : m_running)
         done += static_cast<double>(running.current) / running.total;
-    const double overall = std::clamp(done / static_cast<double>(m_fileCount), 0.0, 1.0);
-    const int filled = static_cast<int>(overall * kBarWidth);
-    std::string line = "\r\033[K[";
-    line.append(static_cast<std::size_t>(filled), '#');
-    line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
-    line += "] " + std::to_string(std::min(m_finished + 1, m_fileCount)) + "/" + std::to_string(m_fileCount);
+    state.overall = std::clamp(done / static_cast<double>(m_fileCount), 0.0, 1.0);
+    state.number = std::min(m_finished + 1, m_fileCount);
+    state.count = m_fileCount;
     if (const auto it = m_running.find(m_latest); it != m_running.end()) {
-        const int percent = it->second.current * 100 / it->second.total;
-        line += "  " + utf8(m_latest) + " " + std::to_string(percent) + "%";
+        state.name = shown(m_latest);
+        state.percent = it->second.current * 100 / it->second.total;
     }
+    // The width is asked anew each time, so that a resized window is
+    // followed from the next redraw on.
+    const std::string line = "\r\033[K" + progressLine(state, m_columns());
     std::fputs(line.c_str(), m_out);
     std::fflush(m_out);
     m_barShown = true;

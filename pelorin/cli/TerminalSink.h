@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,7 +13,8 @@
 namespace pelorin::cli {
 
 enum class ProgressDisplay {
-    Bar,   // a terminal: one line redrawn in place, result lines above it
+    Bar,   // a terminal: one line redrawn in place, cut to the terminal's width,
+           // result lines above it
     Lines, // a pipe or file: one result line per converted file
     Quiet, // results only through the exit status; failures still on stderr
 };
@@ -42,6 +44,16 @@ public:
                        mp3conv::ResultCode result, std::string_view reason) override;
     void processStatusEnd() override;
     void fileFinished(const mp3conv::FileOutcome& outcome) override;
+
+    // With verbose, each file's time is noted on the error stream when it
+    // finishes. Set before the run starts.
+    void setVerbose(bool verbose) { m_verbose = verbose; }
+    // Where the bar learns the terminal's width, asked at each redraw; by
+    // default the output stream's terminal (80 when it does not say).
+    void setColumnSource(std::function<int()> columns) { m_columns = std::move(columns); }
+    // One line of the program's own on the error stream ("pelorin-cli: "
+    // before it), with the bar taken away while it is written.
+    void note(std::string_view line);
 
     std::size_t converted() const;
     std::size_t unfinished() const; // failed or skipped
@@ -77,6 +89,9 @@ private:
     std::map<std::u16string, Running> m_running; // by output name
     std::u16string m_latest;                     // the file the bar names
     bool m_barShown = false;
+    bool m_verbose = false;
+    std::function<int()> m_columns;
+    std::map<std::u16string, std::chrono::steady_clock::time_point> m_started; // by output name
     std::chrono::steady_clock::time_point m_lastDraw;
 };
 

@@ -35,6 +35,7 @@ using namespace std::chrono_literals;
 using platform::test::folderNames;
 using platform::test::readFile;
 using ::testing::Contains;
+using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -136,6 +137,41 @@ TEST_F(CliEndToEnd, BatchWithAFailureAFolderAndAVanishedPath) {
     EXPECT_EQ(probe.exitCode, 0);
     EXPECT_THAT(probe.out, HasSubstr("Codec (Short Name): mp3"));
     EXPECT_THAT(probe.out, HasSubstr("Channels: 2\n"));
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// -V tells what was chosen, the command each file ran with and its time;
+// the result lines on stdout stay as they are. -Q silences both. Bundled.
+TEST_F(CliEndToEnd, VerboseTellsTheChoicesTheCommandsAndTheTimes) {
+    const std::string a = tone("a.wav", 0.5);
+    const std::string b = tone("b.wav", 0.5, "-ac 1");
+    const RunResult verbose = run({"-Vj2", "-q", "9", "-v", "50", a, b});
+    EXPECT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_THAT(verbose.out, HasSubstr(a + " -> " + media("a.mp3") + "\n"));
+    EXPECT_THAT(verbose.out, Not(HasSubstr("pelorin-cli:")));
+    EXPECT_THAT(verbose.err, HasSubstr("pelorin-cli: format 18 (.mp3, encoder libmp3lame)\n"));
+    EXPECT_THAT(verbose.err,
+                HasSubstr("pelorin-cli: quality level 9 of 9, rate the input's, channels the input's, "
+                          "bits the input's, volume 50%\n"));
+    EXPECT_THAT(verbose.err, HasSubstr("pelorin-cli: 2 files to convert, 2 jobs at once\n"));
+    // FFmpeg's own syntax, one line per file, with the volume it was asked for.
+    EXPECT_EQ(countOf(verbose.err, "pelorin-cli: running: ffmpeg -i "), 2u) << verbose.err;
+    EXPECT_THAT(verbose.err, HasSubstr("-acodec libmp3lame"));
+    EXPECT_THAT(verbose.err, ContainsRegex("pelorin-cli: " + a + ": converted in [0-9]+\\.[0-9]+ s\n"));
+    EXPECT_THAT(verbose.err, ContainsRegex("pelorin-cli: " + b + ": converted in [0-9]+\\.[0-9]+ s\n"));
+    EXPECT_THAT(verbose.err, ContainsRegex("pelorin-cli: done in [0-9]+\\.[0-9]+ s\n"));
+
+    const RunResult quiet = run({"-Qf", "flac", a});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_THAT(quiet.out, IsEmpty());
+    EXPECT_THAT(quiet.err, IsEmpty());
+    EXPECT_TRUE(fs::exists(media("a.flac")));
 }
 
 TEST_F(CliEndToEnd, NamesWithBlanksAndNonAsciiLetters) {

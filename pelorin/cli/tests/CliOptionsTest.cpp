@@ -97,6 +97,90 @@ INSTANTIATE_TEST_SUITE_P(
                     "--list-formats takes no files"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
+// Short options as getopt reads them: bundled, a value option last in the
+// bundle with its value attached or next; the last of -Q and -V wins.
+struct BundleCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool dryRun;
+    bool recursive;
+    unsigned jobs;
+    std::string outputFolder;
+    bool quiet;
+    bool verbose;
+};
+
+class ParsesBundles : public ::testing::TestWithParam<BundleCase> {};
+
+TEST_P(ParsesBundles, AsSeparateOptions) {
+    const CliParseResult parsed = parseCliArguments(GetParam().arguments);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.options.dryRun, GetParam().dryRun);
+    EXPECT_EQ(parsed.options.recursive, GetParam().recursive);
+    EXPECT_EQ(parsed.options.jobs, GetParam().jobs);
+    EXPECT_EQ(parsed.options.outputFolder, GetParam().outputFolder);
+    EXPECT_EQ(parsed.options.quiet, GetParam().quiet);
+    EXPECT_EQ(parsed.options.verbose, GetParam().verbose);
+    EXPECT_THAT(parsed.options.files, ElementsAre("a"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParsesBundles,
+    ::testing::Values(
+        BundleCase{"TwoFlags", {"-nR", "a"}, true, true, 1, "", false, false},
+        BundleCase{"ValueAttachedLast", {"-nj4", "a"}, true, false, 4, "", false, false},
+        BundleCase{"ValueNextAfterBundle", {"-nj", "4", "a"}, true, false, 4, "", false, false},
+        BundleCase{"FolderAttached", {"-Roout", "a"}, false, true, 1, "out", false, false},
+        // A value that looks like a bundle is still the value.
+        BundleCase{"ValueLikeABundle", {"-o", "-nR", "a"}, false, false, 1, "-nR", false, false},
+        BundleCase{"ShortQuiet", {"-uQ", "a"}, false, false, 1, "", true, false},
+        BundleCase{"ShortVerbose", {"-V", "a"}, false, false, 1, "", false, true},
+        BundleCase{"VerboseAfterQuiet", {"-QV", "a"}, false, false, 1, "", false, true},
+        BundleCase{"QuietAfterVerbose", {"--verbose", "--quiet", "a"}, false, false, 1, "", true, false},
+        BundleCase{"DigitOptionInABundle", {"-0n", "--files-from=l", "a"}, true, false, 1, "", false, false}),
+    [](const ::testing::TestParamInfo<BundleCase>& info) { return std::string(info.param.name); });
+
+// What a user of ffmpeg, sox or LAME may type with another meaning in mind
+// is refused, and the message names the option meant here.
+INSTANTIATE_TEST_SUITE_P(
+    Neighbours, RefusesFolderOptions,
+    ::testing::Values(
+        RefusedCase{"UnknownInABundle", {"-nx", "a"}, "unknown option '-x' in '-nx'"},
+        RefusedCase{"BundleEndingInAValueOption", {"-nj"}, "option '-j' needs a value"},
+        RefusedCase{
+            "LameVbrLevel",
+            {"-V", "2", "a"},
+            "option '-V' is --verbose and takes no level; for a quality level use -q (1 to 9, 9 the best)"},
+        RefusedCase{
+            "LameFractionalLevel",
+            {"-nV", "0.5", "a"},
+            "option '-V' is --verbose and takes no level; for a quality level use -q (1 to 9, 9 the best)"},
+        RefusedCase{
+            "SoxVerbosityLevel",
+            {"-V3", "a"},
+            "option '-V' is --verbose and takes no level; for a quality level use -q (1 to 9, 9 the best)"},
+        RefusedCase{
+            "FFmpegLogLevel",
+            {"-v", "quiet", "a"},
+            "option '--volume': 'quiet' is not a value ('-v' is --volume here, as in sox; more output: -V, "
+            "--verbose; less: -Q, --quiet)"},
+        RefusedCase{
+            "VerboseHabit",
+            {"a", "-v"},
+            "option '-v' needs a value ('-v' is --volume here, as in sox; more output: -V, --verbose; "
+            "less: -Q, --quiet)"},
+        RefusedCase{"LongVolumeNeedsNoHint", {"--volume", "x", "a"}, "option '--volume': 'x' is not a value"},
+        RefusedCase{"JsonWithoutProbe", {"--json", "a"}, "option '--json' goes with '--probe'"},
+        RefusedCase{"VerboseTakesNoValue", {"--verbose=2", "a"}, "unknown option '--verbose=2'"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(ParsesProbe, WithJson) {
+    const CliParseResult parsed = parseCliArguments({"--probe", "--json", "a"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.options.action, CliAction::Probe);
+    EXPECT_TRUE(parsed.options.json);
+}
+
 // A file list is the only file argument a run may need.
 TEST(ParsesFileLists, AsTheOnlyFilesOrBesideOthers) {
     const CliParseResult alone = parseCliArguments({"--files-from", "-", "-0"});

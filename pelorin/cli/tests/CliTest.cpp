@@ -302,6 +302,42 @@ TEST_F(PelorinCli, ProbeOfUnreadableFilesExitsWithOne) {
     EXPECT_THAT(result.out, HasSubstr("Number of Streams: 0\n\nFile Name: pcm.wav\n"));
 }
 
+// --probe --json is read by a real JSON parser: the tagged MP3's streams and
+// tags, a name with control characters and a byte that is no UTF-8 (whose
+// exact bytes come back in base64), and a missing file, which makes the
+// exit status 1 as with the text reports.
+TEST_F(PelorinCli, ProbeJsonIsValidJsonWithOneObjectPerFile) {
+    const std::string mp3 = fixtures.taggedMp3();
+    const std::string oddName = "odd\x01\n\xE9\"name\".mp3";
+    const std::string odd = fixtures.writeFile(oddName, MediaFixtures::readFile(mp3));
+    const RunResult result = run({"--probe", "--json", mp3, odd, fixtures.path("missing.wav")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("missing.wav: no such file"));
+    const std::string document = fixtures.writeFile("probe.json", result.out);
+    const std::string script = R"(
+import base64, json, sys
+files = json.load(open(sys.argv[1], encoding="utf-8"))
+assert isinstance(files, list) and len(files) == 3, files
+mp3, odd, missing = files
+assert mp3["path"] == sys.argv[2] and mp3["exists"] and mp3["readable"], mp3
+assert mp3["file_name"] == "tagged.mp3" and mp3["size"] > 0, mp3
+assert mp3["format"]["name"] == "mp3" and 0.9 < mp3["format"]["duration"] < 1.2, mp3["format"]
+assert mp3["tags"]["title"], mp3["tags"]
+audio = mp3["streams"][0]
+assert audio["type"] == "audio" and audio["codec"].startswith("mp3") and audio["sample_rate"] > 0, audio
+assert base64.b64decode(odd["path_base64"]) == open(sys.argv[3], "rb").read(), odd
+assert "\x01\n\ufffd\"name\"" in odd["path"] and odd["readable"], odd
+assert not "path_base64" in mp3
+assert not missing["exists"] and missing["size"] is None and missing["streams"] == [], missing
+print("ok")
+)";
+    const std::string scriptFile = fixtures.writeFile("check.py", script);
+    const std::string expectedPath = fixtures.writeFile("odd-path", odd);
+    const std::string verdict = ffmpeg::testing::capture("python3 '" + scriptFile + "' '" + document + "' '" +
+                                                         mp3 + "' '" + expectedPath + "' 2>&1");
+    EXPECT_EQ(verdict, "ok\n") << result.out;
+}
+
 // The pack's text for the id in the language of that English name.
 std::string packText(std::u16string_view language, std::int32_t id) {
     s::lang::Localizer localizer;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/cli/TerminalSink.h"
 
+#include "pelorin/cli/TerminalText.h"
+
 #include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@ namespace {
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 // What a sink wrote to its two streams.
@@ -110,6 +113,60 @@ TEST(TerminalSink, BarShowsOverallProgressAndTheRunningFile) {
     EXPECT_THAT(streams.outText(), EndsWith("b.mp3 0%\r\033[K"));
     EXPECT_THAT(streams.errText(), IsEmpty()) << "a cancelled file is no failure";
     EXPECT_THAT(streams.outText(), Not(HasSubstr("/in/b.wav")));
+}
+
+// What the last redraw left on the terminal's line.
+std::string lastDrawn(const std::string& out) {
+    const std::size_t wipe = out.rfind("\r\033[K");
+    return wipe == std::string::npos ? out : out.substr(wipe + 4);
+}
+
+// A long name in a narrow window used to wrap the bar onto a second row,
+// which the next carriage return could not reach: a stale bar per redraw.
+TEST(TerminalSink, BarFitsTheTerminalAsWideAsItIsAtEachRedraw) {
+    Streams streams;
+    TerminalSink sink(ProgressDisplay::Bar, 2, u"", streams.out(), streams.err());
+    int columns = 40;
+    sink.setColumnSource([&columns] { return columns; });
+    const std::u16string name = u"a long name\nwith a line end 日本語の名前です.mp3";
+    sink.processStatusUpdate(100, 0, name);
+    std::string drawn = lastDrawn(streams.outText());
+    EXPECT_LT(displayWidth(drawn), 40) << drawn;
+    EXPECT_THAT(drawn, HasSubstr("…"));
+    EXPECT_THAT(drawn, Not(HasSubstr("\n"))) << "a name cannot end the bar's line";
+    EXPECT_THAT(drawn, EndsWith(".mp3 0%"));
+
+    columns = 120; // the window was widened
+    sink.processStatusUpdate(100, 0, name);
+    drawn = lastDrawn(streams.outText());
+    EXPECT_THAT(drawn, EndsWith("] 1/2  a long name?with a line end 日本語の名前です.mp3 0%"));
+}
+
+TEST(TerminalSink, PlainLinesHoldNoControlCharacters) {
+    Streams streams;
+    TerminalSink sink(ProgressDisplay::Lines, 1, u"", streams.out(), streams.err());
+    sink.processStatusUpdate(100, 50, u"x.mp3");
+    sink.fileFinished(outcome(mp3conv::FileStatus::Converted, u"/in/x\r\033[2J.wav", u"/in/x\r\033[2J.mp3"));
+    EXPECT_EQ(streams.outText(), "/in/x??[2J.wav -> /in/x??[2J.mp3\n");
+}
+
+TEST(TerminalSink, VerboseNotesEachFilesTimeAndClearsTheBarFirst) {
+    Streams streams;
+    TerminalSink sink(ProgressDisplay::Bar, 2, u"", streams.out(), streams.err());
+    sink.setVerbose(true);
+    sink.processStatusUpdate(100, 0, u"a.mp3");
+    sink.note("running: ffmpeg -i a.wav a.mp3");
+    // Wiped for the note and drawn again below it.
+    EXPECT_THAT(streams.outText(),
+                EndsWith("a.mp3 0%\r\033[K\r\033[K[..............................] 1/2  a.mp3 0%"));
+    sink.fileFinished(outcome(mp3conv::FileStatus::Converted, u"/in/a.wav", u"/in/a.mp3"));
+    sink.processStatusUpdate(100, 0, u"b.mp3");
+    sink.fileFinished(outcome(mp3conv::FileStatus::Failed, u"/in/b.wav", u"/in/b.mp3", u"/in/_error.txt"));
+    EXPECT_THAT(streams.errText(),
+                MatchesRegex("pelorin-cli: running: ffmpeg -i a.wav a.mp3\n"
+                             "pelorin-cli: /in/a.wav: converted in [0-9]+\\.[0-9][0-9] s\n"
+                             "pelorin-cli: report written to /in/_error.txt\n"
+                             "pelorin-cli: /in/b.wav: failed after [0-9]+\\.[0-9][0-9] s\n"));
 }
 
 // Parallel jobs that fail at the same moment: each message keeps its own
