@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // strimmo: removes ID3 tags from MP3 files and descriptive entries from
 // playlists. With a display it opens its window (and may run at once from
-// switches); without one, a run from switches works in the terminal.
+// switches); an unattended run (/q), or any run without a display, works in
+// the terminal.
 
+#include "ProjectVersion.h"
+#include "platform/qt/WindowSystem.h"
 #include "strimmo/core/CommandLine.h"
 #include "strimmo/core/Headless.h"
 #include "strimmo/core/RegistrySettings.h"
@@ -11,10 +14,9 @@
 
 #include <QApplication>
 #include <QTranslator>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -37,15 +39,6 @@ strimmo::Environment environment() {
     return env;
 }
 
-bool displayAvailable() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -55,11 +48,37 @@ int main(int argc, char* argv[]) {
     const strimmo::CommandLine commandLine = strimmo::parseCommandLine(arguments, current);
     strimmo::RegistrySettingsStore settings;
 
-    if (!displayAvailable())
+    if (commandLine.unknown.empty() && commandLine.versionRequested) {
+        std::printf("strimmo %s (pelorin %s)\n", strimmo::kVersion, PELORIN_VERSION);
+        return strimmo::ExitSuccess;
+    }
+    if (commandLine.unknown.empty() && commandLine.terminalHelp)
+        return strimmo::runHeadless(commandLine, settings, environment());
+    // With /q the run's end is the program's end: no window ever opens, and
+    // no box waits for a click that an unattended run never gets.
+    if (commandLine.quit)
         return strimmo::runHeadless(commandLine, settings, environment());
 
+    const platform::qt::WindowSystem windowSystem = platform::qt::findWindowSystem();
+    if (!windowSystem.usable()) {
+        if (commandLine.run || commandLine.showUsage())
+            return strimmo::runHeadless(commandLine, settings, environment());
+        std::fprintf(
+            stderr,
+            "strimmo: no display to open a window on (%s); in the terminal: strimmo FOLDER /t1 /t2 /r "
+            "(strimmo --help lists the switches)\n",
+            windowSystem.problem.c_str());
+        return strimmo::ExitUsage;
+    }
+
+    platform::qt::PlatformChoice platformChoice(windowSystem);
     QApplication app(argc, argv);
+    platformChoice.restore();
+    // The window's class on X11 and its application id on Wayland, the
+    // desktop entry's name: what a desktop matches to show the entry's icon
+    // and name.
     QApplication::setApplicationName(QStringLiteral("strimmo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.pelorin.strimmo"));
     QApplication::setFont(strimmo::vcl::formFont());
     const auto qtTexts = strimmo::vcl::installChineseQtTexts();
     strimmo::vcl::QtDialogs dialogs;
@@ -68,11 +87,6 @@ int main(int argc, char* argv[]) {
     dialogs.setOwner(&form);
 
     form.FormCreate(commandLine);
-    if (form.quitRequested()) {
-        // /q: the run is over and the window was never used.
-        form.logic().FormClose();
-        return form.logic().exitStatus();
-    }
     form.show();
     form.focusStart();
     const int status = app.exec();

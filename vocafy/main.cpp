@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/qt/WindowSystem.h"
 #include "vocafy/core/CommandLine.h"
 #include "vocafy/core/Contact.h"
 #include "vocafy/gui/Services.h"
@@ -6,39 +7,34 @@
 
 #include <QApplication>
 #include <QTranslator>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
-namespace {
-
-// Qt aborts when it finds no display; telling how to work without one is
-// kinder.
-bool haveDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
+    // Files, help and version are answered on the terminal, with or without
+    // a display.
     if (argc > 1) {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
         return vocafy::runCommandLine(arguments, std::cout, std::cerr);
     }
-    if (!haveDisplay()) {
-        std::cerr
-            << "vocafy: no display to show the window on; to convert files without one: vocafy FILE...\n";
+    // Qt aborts when it cannot reach a display; telling how to work without
+    // one is kinder.
+    const platform::qt::WindowSystem windowSystem = platform::qt::findWindowSystem();
+    if (!windowSystem.usable()) {
+        std::cerr << "vocafy: no display to open a window on (" << windowSystem.problem
+                  << "); to convert files without one: vocafy FILE...\n";
         return vocafy::ExitUsage;
     }
 
+    platform::qt::PlatformChoice platformChoice(windowSystem);
     QApplication application(argc, argv);
+    platformChoice.restore();
+    // The window's class on X11 ("vocafy", whatever the program file is
+    // called) and its application id on Wayland, the desktop entry's name:
+    // what a desktop matches to show the entry's icon and name.
+    QApplication::setApplicationName(QStringLiteral("vocafy"));
+    QApplication::setDesktopFileName(QStringLiteral("org.pelorin.vocafy"));
     vocafy::applyLook(application);
     const auto qtTexts = vocafy::installChineseQtTexts();
     vocafy::QtFileChooser chooser;

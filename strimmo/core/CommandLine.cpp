@@ -44,8 +44,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const st
             continue;
         }
         std::string name = lowerAscii(argument);
-        if (name == "--help")
+        if (name == "--version") {
+            line.versionRequested = true;
+            continue;
+        }
+        if (name == "--help") {
+            line.terminalHelp = true;
             name = "-h";
+        }
         name.front() = '/';
         if (name == "/s")
             line.subdirectories = true;

@@ -6,11 +6,15 @@
 #include <vector>
 
 // The switches of the tag remover. Each is accepted in its slash form
-// ("/s") and in dash form ("-s"); help also as "-h" and "--help". An argument
+// ("/s") and in dash form ("-s"); help also as "-h" and "--help", and
+// "--version" in its long form only. An argument
 // that names an existing folder is the start folder even when it begins with
 // "/"; any other argument without a leading "/" or "-" is the start folder
 // too (a later one wins).
 namespace strimmo {
+
+// The program's own version, the one its window's title shows.
+inline constexpr const char* kVersion = "1.4";
 
 struct CommandLine {
     std::optional<std::string> folder; // absolute, ending in "/"
@@ -21,7 +25,11 @@ struct CommandLine {
     bool run = false;                  // /r
     bool quit = false;                 // /q
     bool helpRequested = false;        // /?, -h, --help
-    std::vector<std::string> unknown;  // unrecognised switches, as given
+    // --help and --version are a terminal's questions: answered there, also
+    // when a window could open, and never in a box.
+    bool terminalHelp = false;        // --help
+    bool versionRequested = false;    // --version
+    std::vector<std::string> unknown; // unrecognised switches, as given
 
     bool showUsage() const { return helpRequested || !unknown.empty(); }
 };

@@ -82,7 +82,7 @@ int runHeadless(const CommandLine& commandLine, ISettingsStore& settings, const 
         return ExitUsage;
     }
     if (!commandLine.run) {
-        std::fputs("strimmo: no display available; add /r to run without the window\n", err);
+        std::fputs("strimmo: nothing to do without /r: no window opens with /q or without a display\n", err);
         printUsage(err);
         return ExitUsage;
     }

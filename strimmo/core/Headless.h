@@ -31,7 +31,8 @@ private:
 };
 
 // Runs the switches of commandLine without a window and answers the exit
-// status. Without /r there is nothing to do, which is a usage error.
+// status: for /q in any session, and for any run when there is no display.
+// Without /r there is nothing to do, which is a usage error.
 int runHeadless(const CommandLine& commandLine, ISettingsStore& settings, const Environment& environment,
                 std::FILE* out = stdout, std::FILE* err = stderr);
 

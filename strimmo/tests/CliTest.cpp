@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real program, run without a display: what it prints, its exit status
-// and the files it changed.
+// The real program, run without a display (or with one it cannot reach):
+// what it prints, its exit status and the files it changed.
 
+#include "ProjectVersion.h"
 #include "platform/Registry.h"
 #include "strimmo/tests/TestFiles.h"
 
@@ -36,6 +37,17 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
+// An X display number nobody serves here: no socket, no lock file.
+std::string unusedXDisplay() {
+    for (int number = 150; number < 1000; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+            !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
+    }
+    return ":999";
+}
+
 std::string programPath() {
     const char* binary = std::getenv("PROJECT_BINARY_DIR");
     return std::string(binary ? binary : ".") + "/bin/strimmo";
@@ -49,11 +61,15 @@ protected:
     }
     void TearDown() override { platform::registry::closeHives(); }
 
-    // Runs strimmo with no display in a clean environment.
-    ProgramRun run(const std::vector<std::string>& arguments) {
+    // Runs strimmo in a clean environment, with no display unless one is
+    // named in `variables` ("DISPLAY=:5").
+    ProgramRun run(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& variables = {}) {
         std::string command = "env -i PATH=/usr/bin:/bin HOME=" + quoted(home.path()) +
-                              " LXREG_MACHINE_DIR=" + quoted(registryDir.path()) + " " +
-                              quoted(programPath());
+                              " LXREG_MACHINE_DIR=" + quoted(registryDir.path());
+        for (const std::string& variable : variables)
+            command += " " + quoted(variable);
+        command += " " + quoted(programPath());
         for (const std::string& argument : arguments)
             command += " " + quoted(argument);
         command += " >" + quoted(output / "out") + " 2>" + quoted(output / "err") + " </dev/null";
@@ -92,6 +108,66 @@ TEST_F(CliTest, RunWithQuitStripsPrintsTheSummaryAndStoresNothing) {
     EXPECT_EQ(readFile(dir / "a.mp3"), audio);
     EXPECT_EQ(readFile(dir / "sub/b.mp3"), audio);
     EXPECT_EQ(readFile(dir / "list.m3u"), "a.mp3\r\n");
+    EXPECT_FALSE(settingsKey().exists());
+}
+
+// /q never opens a window, whatever the session: with a display named, the
+// run is the same terminal run, and a display that cannot be reached is
+// never even tried (Qt would abort on it).
+TEST_F(CliTest, RunWithQuitNeverTouchesTheDisplay) {
+    const std::string audio = audioBytes(800);
+    writeFile(dir / "a.mp3", id3v2Tag(40) + audio + id3v1Tag());
+    const ProgramRun r = run({dir.path(), "/t1", "/t2", "/r", "/q"}, {"DISPLAY=" + unusedXDisplay()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "已经移除 1 个 ID3v1 标签和 1 个 ID3v2 标签，共计 1 个 MP3 文件。\n"
+                     "已经检查和清除 0 个 M3U 文件和 0 个 PLS 文件。\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(dir / "a.mp3"), audio);
+    EXPECT_FALSE(settingsKey().exists());
+}
+
+// Without a display it can reach, a run from switches still works in the
+// terminal; without /r there is nothing to do, and one line says so.
+TEST_F(CliTest, UnreachableDisplayRunsInTheTerminalOrSaysWhyInOneLine) {
+    const std::string display = unusedXDisplay();
+    const std::string audio = audioBytes(500);
+    writeFile(dir / "a.mp3", audio + id3v1Tag());
+
+    ProgramRun r = run({dir.path(), "/t1"}, {"DISPLAY=" + display});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "strimmo: no display to open a window on (cannot connect to the X display " + display +
+                  "); in the terminal: strimmo FOLDER /t1 /t2 /r (strimmo --help lists the switches)\n");
+    EXPECT_EQ(readFile(dir / "a.mp3"), audio + id3v1Tag());
+
+    r = run({dir.path(), "/t1", "/r"}, {"DISPLAY=" + display});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "a.mp3"), audio);
+}
+
+TEST_F(CliTest, NoDisplayAndNoRunIsOneLine) {
+    const ProgramRun r = run({dir.path()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "strimmo: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); in the "
+              "terminal: strimmo FOLDER /t1 /t2 /r (strimmo --help lists the switches)\n");
+}
+
+// --help and --version are answered on the terminal before any display is
+// looked at.
+TEST_F(CliTest, VersionAndHelpWithAnUnreachableDisplay) {
+    const std::vector<std::string> display{"DISPLAY=" + unusedXDisplay()};
+    ProgramRun r = run({"--version"}, display);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "strimmo 1.4 (pelorin " PELORIN_VERSION ")\n");
+    EXPECT_EQ(r.err, "");
+
+    r = run({"--help"}, display);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("strimmo <directory> /s /t1 /t2 /i /r /q\n")) << r.out;
+    EXPECT_EQ(r.err, "");
     EXPECT_FALSE(settingsKey().exists());
 }
 
@@ -185,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"LongHelp", {"--help", "/r"}, 0, true},
                     UsageCase{"UnknownSwitch", {"/t3", "/r", "/q"}, 2, false},
                     UsageCase{"MissingAbsoluteFolder", {"/no/such/folder", "/r"}, 2, false},
-                    UsageCase{"NothingToDoWithoutRun", {}, 2, false}),
+                    UsageCase{"QuitWithoutRun", {"/q"}, 2, false}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 } // namespace

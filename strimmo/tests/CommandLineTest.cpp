@@ -5,6 +5,8 @@
 #include "strimmo/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <string_view>
+#include <vector>
 
 namespace strimmo {
 namespace {
@@ -22,10 +24,27 @@ TEST(CommandLine, SwitchesInSlashAndDashFormAndAnyCase) {
 }
 
 TEST(CommandLine, HelpInEveryForm) {
-    for (const char* help : {"/?", "-?", "-h", "--help", "/H"}) {
+    for (const char* help : {"/?", "-?", "-h", "--help", "/H", "--HELP"}) {
         const CommandLine line = parseCommandLine({help}, "/");
         EXPECT_TRUE(line.helpRequested) << help;
         EXPECT_TRUE(line.unknown.empty()) << help;
+        // Only the long form is the terminal's question; the others show the
+        // list in a box when the window opens.
+        EXPECT_EQ(line.terminalHelp, std::string_view(help).starts_with("--")) << help;
+        EXPECT_FALSE(line.versionRequested) << help;
+    }
+}
+
+TEST(CommandLine, VersionOnlyInItsLongForm) {
+    for (const char* version : {"--version", "--Version"}) {
+        const CommandLine line = parseCommandLine({version}, "/");
+        EXPECT_TRUE(line.versionRequested) << version;
+        EXPECT_FALSE(line.showUsage()) << version;
+    }
+    for (const char* other : {"-version", "/version", "-v"}) {
+        const CommandLine line = parseCommandLine({other}, "/");
+        EXPECT_FALSE(line.versionRequested) << other;
+        EXPECT_EQ(line.unknown, std::vector<std::string>{other});
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vocafy/core/CommandLine.h"
 
+#include "ProjectVersion.h"
 #include "vocafy/core/BatchPool.h"
 #include "vocafy/core/Version.h"
 
@@ -82,7 +83,8 @@ int runCommandLine(std::span<const std::string> arguments, std::ostream& out, st
             printUsage(out);
             return ExitSuccess;
         } else if (argument == "--version") {
-            out << kProgramName << ' ' << kVersion << '\n';
+            // The program's own version, then the release it ships in.
+            out << kProgramName << ' ' << kVersion << " (pelorin " << PELORIN_VERSION << ")\n";
             return ExitSuccess;
         } else {
             err << "vocafy: unknown option '" << argument << "'\nTry 'vocafy --help'.\n";

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ProjectVersion.h"
 #include "vocafy/tests/TestFiles.h"
 
 #include <cstring>
@@ -25,20 +26,35 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs the installed program as a terminal user without any display would.
+// An X display number nobody serves here: no socket, no lock file.
+std::string unusedXDisplay() {
+    for (int number = 150; number < 1000; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+            !std::filesystem::exists("/tmp/.X" + n + "-lock")) {
+            return ":" + n;
+        }
+    }
+    return ":999";
+}
+
+// Runs the installed program as a terminal user without any display would,
+// or with the display variables given ("DISPLAY=:5").
 class CliTest : public ::testing::Test {
 protected:
-    ProgramRun vocafy(const std::vector<std::string>& arguments) {
+    ProgramRun vocafy(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& display = {}) {
         const std::string program = VOCAFY_PROGRAM;
 
         std::vector<std::string> environment;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string_view entry(*variable);
             if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
-                !entry.starts_with("QT_QPA_PLATFORM=")) {
+                !entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("XDG_RUNTIME_DIR=")) {
                 environment.emplace_back(entry);
             }
         }
+        environment.insert(environment.end(), display.begin(), display.end());
         std::vector<char*> envp;
         for (auto& entry : environment) {
             envp.push_back(entry.data());
@@ -113,18 +129,61 @@ TEST_F(CliTest, SeveralFilesReportRefusedAndUnreadableOnesAndFail) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("VOICE.amr")));
 }
 
-TEST_F(CliTest, WithoutFilesOrDisplayItExplainsInsteadOfAborting) {
-    const ProgramRun run = vocafy({});
+struct NoDisplayCase {
+    const char* name;
+    std::vector<std::string> display; // "RUNTIME" stands for XDG_RUNTIME_DIR, a private empty folder
+    std::string reason;               // "X" stands for the X display named
+};
+
+class CliWithoutDisplay : public CliTest, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+// Qt aborts when it cannot reach a display; the program says why in one
+// line instead, and fails as on a usage error.
+TEST_P(CliWithoutDisplay, NoFilesSaysWhyInOneLineInsteadOfAborting) {
+    const std::string xDisplay = unusedXDisplay();
+    std::vector<std::string> display;
+    for (const std::string& variable : GetParam().display) {
+        if (variable == "RUNTIME") {
+            display.push_back("XDG_RUNTIME_DIR=" + output.path().string());
+        } else {
+            display.push_back(variable == "DISPLAY=" ? variable + xDisplay : variable);
+        }
+    }
+    std::string reason = GetParam().reason;
+    if (reason.ends_with(" X")) {
+        reason.replace(reason.size() - 1, 1, xDisplay);
+    }
+
+    const ProgramRun run = vocafy({}, display);
+
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "vocafy: no display to show the window on; to convert files without one: vocafy FILE...\n");
+    EXPECT_EQ(run.err, "vocafy: no display to open a window on (" + reason +
+                           "); to convert files without one: vocafy FILE...\n");
 }
 
-TEST_F(CliTest, VersionAndUnknownOption) {
-    const ProgramRun version = vocafy({"--version"});
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, CliWithoutDisplay,
+    ::testing::Values(NoDisplayCase{"NoDisplayAtAll", {}, "DISPLAY and WAYLAND_DISPLAY are unset"},
+                      NoDisplayCase{
+                          "XDisplayNobodyServes", {"DISPLAY="}, "cannot connect to the X display X"},
+                      NoDisplayCase{"WaylandDisplayNobodyServes",
+                                    {"RUNTIME", "WAYLAND_DISPLAY=wayland-none"},
+                                    "cannot connect to the Wayland display wayland-none"}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, VersionHelpAndUnknownOption) {
+    // Answered on the terminal, also when a display is named that cannot be
+    // reached: no window system is touched.
+    const std::vector<std::string> unreachable{"DISPLAY=" + unusedXDisplay()};
+    const ProgramRun version = vocafy({"--version"}, unreachable);
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "Vocafy 1.0\n");
+    EXPECT_EQ(version.out, "Vocafy 1.0 (pelorin " PELORIN_VERSION ")\n");
+
+    const ProgramRun help = vocafy({"--help"}, unreachable);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: vocafy [FILE...]\n")) << help.out;
+    EXPECT_EQ(help.err, "");
 
     const ProgramRun unknown = vocafy({"--frobnicate"});
     EXPECT_EQ(unknown.exitCode, 2);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vocafy/core/CommandLine.h"
 
+#include "ProjectVersion.h"
 #include "vocafy/tests/TestFiles.h"
 
 #include <filesystem>
@@ -84,7 +85,7 @@ TEST(CommandLine, LoneRefusedFileFails) {
 }
 
 TEST(CommandLine, OptionsAndUsageErrors) {
-    EXPECT_EQ(run({"--version"}).out, "Vocafy 1.0\n");
+    EXPECT_EQ(run({"--version"}).out, "Vocafy 1.0 (pelorin " PELORIN_VERSION ")\n");
     const RunResult help = run({"--help"});
     EXPECT_EQ(help.exitCode, ExitSuccess);
     EXPECT_TRUE(help.out.starts_with("Usage: vocafy [FILE...]\n"));

@@ -7,6 +7,7 @@
 // registering the common controls, COM and its security, ActiveX hosting,
 // and the system version check (every Linux system passes).
 
+#include "ProjectVersion.h"
 #include "pelorin/app/AppBase.h"
 #include "pelorin/app/window/AboutWindow.h"
 #include "pelorin/app/window/MainWindow.h"
@@ -17,6 +18,7 @@
 #include "platform/qt/Desktop.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/WindowSystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,8 +31,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -81,17 +85,55 @@ public:
     void onEvent(s::base::IObject*, int) override { QApplication::quit(); }
 };
 
-// Files named on the command line (a file manager's "Open with"), made
-// absolute against the folder the program was started in.
-// The files named on the command line, as paths or as file URLs (what a
-// desktop entry hands over), byte for byte: Qt's view of the arguments
-// would turn bytes of old names that are no UTF-8 into U+FFFD.
+const char* const kUsage = "Usage: pelorin [FILE|FOLDER]...\n"
+                           "Opens the audio converter's window. Each FILE, and every audio file in\n"
+                           "each FOLDER and its subfolders, is converted as if dropped on the window, into\n"
+                           "the format and with the options chosen there; files may also be given as\n"
+                           "file:// URLs, as a file manager hands them over. When pelorin is already\n"
+                           "running for this user, its window comes to the front and takes the files,\n"
+                           "and this start ends at once.\n"
+                           "\n"
+                           "  -h, --help     show this help and exit\n"
+                           "      --version  show the version and exit\n"
+                           "      --         every argument after it is a file\n"
+                           "\n"
+                           "A file that cannot be converted leaves a report \"_error.txt\" beside it.\n"
+                           "For terminals and scripts, without a window, use pelorin-cli\n"
+                           "(pelorin-cli --help, man pelorin-cli).\n";
+
+enum class Request { Window, Help, Version };
+
+// Help and version are answered before any window system is touched, so
+// that they work in a terminal without a display. Options count only before
+// "--".
+Request commandLineRequest(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument == "-h" || argument == "--help")
+            return Request::Help;
+        if (argument == "--version")
+            return Request::Version;
+    }
+    return Request::Window;
+}
+
+// The files named on the command line (a file manager's "Open with"), as
+// paths made absolute against the folder the program was started in, or as
+// file URLs (what a desktop entry hands over), byte for byte: Qt's view of
+// the arguments would turn bytes of old names that are no UTF-8 into U+FFFD.
 std::vector<std::u16string> commandLineFiles(int argc, char** argv) {
     std::vector<std::u16string> files;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.empty())
             continue;
+        if (argument == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
         if (argument.starts_with("file:")) {
             const std::u16string path =
                 platform::qt::pathFromFileUrl(QUrl::fromEncoded(QByteArray::fromStdString(argument)));
@@ -140,11 +182,31 @@ void closeOnSignals(s::gui::win::Window& window, std::unique_ptr<QSocketNotifier
 } // namespace
 
 int main(int argc, char** argv) {
+    switch (commandLineRequest(argc, argv)) {
+    case Request::Help:
+        std::fputs(kUsage, stdout);
+        return 0;
+    case Request::Version:
+        std::fputs("pelorin " PELORIN_VERSION "\n", stdout);
+        return 0;
+    case Request::Window:
+        break;
+    }
+    const platform::qt::WindowSystem windowSystem = platform::qt::findWindowSystem();
+    if (!windowSystem.usable()) {
+        std::fprintf(stderr,
+                     "pelorin: no display to open a window on (%s); for the terminal use pelorin-cli\n",
+                     windowSystem.problem.c_str());
+        return 1;
+    }
+
     // Marked as starting before anything slow, so that a copy started at the
     // same moment and elected to run waits for this one's files.
     s::app::window::InstanceStart instanceStart(s::app::window::ownExecutablePath());
 
+    platform::qt::PlatformChoice platformChoice(windowSystem);
     QApplication qtApp(argc, argv);
+    platformChoice.restore();
     QApplication::setApplicationName(QStringLiteral("pelorin"));
     QApplication::setDesktopFileName(QStringLiteral("org.pelorin.pelorin"));
     QApplication::setWindowIcon(programIcon());

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real program started from a terminal that has no display it can
+// reach: help and version are printed before any window system is touched,
+// and a start that needs a window says why it cannot in one line and ends,
+// never aborting inside Qt.
+
+#include "platform/tests/TestSupport.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "ProjectVersion.h"
+
+namespace {
+
+using platform::test::readFile;
+using platform::test::TempFolder;
+
+struct ProgramRun {
+    bool exited = false; // false: ended by a signal (Qt's abort)
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// An X display number nobody serves here: no socket, no lock file.
+std::string unusedXDisplay() {
+    for (int number = 150; number < 1000; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) && !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
+    }
+    return ":999";
+}
+
+class StartTest : public testing::Test {
+protected:
+    // Runs pelorin with exactly these variables besides a private home.
+    ProgramRun run(const std::vector<std::string>& arguments, std::vector<std::string> environment) {
+        environment.push_back("PATH=/usr/bin:/bin");
+        environment.push_back("HOME=" + (work.path() / "home").string());
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = PELORIN_PROGRAM;
+        std::vector<std::string> argvStrings{program};
+        argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : argvStrings)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        const std::string outPath = (work.path() / "stdout").string();
+        const std::string errPath = (work.path() / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ProgramRun result;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
+            return result;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.exited = WIFEXITED(status);
+        result.status = result.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
+        result.out = readFile(outPath);
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    TempFolder work;
+};
+
+struct AnswerCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool unreachableDisplay; // DISPLAY names an X display nobody serves
+    bool help;               // else the version
+};
+
+class StartAnswers : public StartTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(StartAnswers, PrintedWithoutTouchingADisplay) {
+    const AnswerCase& c = GetParam();
+    std::vector<std::string> environment;
+    if (c.unreachableDisplay)
+        environment.push_back("DISPLAY=" + unusedXDisplay());
+    const ProgramRun r = run(c.arguments, environment);
+
+    ASSERT_TRUE(r.exited) << "ended by signal " << -r.status << '\n' << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    if (c.help) {
+        EXPECT_TRUE(r.out.starts_with("Usage: pelorin [FILE|FOLDER]...\n")) << r.out;
+        for (const char* part : {"file://", "already\nrunning", "--version", "_error.txt", "pelorin-cli"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part << " missing in\n" << r.out;
+    } else {
+        EXPECT_EQ(r.out, "pelorin " PELORIN_VERSION "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(work.path() / "home" / ".config")) << "settings were touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, StartAnswers,
+    testing::Values(AnswerCase{"Help", {"--help"}, false, true}, AnswerCase{"ShortHelp", {"-h"}, false, true},
+                    AnswerCase{"HelpAfterAFile", {"song.wav", "--help"}, false, true},
+                    AnswerCase{"HelpWithAnUnreachableDisplay", {"--help"}, true, true},
+                    AnswerCase{"Version", {"--version"}, false, false},
+                    AnswerCase{"VersionWithAnUnreachableDisplay", {"--version"}, true, false}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+struct NoWindowCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    // The variables that name a display; "RUNTIME" stands for a private,
+    // empty runtime folder.
+    std::vector<std::string> environment;
+    const char* reason;
+};
+
+class StartWithoutDisplay : public StartTest, public testing::WithParamInterface<NoWindowCase> {};
+
+TEST_P(StartWithoutDisplay, SaysWhyInOneLineAndFails) {
+    const NoWindowCase& c = GetParam();
+    std::filesystem::create_directory(work.path() / "runtime");
+    std::filesystem::permissions(work.path() / "runtime", std::filesystem::perms::owner_all);
+    std::vector<std::string> environment;
+    std::string reason = c.reason;
+    const std::string xDisplay = unusedXDisplay();
+    for (std::string entry : c.environment) {
+        if (entry == "RUNTIME")
+            entry = "XDG_RUNTIME_DIR=" + (work.path() / "runtime").string();
+        if (entry == "DISPLAY=")
+            entry += xDisplay;
+        environment.push_back(entry);
+    }
+    if (const auto at = reason.find("DISPLAY_NAME"); at != std::string::npos)
+        reason.replace(at, std::strlen("DISPLAY_NAME"), xDisplay);
+    std::filesystem::create_directory(work.path() / "music");
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string& argument : arguments) {
+        if (!argument.starts_with('-'))
+            argument = (work.path() / "music" / argument).string();
+    }
+
+    const ProgramRun r = run(arguments, environment);
+
+    ASSERT_TRUE(r.exited) << "ended by signal " << -r.status << '\n' << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "pelorin: no display to open a window on (" + reason + "); for the terminal use pelorin-cli\n");
+    // Nothing was started: no report, no output.
+    EXPECT_TRUE(platform::test::folderNames(work.path() / "music").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, StartWithoutDisplay,
+    testing::Values(
+        NoWindowCase{"NoDisplayAtAll", {}, {}, "DISPLAY and WAYLAND_DISPLAY are unset"},
+        NoWindowCase{"FilesAndNoDisplay", {"song.wav"}, {}, "DISPLAY and WAYLAND_DISPLAY are unset"},
+        // After "--" every argument is a file, even one spelt as an option.
+        NoWindowCase{"HelpAfterOptionsEnd", {"--", "--help"}, {}, "DISPLAY and WAYLAND_DISPLAY are unset"},
+        NoWindowCase{"XDisplayNobodyServes", {}, {"DISPLAY="}, "cannot connect to the X display DISPLAY_NAME"},
+        NoWindowCase{"WaylandDisplayNobodyServes",
+                     {},
+                     {"RUNTIME", "WAYLAND_DISPLAY=wayland-none"},
+                     "cannot connect to the Wayland display wayland-none"},
+        NoWindowCase{"NeitherAnswers",
+                     {},
+                     {"RUNTIME", "WAYLAND_DISPLAY=wayland-none", "DISPLAY="},
+                     "cannot connect to the Wayland display wayland-none; cannot connect to the X display "
+                     "DISPLAY_NAME"},
+        NoWindowCase{"ChosenPluginWithoutItsDisplay",
+                     {},
+                     {"QT_QPA_PLATFORM=xcb"},
+                     "QT_QPA_PLATFORM=xcb: DISPLAY is unset"}),
+    [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
+
+} // namespace
