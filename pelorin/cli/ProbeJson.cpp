@@ -110,13 +110,15 @@ void seconds(ObjectWriter& object, std::string_view name, std::int64_t microseco
         return;
     }
     char text[40];
-    std::snprintf(text, sizeof text, "%" PRId64 ".%06" PRId64, microseconds / 1000000, microseconds % 1000000);
+    std::snprintf(text, sizeof text, "%" PRId64 ".%06" PRId64, microseconds / 1000000,
+                  microseconds % 1000000);
     object.key(name) += text;
 }
 
 // Tags as an object; a key given twice keeps its first value, so that the
 // object has no duplicate names.
-void tags(ObjectWriter& object, const std::vector<std::u16string>& keys, const std::vector<std::u16string>& values) {
+void tags(ObjectWriter& object, const std::vector<std::u16string>& keys,
+          const std::vector<std::u16string>& values) {
     std::string& out = object.key("tags");
     ObjectWriter tagObject(out);
     std::vector<std::string> seen;
@@ -182,12 +184,10 @@ void stream(std::string& out, std::size_t index, const StreamInfo& info) {
     if (info.type == StreamType::Video) {
         object.number("width", info.width);
         object.number("height", info.height);
-        object.string("sample_aspect_ratio",
-                      std::to_string(info.sampleAspectRatio.numerator) + ":" +
-                          std::to_string(info.sampleAspectRatio.denominator));
-        object.string("display_aspect_ratio",
-                      std::to_string(info.displayAspectRatio.numerator) + ":" +
-                          std::to_string(info.displayAspectRatio.denominator));
+        object.string("sample_aspect_ratio", std::to_string(info.sampleAspectRatio.numerator) + ":" +
+                                                 std::to_string(info.sampleAspectRatio.denominator));
+        object.string("display_aspect_ratio", std::to_string(info.displayAspectRatio.numerator) + ":" +
+                                                  std::to_string(info.displayAspectRatio.denominator));
         object.string("pixel_format", info.pixelFormatName);
         object.boolean("has_b_frames", info.hasBFrames);
     } else if (info.type == StreamType::Audio) {

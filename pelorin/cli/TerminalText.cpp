@@ -47,8 +47,7 @@ constexpr Range kWide[] = {
     {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
 };
 
-template <std::size_t N>
-constexpr bool sortedApart(const Range (&ranges)[N]) {
+template <std::size_t N> constexpr bool sortedApart(const Range (&ranges)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
         if (ranges[i].first > ranges[i].last || (i > 0 && ranges[i - 1].last >= ranges[i].first))
             return false;
@@ -58,10 +57,10 @@ constexpr bool sortedApart(const Range (&ranges)[N]) {
 // The look-up below searches them.
 static_assert(sortedApart(kZeroWidth) && sortedApart(kWide));
 
-template <std::size_t N>
-bool inRanges(const Range (&ranges)[N], char32_t codePoint) {
-    const Range* it = std::upper_bound(std::begin(ranges), std::end(ranges), codePoint,
-                                       [](char32_t value, const Range& range) { return value < range.first; });
+template <std::size_t N> bool inRanges(const Range (&ranges)[N], char32_t codePoint) {
+    const Range* it =
+        std::upper_bound(std::begin(ranges), std::end(ranges), codePoint,
+                         [](char32_t value, const Range& range) { return value < range.first; });
     return it != std::begin(ranges) && codePoint <= (it - 1)->last;
 }
 
@@ -199,7 +198,8 @@ std::string fitMiddle(std::string_view utf8, int columns) {
     const std::size_t headBytes = prefixFitting(utf8, head);
     const int headWidth = displayWidth(utf8.substr(0, headBytes));
     const std::size_t tailStart = suffixFitting(utf8, room - headWidth);
-    return std::string(utf8.substr(0, headBytes)) + std::string(kEllipsis) + std::string(utf8.substr(tailStart));
+    return std::string(utf8.substr(0, headBytes)) + std::string(kEllipsis) +
+           std::string(utf8.substr(tailStart));
 }
 
 std::string fitEnd(std::string_view utf8, int columns) {

@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{"FullwidthLetters", "ＡＢ", 4},
                       WidthCase{"CombiningAccent", "e\xCC\x81t\xC3\xA9", 3}, // é as e + U+0301, then é
                       WidthCase{"Emoji", "\xF0\x9F\x8E\xB5", 2},             // U+1F3B5
-                      WidthCase{"BrokenBytesOneEach", "a\xE9\xFF", 3}, WidthCase{"TruncatedSequence", "\xE6\x97", 2},
+                      WidthCase{"BrokenBytesOneEach", "a\xE9\xFF", 3},
+                      WidthCase{"TruncatedSequence", "\xE6\x97", 2},
                       WidthCase{"ControlsTakeNone", "a\tb", 2}),
     [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
 
@@ -59,13 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"KeepsTheExtension", "a long name.mp3", 10, "a lo…e.mp3", "a long na…"},
                       // A wide letter that would pass the limit is left out, not split.
                       FitCase{"WideLettersWhole", "日本語の名前.mp3", 10, "日本….mp3", "日本語の…"},
-                      FitCase{"MarksStayWithTheirLetter", "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81", 3,
-                              "e\xCC\x81…e\xCC\x81", "e\xCC\x81" "e\xCC\x81…"},
+                      FitCase{"MarksStayWithTheirLetter",
+                              "e\xCC\x81"
+                              "e\xCC\x81"
+                              "e\xCC\x81"
+                              "e\xCC\x81",
+                              3, "e\xCC\x81…e\xCC\x81",
+                              "e\xCC\x81"
+                              "e\xCC\x81…"},
                       FitCase{"OneColumn", "abc", 1, "…", "…"}, FitCase{"NoColumns", "abc", 0, "", ""}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
 TEST(WithoutControls, NoCursorMovesOrLineEndsFromAName) {
-    EXPECT_EQ(withoutControls("a\nb\rc\x1B[2Jd\x7F\xC2\x9B" "e日"), "a?b?c?[2Jd??e日");
+    EXPECT_EQ(withoutControls("a\nb\rc\x1B[2Jd\x7F\xC2\x9B"
+                              "e日"),
+              "a?b?c?[2Jd??e日");
     EXPECT_EQ(withoutControls("caf\xEF\xBF\xBD.wav"), "caf\xEF\xBF\xBD.wav");
 }
 
@@ -92,14 +101,16 @@ TEST_P(ProgressLineFits, TheTerminal) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgressLineFits,
     ::testing::Values(
-        LineCase{"Wide", 200, "[###############...............] 2/3  a very long recording name 日本語の録音.mp3 40%"},
+        LineCase{"Wide", 200,
+                 "[###############...............] 2/3  a very long recording name 日本語の録音.mp3 40%"},
         // The bar gives way first, down to ten places...
-        LineCase{"Eighty", 80, "[###########............] 2/3  a very long recording name 日本語の録音.mp3 40%"},
+        LineCase{"Eighty", 80,
+                 "[###########............] 2/3  a very long recording name 日本語の録音.mp3 40%"},
         // ...then the name is shortened in the middle, keeping its end...
         LineCase{"Forty", 40, "[#####.....] 2/3  a very …録音.mp3 40%"},
         // ...then the name goes, then the bar.
-        LineCase{"TooNarrowForAName", 24, "[########.........] 2/3"},
-        LineCase{"TooNarrowForABar", 8, "2/3"}, LineCase{"Tiny", 3, "2…"}),
+        LineCase{"TooNarrowForAName", 24, "[########.........] 2/3"}, LineCase{"TooNarrowForABar", 8, "2/3"},
+        LineCase{"Tiny", 3, "2…"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgressLine, WithoutARunningFileShowsTheBarAlone) {
