@@ -31,9 +31,10 @@ strimmo::Environment environment() {
     std::error_code ec;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
     env.programFolder = ec ? std::string("./") : withSlash(program.parent_path().string());
-    // Installed as <prefix>/bin/strimmo, its data lives in <prefix>/share/strimmo.
+    // Installed as <prefix>/bin/strimmo, its help page lies with the package's other pages.
     if (!ec)
-        env.dataFolder = withSlash((program.parent_path().parent_path() / "share" / "strimmo").string());
+        env.dataFolder = withSlash(
+            (program.parent_path().parent_path() / "share" / "doc" / "pelorin" / "strimmo").string());
     const char* home = std::getenv("HOME");
     env.homeFolder = withSlash(home && *home ? home : "/");
     return env;

@@ -72,7 +72,7 @@ int FileListCompare(std::string_view a, std::string_view b);
 struct Environment {
     std::string programFolder; // ending in "/"
     std::string homeFolder;    // stands in for "c:\"
-    std::string dataFolder;    // the installed data, e.g. "/usr/share/strimmo/"; empty when unknown
+    std::string dataFolder; // the installed data, e.g. "/usr/share/doc/pelorin/strimmo/"; empty when unknown
 };
 
 // The help page: "readme.html" beside the program, else in the installed data
