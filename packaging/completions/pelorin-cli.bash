@@ -11,37 +11,43 @@ _pelorin_cli_formats() {
   done
 }
 
+# The words of $1 that begin with the word being completed.
+_pelorin_cli_reply() {
+  mapfile -t COMPREPLY < <(compgen -W "$1" -- "$cur")
+}
+
 _pelorin_cli() {
+  # shellcheck disable=SC2034 # words and cword are set for _filedir
   local cur prev words cword split
   _init_completion -s || return
 
   case $prev in
     -f | --format)
-      COMPREPLY=($(compgen -W "$(_pelorin_cli_formats "$1")" -- "$cur"))
+      _pelorin_cli_reply "$(_pelorin_cli_formats "$1")"
       return
       ;;
     -q | --quality)
-      COMPREPLY=($(compgen -W '9 8 7 6 5 4 3 2 1 100 320k 256k 192k 128k 96k 64k 12.2k' -- "$cur"))
+      _pelorin_cli_reply '9 8 7 6 5 4 3 2 1 100 320k 256k 192k 128k 96k 64k 12.2k'
       return
       ;;
     -r | --rate)
-      COMPREPLY=($(compgen -W 'same 8000 11025 16000 22050 32000 44100 48000' -- "$cur"))
+      _pelorin_cli_reply 'same 8000 11025 16000 22050 32000 44100 48000'
       return
       ;;
     -c | --channels)
-      COMPREPLY=($(compgen -W 'same 1 2 6' -- "$cur"))
+      _pelorin_cli_reply 'same 1 2 6'
       return
       ;;
     -b | --bits)
-      COMPREPLY=($(compgen -W 'same 8 16 24 32 108 116 124 132 1032 1064' -- "$cur"))
+      _pelorin_cli_reply 'same 8 16 24 32 108 116 124 132 1032 1064'
       return
       ;;
     -v | --volume)
-      COMPREPLY=($(compgen -W '10 20 30 40 50 60 70 80 90 100 110 120 130 140 150 160 170 180 190 200' -- "$cur"))
+      _pelorin_cli_reply '10 20 30 40 50 60 70 80 90 100 110 120 130 140 150 160 170 180 190 200'
       return
       ;;
     -j | --jobs)
-      COMPREPLY=($(compgen -W "0 1 2 3 4 $(nproc 2>/dev/null)" -- "$cur"))
+      _pelorin_cli_reply "0 1 2 3 4 $(nproc 2>/dev/null)"
       return
       ;;
     -o | --output-dir)
@@ -56,11 +62,10 @@ _pelorin_cli() {
   $split && return
 
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '-f --format -q --quality -r --rate -c --channels -b --bits
+    _pelorin_cli_reply '-f --format -q --quality -r --rate -c --channels -b --bits
       -v --volume -j --jobs -R --recursive -o --output-dir -u --update --no-tags
       --files-from -0 --null -n --dry-run --probe --json --list-formats --settings
-      -Q --quiet -V --verbose -h --help --version' -- "$cur"))
-    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+      -Q --quiet -V --verbose -h --help --version'
     return
   fi
   _filedir
