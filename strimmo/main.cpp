@@ -60,21 +60,19 @@ int main(int argc, char* argv[]) {
     if (commandLine.quit)
         return strimmo::runHeadless(commandLine, settings, environment());
 
-    const platform::qt::WindowSystem windowSystem = platform::qt::findWindowSystem();
-    if (!windowSystem.usable()) {
+    platform::qt::WindowSystemStart windowSystem(
+        "strimmo", "; in the terminal: strimmo FOLDER /t1 /t2 /r /q (strimmo --help lists the switches)",
+        strimmo::ExitUsage);
+    if (!windowSystem.problem().empty()) {
+        // Without a display a run from switches works in the terminal.
         if (commandLine.run || commandLine.showUsage())
             return strimmo::runHeadless(commandLine, settings, environment());
-        std::fprintf(
-            stderr,
-            "strimmo: no display to open a window on (%s); in the terminal: strimmo FOLDER /t1 /t2 /r "
-            "(strimmo --help lists the switches)\n",
-            windowSystem.problem.c_str());
-        return strimmo::ExitUsage;
+        return windowSystem.refuse();
     }
 
-    platform::qt::PlatformChoice platformChoice(windowSystem);
+    windowSystem.beforeApplication();
     QApplication app(argc, argv);
-    platformChoice.restore();
+    windowSystem.applicationStarted();
     // The window's class on X11 and its application id on Wayland, the
     // desktop entry's name: what a desktop matches to show the entry's icon
     // and name.

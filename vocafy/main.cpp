@@ -20,16 +20,15 @@ int main(int argc, char** argv) {
     }
     // Qt aborts when it cannot reach a display; telling how to work without
     // one is kinder.
-    const platform::qt::WindowSystem windowSystem = platform::qt::findWindowSystem();
-    if (!windowSystem.usable()) {
-        std::cerr << "vocafy: no display to open a window on (" << windowSystem.problem
-                  << "); to convert files without one: vocafy FILE...\n";
-        return vocafy::ExitUsage;
+    platform::qt::WindowSystemStart windowSystem("vocafy", "; to convert files without one: vocafy FILE...",
+                                                 vocafy::ExitUsage);
+    if (!windowSystem.problem().empty()) {
+        return windowSystem.refuse();
     }
 
-    platform::qt::PlatformChoice platformChoice(windowSystem);
+    windowSystem.beforeApplication();
     QApplication application(argc, argv);
-    platformChoice.restore();
+    windowSystem.applicationStarted();
     // The window's class on X11 ("vocafy", whatever the program file is
     // called) and its application id on Wayland, the desktop entry's name:
     // what a desktop matches to show the entry's icon and name.

@@ -126,24 +126,25 @@ TEST_F(CliTest, RunWithQuitNeverTouchesTheDisplay) {
     EXPECT_FALSE(settingsKey().exists());
 }
 
-// Without a display it can reach, a run from switches still works in the
-// terminal; without /r there is nothing to do, and one line says so.
-TEST_F(CliTest, UnreachableDisplayRunsInTheTerminalOrSaysWhyInOneLine) {
+// A display that is named but does not answer is not taken for no display:
+// the window was wanted, so one line says why it cannot open, and nothing
+// runs.
+TEST_F(CliTest, UnreachableDisplaySaysWhyInOneLine) {
     const std::string display = unusedXDisplay();
     const std::string audio = audioBytes(500);
     writeFile(dir / "a.mp3", audio + id3v1Tag());
 
-    ProgramRun r = run({dir.path(), "/t1"}, {"DISPLAY=" + display});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "strimmo: no display to open a window on (cannot connect to the X display " + display +
-                  "); in the terminal: strimmo FOLDER /t1 /t2 /r (strimmo --help lists the switches)\n");
-    EXPECT_EQ(readFile(dir / "a.mp3"), audio + id3v1Tag());
-
-    r = run({dir.path(), "/t1", "/r"}, {"DISPLAY=" + display});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFile(dir / "a.mp3"), audio);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{dir.path(), "/t1"}, std::vector<std::string>{dir.path(), "/t1", "/r"}}) {
+        const ProgramRun r = run(arguments, {"DISPLAY=" + display});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "strimmo: no display to open a window on (cannot connect to the X display " +
+                             display +
+                             "); in the terminal: strimmo FOLDER /t1 /t2 /r /q (strimmo --help lists the "
+                             "switches)\n");
+        EXPECT_EQ(readFile(dir / "a.mp3"), audio + id3v1Tag());
+    }
 }
 
 TEST_F(CliTest, NoDisplayAndNoRunIsOneLine) {
@@ -152,7 +153,7 @@ TEST_F(CliTest, NoDisplayAndNoRunIsOneLine) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "strimmo: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); in the "
-              "terminal: strimmo FOLDER /t1 /t2 /r (strimmo --help lists the switches)\n");
+              "terminal: strimmo FOLDER /t1 /t2 /r /q (strimmo --help lists the switches)\n");
 }
 
 // --help and --version are answered on the terminal before any display is

@@ -192,21 +192,17 @@ int main(int argc, char** argv) {
     case Request::Window:
         break;
     }
-    const platform::qt::WindowSystem windowSystem = platform::qt::findWindowSystem();
-    if (!windowSystem.usable()) {
-        std::fprintf(stderr,
-                     "pelorin: no display to open a window on (%s); for the terminal use pelorin-cli\n",
-                     windowSystem.problem.c_str());
-        return 1;
-    }
+    platform::qt::WindowSystemStart windowSystem("pelorin", "; for the terminal use pelorin-cli", 1);
+    if (!windowSystem.problem().empty())
+        return windowSystem.refuse();
 
     // Marked as starting before anything slow, so that a copy started at the
     // same moment and elected to run waits for this one's files.
     s::app::window::InstanceStart instanceStart(s::app::window::ownExecutablePath());
 
-    platform::qt::PlatformChoice platformChoice(windowSystem);
+    windowSystem.beforeApplication();
     QApplication qtApp(argc, argv);
-    platformChoice.restore();
+    windowSystem.applicationStarted();
     QApplication::setApplicationName(QStringLiteral("pelorin"));
     QApplication::setDesktopFileName(QStringLiteral("org.pelorin.pelorin"));
     QApplication::setWindowIcon(programIcon());

@@ -4,6 +4,7 @@
 // and a start that needs a window says why it cannot in one line and ends,
 // never aborting inside Qt.
 
+#include "ProjectVersion.h"
 #include "platform/tests/TestSupport.h"
 
 #include <cstring>
@@ -14,8 +15,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
-
-#include "ProjectVersion.h"
 
 namespace {
 
@@ -33,7 +32,8 @@ struct ProgramRun {
 std::string unusedXDisplay() {
     for (int number = 150; number < 1000; ++number) {
         const std::string n = std::to_string(number);
-        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) && !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+            !std::filesystem::exists("/tmp/.X" + n + "-lock"))
             return ":" + n;
     }
     return ":999";
@@ -161,7 +161,8 @@ TEST_P(StartWithoutDisplay, SaysWhyInOneLineAndFails) {
     ASSERT_TRUE(r.exited) << "ended by signal " << -r.status << '\n' << r.err;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "pelorin: no display to open a window on (" + reason + "); for the terminal use pelorin-cli\n");
+    EXPECT_EQ(r.err,
+              "pelorin: no display to open a window on (" + reason + "); for the terminal use pelorin-cli\n");
     // Nothing was started: no report, no output.
     EXPECT_TRUE(platform::test::folderNames(work.path() / "music").empty());
 }
@@ -173,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         NoWindowCase{"FilesAndNoDisplay", {"song.wav"}, {}, "DISPLAY and WAYLAND_DISPLAY are unset"},
         // After "--" every argument is a file, even one spelt as an option.
         NoWindowCase{"HelpAfterOptionsEnd", {"--", "--help"}, {}, "DISPLAY and WAYLAND_DISPLAY are unset"},
-        NoWindowCase{"XDisplayNobodyServes", {}, {"DISPLAY="}, "cannot connect to the X display DISPLAY_NAME"},
+        NoWindowCase{
+            "XDisplayNobodyServes", {}, {"DISPLAY="}, "cannot connect to the X display DISPLAY_NAME"},
         NoWindowCase{"WaylandDisplayNobodyServes",
                      {},
                      {"RUNTIME", "WAYLAND_DISPLAY=wayland-none"},
@@ -186,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoWindowCase{"ChosenPluginWithoutItsDisplay",
                      {},
                      {"QT_QPA_PLATFORM=xcb"},
-                     "QT_QPA_PLATFORM=xcb: DISPLAY is unset"}),
+                     "no platform plug-in of QT_QPA_PLATFORM=xcb could start"}),
     [](const testing::TestParamInfo<NoWindowCase>& info) { return std::string(info.param.name); });
 
 } // namespace
