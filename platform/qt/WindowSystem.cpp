@@ -96,13 +96,9 @@ WindowSystemStart::WindowSystemStart(std::string program, std::string advice, in
     if (!wayland.empty()) {
         const std::string path = waylandSocketPath(wayland);
         waylandUsable = waylandUsable || isSocket(path);
-        if (!waylandUsable) {
-            addClause(m_attempted, path.empty() ? "XDG_RUNTIME_DIR, where the Wayland display " + wayland +
-                                                      " lies, is unset"
-                                                : "cannot connect to the Wayland display " + wayland);
-        } else {
-            addClause(m_attempted, "cannot connect to the Wayland display " + wayland);
-        }
+        addClause(m_attempted,
+                  path.empty() ? "XDG_RUNTIME_DIR, where the Wayland display " + wayland + " lies, is unset"
+                               : "cannot connect to the Wayland display " + wayland);
     }
     if (!x11.empty())
         addClause(m_attempted, "cannot connect to the X display " + x11);

@@ -180,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {"RUNTIME", "WAYLAND_DISPLAY=wayland-none"},
                      "cannot connect to the Wayland display wayland-none"},
+        // libwayland would add a complaint of its own without the folder.
+        NoWindowCase{"WaylandDisplayWithoutRuntimeFolder",
+                     {},
+                     {"WAYLAND_DISPLAY=wayland-none"},
+                     "XDG_RUNTIME_DIR, where the Wayland display wayland-none lies, is unset"},
         NoWindowCase{"NeitherAnswers",
                      {},
                      {"RUNTIME", "WAYLAND_DISPLAY=wayland-none", "DISPLAY="},
