@@ -27,10 +27,22 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 openbox --sm-disable >/dev/null 2>&1 &
 WM=$!
-for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
-    sleep 0.05
+# openbox names itself on the root window before it takes new windows in: a
+# window mapped in between stays unmapped. A probe window shows when it is
+# ready (a probe lost that way is replaced).
+READY=
+for _ in $(seq 1 20); do
+    xmessage -name pelorin-wm-probe probe >/dev/null 2>&1 &
+    PROBE=$!
+    for _ in $(seq 1 20); do
+        xdotool search --onlyvisible --classname pelorin-wm-probe >/dev/null 2>&1 && READY=1 && break
+        sleep 0.05
+    done
+    kill "$PROBE" 2>/dev/null
+    wait "$PROBE" 2>/dev/null
+    [ -n "$READY" ] && break
 done
+[ -n "$READY" ] || fail "openbox shows no window"
 
 "$PELORIN" 2>"$WORK/stderr" &
 PID=$!
