@@ -39,13 +39,11 @@ APP_ID=$(basename "$ENTRY" .desktop)
 # X11: the class is the second string of WM_CLASS.
 "$PROGRAM" >"$WORK/x11.log" 2>&1 &
 PID=$!
-WID=
-for _ in $(seq 1 400); do
-    WID=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | head -1)
-    [ -n "$WID" ] && break
-    kill -0 "$PID" 2>/dev/null || fail "$NAME ended under X11: $(cat "$WORK/x11.log")"
-    sleep 0.05
-done
+# One connection waits for the window (--sync): a client that leaves the
+# virtual display while the program connects can make the server drop the
+# program's new connection, so the wait must not come and go.
+WID=$(timeout 20 xdotool search --sync --onlyvisible --pid "$PID" 2>/dev/null | head -1)
+kill -0 "$PID" 2>/dev/null || fail "$NAME ended under X11: $(cat "$WORK/x11.log")"
 [ -n "$WID" ] || fail "$NAME showed no window under X11"
 WM_CLASS=$(xprop -id "$WID" WM_CLASS)
 X11_CLASS=$(echo "$WM_CLASS" | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')

@@ -31,12 +31,10 @@ echo "not a picture either" >"$WORK/in/My Album/cover.jpg"
 
 "$PELORIN" &
 FIRST=$!
-WID=
-for _ in $(seq 1 100); do
-    WID=$(xdotool search --onlyvisible --name "^Zelk Pelorin" 2>/dev/null | head -1)
-    [ -n "$WID" ] && break
-    sleep 0.05
-done
+# One connection waits for the window (--sync): a client that leaves the
+# virtual display while the program connects can make the server drop the
+# program's new connection, so the wait must not come and go.
+WID=$(timeout 10 xdotool search --sync --onlyvisible --name "^Zelk Pelorin" 2>/dev/null | head -1)
 [ -n "$WID" ] || fail "no window"
 sleep 0.5
 

@@ -34,10 +34,7 @@ READY=
 for _ in $(seq 1 20); do
     xmessage -name pelorin-wm-probe probe >/dev/null 2>&1 &
     PROBE=$!
-    for _ in $(seq 1 20); do
-        xdotool search --onlyvisible --classname pelorin-wm-probe >/dev/null 2>&1 && READY=1 && break
-        sleep 0.05
-    done
+    timeout 1 xdotool search --sync --onlyvisible --classname pelorin-wm-probe >/dev/null 2>&1 && READY=1
     kill "$PROBE" 2>/dev/null
     wait "$PROBE" 2>/dev/null
     [ -n "$READY" ] && break
@@ -46,12 +43,10 @@ done
 
 "$PELORIN" 2>"$WORK/stderr" &
 PID=$!
-WID=
-for _ in $(seq 1 200); do
-    WID=$(xdotool search --onlyvisible --name "^Zelk Pelorin" 2>/dev/null | head -1)
-    [ -n "$WID" ] && break
-    sleep 0.05
-done
+# One connection waits for the window (--sync): a client that leaves the
+# virtual display while the program connects can make the server drop the
+# program's new connection, so the wait must not come and go.
+WID=$(timeout 10 xdotool search --sync --onlyvisible --name "^Zelk Pelorin" 2>/dev/null | head -1)
 [ -n "$WID" ] || fail "no window: $(cat "$WORK/stderr")"
 sleep 0.8
 

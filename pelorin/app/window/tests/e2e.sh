@@ -24,12 +24,11 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# One connection waits for the window (--sync): a client that leaves the
+# virtual display while the program connects can make the server drop the
+# program's new connection, so the wait must not come and go.
 wait_for_window() {
-    for _ in $(seq 1 100); do
-        if xdotool search --name "^Zelk Pelorin" >/dev/null 2>&1; then return 0; fi
-        sleep 0.05
-    done
-    return 1
+    timeout 5 xdotool search --sync --name "^Zelk Pelorin" >/dev/null 2>&1
 }
 
 mkdir -p "$WORK/media"
