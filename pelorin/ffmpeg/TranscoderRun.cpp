@@ -127,6 +127,8 @@ TranscodeExpected<> Pipeline::open(const ParsedCommand& command) {
         return std::unexpected(std::move(encoder.error()));
     m_encoder = std::move(*encoder);
     PELORIN_TRY(m_muxer->addStream(*m_demuxer, m_encoder->name(), m_job.tags));
+    // The volume is applied as an amplitude factor of volume / 256.
+    m_muxer->correctLoudness(command.volume / 256.0);
     PELORIN_TRY(m_muxer->openFile(command.overwrite, m_demuxer->inputs()));
 
     auto decoder = Decoder::open(m_demuxer->stream(), m_demuxer->source().options);

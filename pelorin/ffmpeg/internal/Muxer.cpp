@@ -121,6 +121,11 @@ TranscodeExpected<> Muxer::addStream(const Demuxer& demuxer, const std::string& 
     return {};
 }
 
+void Muxer::correctLoudness(double gain) {
+    correctLoudnessTags(&m_context->metadata, gain);
+    correctLoudnessTags(&m_stream->metadata, gain);
+}
+
 // A stream of one packet, marked as an attached picture: the muxers above
 // write it as the file's cover art, never as a video track.
 TranscodeExpected<> Muxer::addCover(Cover cover) {

@@ -40,6 +40,9 @@ public:
     // WM/Picture attribute in ASF (WMA) files, as a "covr" item in MOV, 3GP
     // and 3G2 files.
     TranscodeExpected<> addStream(const Demuxer& demuxer, const std::string& encoderName, TagHandling tags);
+    // The loudness values carried into the output's tags made true of its
+    // level, which the volume option changed by gain (see correctLoudnessTags).
+    void correctLoudness(double gain);
     // Opens the file unless the muxer writes none. An existing file is
     // refused without overwrite, and an input never written over, whatever
     // name it was given by.

@@ -6,6 +6,8 @@
 #include "platform/Text.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -206,6 +208,98 @@ const char* mimeTypeOf(AVCodecID codec) {
     default:
         return "image/jpeg";
     }
+}
+
+namespace {
+
+enum class Loudness { None, Gain, Peak, R128Gain };
+
+Loudness loudnessKind(std::string_view key) {
+    for (std::string_view gain : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_ALBUM_GAIN"})
+        if (sameKey(key, gain))
+            return Loudness::Gain;
+    for (std::string_view peak : {"REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_PEAK"})
+        if (sameKey(key, peak))
+            return Loudness::Peak;
+    for (std::string_view gain : {"R128_TRACK_GAIN", "R128_ALBUM_GAIN"})
+        if (sameKey(key, gain))
+            return Loudness::R128Gain;
+    return Loudness::None;
+}
+
+// A number at the start of text, blanks around it and a "dB" after it
+// allowed; read the same way whatever the locale ("-7.21 dB").
+std::optional<double> leadingNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || !std::isfinite(number))
+        return std::nullopt;
+    std::string_view rest(end, static_cast<std::size_t>(text.data() + text.size() - end));
+    while (!rest.empty() && rest.front() == ' ')
+        rest.remove_prefix(1);
+    if (!rest.empty() && !sameKey(rest, "dB"))
+        return std::nullopt;
+    return number;
+}
+
+std::string fixed(double number, int decimals) {
+    char text[64];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+// The corrected value, or nothing when it cannot be made true.
+std::optional<std::string> corrected(Loudness kind, std::string_view value, double decibels, double gain) {
+    const std::optional<double> number = leadingNumber(value);
+    if (!number)
+        return std::nullopt;
+    switch (kind) {
+    case Loudness::Gain: {
+        const double moved = *number - decibels;
+        // "+0.00 dB", as the scanners write it, never "-0.00 dB".
+        const std::string text = fixed(std::abs(moved) < 0.005 ? 0.0 : moved, 2);
+        return (moved >= 0 || text == "0.00" ? "+" : "") + text + " dB";
+    }
+    case Loudness::Peak: {
+        const double peak = *number * gain;
+        if (*number < 0 || peak > 1.0)
+            return std::nullopt;
+        return fixed(peak, 6);
+    }
+    case Loudness::R128Gain: {
+        // Q7.8 fixed point: 256 steps a decibel, in a signed 16-bit field.
+        const double steps = std::round(*number - decibels * 256.0);
+        if (*number != std::round(*number) || steps < -32768 || steps > 32767)
+            return std::nullopt;
+        return std::to_string(static_cast<int>(steps));
+    }
+    case Loudness::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void correctLoudnessTags(AVDictionary** tags, double gain) {
+    if (gain == 1.0 || !(gain > 0))
+        return;
+    const FFmpegFunctionTable& fn = ffmpegFunctions();
+    const double decibels = 20.0 * std::log10(gain);
+    std::vector<std::pair<std::string, std::optional<std::string>>> changes;
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = fn.av_dict_get(*tags, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        if (const Loudness kind = loudnessKind(entry->key); kind != Loudness::None)
+            changes.emplace_back(entry->key, corrected(kind, entry->value, decibels, gain));
+    }
+    // Set after the walk: setting a key while walking may move the entries.
+    for (const auto& [key, value] : changes)
+        fn.av_dict_set(tags, key.c_str(), value ? value->c_str() : nullptr, AV_DICT_MATCH_CASE);
 }
 
 Dictionary collectTags(const Demuxer& demuxer) {

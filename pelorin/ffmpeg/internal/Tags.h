@@ -20,6 +20,14 @@ namespace pelorin::ffmpeg::internal {
 // handler names, gapless data) and pictures written as text are left out.
 Dictionary collectTags(const Demuxer& demuxer);
 
+// Loudness values measured on the input (ReplayGain gains and peaks, Opus's
+// R128 gains) made true of an output whose level the volume option changed
+// by gain (1: unchanged, 2: twice the amplitude): the gains move by the same
+// decibels the other way and the peaks scale with it. A value that cannot be
+// made true (unreadable, or a peak past full scale, where the output may
+// clip) is removed, never carried as a claim about the output.
+void correctLoudnessTags(AVDictionary** tags, double gain);
+
 // A cover picture, its bytes as the input holds them.
 struct Cover {
     std::string data;

@@ -325,5 +325,113 @@ TEST_F(TagsAndCover, OggCommentsReachOtherContainersOnlyWhenKept) {
     EXPECT_EQ(s_read->at(outputName(c, "plain")).title, "");
 }
 
+// Loudness values describe the level of the audio they were measured on.
+// An output whose volume was changed gets them corrected by the same
+// decibels (peaks scaled), and loses what cannot be made true: a peak past
+// full scale, a value that is no number. Read back by the tag library.
+struct LoudnessCase {
+    const char* name;
+    int volume; // 256: unchanged
+    const char* extension;
+    TagHandling tags;
+    std::vector<std::string> expected; // KEY=value, sorted
+};
+
+class LoudnessTags : public ::testing::TestWithParam<LoudnessCase> {
+protected:
+    static void SetUpTestSuite() {
+        testing::RecordingMessageBox messages;
+        ASSERT_TRUE(bindFFmpeg(messages));
+        ffmpegFunctions().av_log_set_level(AV_LOG_QUIET);
+    }
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pelorin-loudness-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        m_folder = pattern;
+        const std::string command =
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=330:duration=0.3"
+            " -metadata title=Tone -metadata REPLAYGAIN_TRACK_GAIN=\"-7.21 dB\""
+            " -metadata REPLAYGAIN_TRACK_PEAK=0.400000"
+            " -metadata REPLAYGAIN_ALBUM_GAIN=\"-6.50 dB\""
+            " -metadata REPLAYGAIN_ALBUM_PEAK=0.988526"
+            " -metadata REPLAYGAIN_REFERENCE_LOUDNESS=\"89.0 dB\""
+            " -metadata R128_TRACK_GAIN=-1792 '" +
+            m_folder + "/in.flac'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    std::string m_folder;
+};
+
+TEST_P(LoudnessTags, AreMadeTrueOfTheOutputsLevel) {
+    const LoudnessCase& c = GetParam();
+    const std::string output = m_folder + "/out" + c.extension;
+    const std::string command = "ffmpeg -i \"" + m_folder + "/in.flac\" -y -vn -vol " +
+                                std::to_string(c.volume) + " \"" + output + "\"";
+    const auto arguments = splitCommandLine(platform::toUtf16(command));
+    ASSERT_TRUE(arguments);
+    TranscodeJob job;
+    job.tags = c.tags;
+    TranscoderRun run(job);
+    const auto done = run.execute(*arguments);
+    ASSERT_TRUE(done.has_value()) << done.error().describe();
+
+    // ReplayGain and R128 keys as the tag library reads them: Vorbis
+    // comments, or ID3 TXXX frames by their description.
+    const std::string read = capture(
+        "/usr/bin/python3 -c \"import sys,mutagen\n"
+        "t=mutagen.File(sys.argv[1]).tags\n"
+        "pairs=[(f.desc,str(f.text[0])) for f in t.getall('TXXX')] if hasattr(t,'getall') else list(t)\n"
+        "print('\\n'.join(sorted(k.upper()+'='+v for k,v in pairs if "
+        "k.upper().startswith(('REPLAYGAIN','R128')))))\" '" +
+        output + "'");
+    std::string expected;
+    for (const std::string& line : c.expected)
+        expected += line + "\n";
+    EXPECT_EQ(read, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, LoudnessTags,
+    ::testing::Values(LoudnessCase{"UnchangedCarriesThem",
+                                   256,
+                                   ".flac",
+                                   TagHandling::KeepTagsAndCover,
+                                   {"R128_TRACK_GAIN=-1792", "REPLAYGAIN_ALBUM_GAIN=-6.50 dB",
+                                    "REPLAYGAIN_ALBUM_PEAK=0.988526", "REPLAYGAIN_REFERENCE_LOUDNESS=89.0 dB",
+                                    "REPLAYGAIN_TRACK_GAIN=-7.21 dB", "REPLAYGAIN_TRACK_PEAK=0.400000"}},
+                      // Twice the amplitude: 6.02 dB less gain; the album peak would pass
+                      // full scale.
+                      LoudnessCase{"LouderToFlac",
+                                   512,
+                                   ".flac",
+                                   TagHandling::KeepTagsAndCover,
+                                   {"R128_TRACK_GAIN=-3333", "REPLAYGAIN_ALBUM_GAIN=-12.52 dB",
+                                    "REPLAYGAIN_REFERENCE_LOUDNESS=89.0 dB",
+                                    "REPLAYGAIN_TRACK_GAIN=-13.23 dB", "REPLAYGAIN_TRACK_PEAK=0.800000"}},
+                      LoudnessCase{"QuieterToMp3",
+                                   128,
+                                   ".mp3",
+                                   TagHandling::KeepTagsAndCover,
+                                   {"R128_TRACK_GAIN=-251", "REPLAYGAIN_ALBUM_GAIN=-0.48 dB",
+                                    "REPLAYGAIN_ALBUM_PEAK=0.494263", "REPLAYGAIN_REFERENCE_LOUDNESS=89.0 dB",
+                                    "REPLAYGAIN_TRACK_GAIN=-1.19 dB", "REPLAYGAIN_TRACK_PEAK=0.200000"}},
+                      // Carrying tags as the command-line tool does is no excuse for a
+                      // false level either.
+                      LoudnessCase{"LouderAsTheToolCarriesThem",
+                                   512,
+                                   ".flac",
+                                   TagHandling::AsCommandLine,
+                                   {"R128_TRACK_GAIN=-3333", "REPLAYGAIN_ALBUM_GAIN=-12.52 dB",
+                                    "REPLAYGAIN_REFERENCE_LOUDNESS=89.0 dB",
+                                    "REPLAYGAIN_TRACK_GAIN=-13.23 dB", "REPLAYGAIN_TRACK_PEAK=0.800000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace pelorin::ffmpeg
