@@ -31,4 +31,8 @@ bool isUtf8(std::string_view bytes);
 // Latin-1 has control codes 0x80 to 0x9F), as old tags hold it, in UTF-8.
 std::string fromWindows1252(std::string_view bytes);
 
+// The bytes in base64 (RFC 4648, with padding), as tags and JSON carry binary
+// data in text.
+std::string base64(std::string_view bytes);
+
 } // namespace platform

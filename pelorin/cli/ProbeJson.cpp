@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pelorin/cli/ProbeJson.h"
 
+#include "pelorin/cli/TerminalText.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -16,59 +17,6 @@ using s::video::SampleFormatCode;
 using s::video::StreamInfo;
 using s::video::StreamType;
 using s::video::VideoInfo;
-
-// The length of the well-formed UTF-8 sequence at the start of text, 0 when
-// there is none (the byte is then replaced).
-std::size_t sequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t size = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() < size || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < size; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-    }
-    return size;
-}
-
-std::string base64(std::string_view bytes) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const auto n = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16 |
-                                                  static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                                                  static_cast<unsigned char>(bytes[i + 2]));
-        out += {kDigits[n >> 18], kDigits[n >> 12 & 63], kDigits[n >> 6 & 63], kDigits[n & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        const auto n = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16);
-        out += {kDigits[n >> 18], kDigits[n >> 12 & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const auto n = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16 |
-                                                  static_cast<unsigned char>(bytes[i + 1]) << 8);
-        out += {kDigits[n >> 18], kDigits[n >> 12 & 63], kDigits[n >> 6 & 63], '='};
-    }
-    return out;
-}
 
 // Writes the members of one object, with the commas between them.
 class ObjectWriter {
@@ -209,7 +157,7 @@ void file(std::string& out, const ProbedFile& probed) {
     ObjectWriter object(out);
     object.string("path", probed.path);
     if (!platform::isUtf8(probed.path))
-        object.string("path_base64", base64(probed.path));
+        object.string("path_base64", platform::base64(probed.path));
     object.string("file_name", info.fileName);
     object.boolean("exists", info.exists);
     object.boolean("readable", info.analysed);
@@ -239,8 +187,9 @@ void file(std::string& out, const ProbedFile& probed) {
 void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = sequenceLength(text.substr(at));
-        if (length == 0) {
+        const Utf8Character character = utf8CharacterAt(text, at);
+        const std::size_t length = character.size;
+        if (!character.wellFormed()) {
             out += "\\ufffd";
             ++at;
             continue;

@@ -64,14 +64,58 @@ template <std::size_t N> bool inRanges(const Range (&ranges)[N], char32_t codePo
     return it != std::begin(ranges) && codePoint <= (it - 1)->last;
 }
 
-// One character of the text: its bytes and its code point; a byte that
-// starts no well-formed sequence stands alone as U+FFFD.
-struct Character {
-    std::size_t size;
-    char32_t codePoint;
-};
+bool isControl(char32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
+}
 
-Character characterAt(std::string_view text, std::size_t at) {
+// The byte length of the longest start of text that fits in columns.
+std::size_t prefixFitting(std::string_view text, int columns) {
+    std::size_t at = 0;
+    int used = 0;
+    while (at < text.size()) {
+        const Utf8Character c = utf8CharacterAt(text, at);
+        const int width = codePointWidth(c.codePoint);
+        if (used + width > columns)
+            break;
+        used += width;
+        at += c.size;
+    }
+    // Marks that belong to the last character kept stay with it.
+    return at;
+}
+
+// The byte offset of the shortest end of text whose width is at most
+// columns, taking whole characters.
+std::size_t suffixFitting(std::string_view text, int columns) {
+    std::vector<std::pair<std::size_t, int>> characters; // offset, width
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Character c = utf8CharacterAt(text, at);
+        characters.emplace_back(at, codePointWidth(c.codePoint));
+        at += c.size;
+    }
+    std::size_t start = text.size();
+    int used = 0;
+    for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
+        if (used + it->second > columns)
+            break;
+        used += it->second;
+        start = it->first;
+    }
+    // A combining mark cannot open the kept end without its base character.
+    while (start < text.size()) {
+        const Utf8Character c = utf8CharacterAt(text, start);
+        if (codePointWidth(c.codePoint) != 0)
+            break;
+        start += c.size;
+    }
+    return start;
+}
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // "…", one column
+
+} // namespace
+
+Utf8Character utf8CharacterAt(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80)
@@ -106,57 +150,6 @@ Character characterAt(std::string_view text, std::size_t at) {
     return {size, value};
 }
 
-bool isControl(char32_t codePoint) {
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0);
-}
-
-// The byte length of the longest start of text that fits in columns.
-std::size_t prefixFitting(std::string_view text, int columns) {
-    std::size_t at = 0;
-    int used = 0;
-    while (at < text.size()) {
-        const Character c = characterAt(text, at);
-        const int width = codePointWidth(c.codePoint);
-        if (used + width > columns)
-            break;
-        used += width;
-        at += c.size;
-    }
-    // Marks that belong to the last character kept stay with it.
-    return at;
-}
-
-// The byte offset of the shortest end of text whose width is at most
-// columns, taking whole characters.
-std::size_t suffixFitting(std::string_view text, int columns) {
-    std::vector<std::pair<std::size_t, int>> characters; // offset, width
-    for (std::size_t at = 0; at < text.size();) {
-        const Character c = characterAt(text, at);
-        characters.emplace_back(at, codePointWidth(c.codePoint));
-        at += c.size;
-    }
-    std::size_t start = text.size();
-    int used = 0;
-    for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
-        if (used + it->second > columns)
-            break;
-        used += it->second;
-        start = it->first;
-    }
-    // A combining mark cannot open the kept end without its base character.
-    while (start < text.size()) {
-        const Character c = characterAt(text, start);
-        if (codePointWidth(c.codePoint) != 0)
-            break;
-        start += c.size;
-    }
-    return start;
-}
-
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6"; // "…", one column
-
-} // namespace
-
 int codePointWidth(char32_t codePoint) {
     if (isControl(codePoint) || inRanges(kZeroWidth, codePoint))
         return 0;
@@ -166,7 +159,7 @@ int codePointWidth(char32_t codePoint) {
 int displayWidth(std::string_view utf8) {
     int width = 0;
     for (std::size_t at = 0; at < utf8.size();) {
-        const Character c = characterAt(utf8, at);
+        const Utf8Character c = utf8CharacterAt(utf8, at);
         width += codePointWidth(c.codePoint);
         at += c.size;
     }
@@ -177,7 +170,7 @@ std::string withoutControls(std::string_view utf8) {
     std::string text;
     text.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
-        const Character c = characterAt(utf8, at);
+        const Utf8Character c = utf8CharacterAt(utf8, at);
         if (isControl(c.codePoint))
             text += '?';
         else

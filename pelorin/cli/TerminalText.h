@@ -15,6 +15,16 @@
 // UTF-8 names.
 namespace pelorin::cli {
 
+// One character of UTF-8 text: its bytes and its code point. A byte that
+// starts no well-formed sequence (overlong, surrogate, past U+10FFFF, cut
+// short) stands alone as U+FFFD with size 1.
+struct Utf8Character {
+    std::size_t size;
+    char32_t codePoint;
+    bool wellFormed() const { return size > 1 || codePoint < 0x80; }
+};
+Utf8Character utf8CharacterAt(std::string_view text, std::size_t at);
+
 // Columns of one code point: 0, 1 or 2; control characters count 0.
 int codePointWidth(char32_t codePoint);
 int displayWidth(std::string_view utf8);

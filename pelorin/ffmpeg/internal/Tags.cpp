@@ -87,21 +87,6 @@ void appendSized(std::string& out, std::string_view bytes) {
     out += bytes;
 }
 
-std::string base64(std::string_view bytes) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            group = group << 8 | (k < n ? static_cast<std::uint8_t>(bytes[i + k]) : 0);
-        for (std::size_t k = 0; k < 4; ++k)
-            out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3f] : '=';
-    }
-    return out;
-}
-
 AVCodecID codecOf(std::string_view mime) {
     constexpr std::pair<std::string_view, AVCodecID> kTypes[] = {
         {"image/png", AV_CODEC_ID_PNG},   {"image/bmp", AV_CODEC_ID_BMP},   {"image/gif", AV_CODEC_ID_GIF},
@@ -350,7 +335,7 @@ std::string pictureComment(const Cover& picture) {
     appendBigEndian(block, 24, 4); // colour depth in bits
     appendBigEndian(block, 0, 4);  // not an indexed picture
     appendSized(block, picture.data);
-    return base64(block);
+    return platform::base64(block);
 }
 
 } // namespace pelorin::ffmpeg::internal
