@@ -4,10 +4,14 @@
 #include "platform/Registry.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <utility>
 
 namespace platform::test {
@@ -93,6 +97,53 @@ std::set<std::string> folderNames(const std::filesystem::path& folder) {
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      std::vector<std::string> environment, const std::filesystem::path& folder) {
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argvStrings{program};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argvStrings)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const std::string outPath = (folder / "stdout").string();
+    const std::string errPath = (folder / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun result;
+    if (spawned != 0) {
+        result.err = "cannot start " + program + ": " + std::strerror(spawned);
+        return result;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+std::string unusedXDisplay() {
+    for (int number = 150; number < 1000; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+            !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
+    }
+    return ":999";
 }
 
 } // namespace platform::test

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -84,6 +85,23 @@ std::filesystem::path programInBuild(std::string_view name);
 
 // The whole file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+
+// How a program started by runProgram ended, and what it wrote.
+struct ProgramRun {
+    bool exited = false; // false: ended by a signal (or never started)
+    int status = -1;     // the exit status, or minus the signal
+    std::string out;
+    std::string err;
+};
+
+// Runs program with the arguments and exactly the environment given,
+// standard input from /dev/null, its output and errors captured through
+// files in folder, and waits for it.
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      std::vector<std::string> environment, const std::filesystem::path& folder);
+
+// An X display name nobody serves here: no socket, no lock file.
+std::string unusedXDisplay();
 
 // The names of a folder's entries, sorted.
 std::set<std::string> folderNames(const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 
 #include "ProjectVersion.h"
 #include "platform/Registry.h"
+#include "platform/tests/TestSupport.h"
 #include "strimmo/tests/TestFiles.h"
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 namespace strimmo {
 namespace {
 
+using platform::test::unusedXDisplay;
 using test::audioBytes;
 using test::id3v1Tag;
 using test::id3v2Tag;
@@ -35,17 +37,6 @@ std::string quoted(const std::string& text) {
             out += c;
     }
     return out + "'";
-}
-
-// An X display number nobody serves here: no socket, no lock file.
-std::string unusedXDisplay() {
-    for (int number = 150; number < 1000; ++number) {
-        const std::string n = std::to_string(number);
-        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
-            !std::filesystem::exists("/tmp/.X" + n + "-lock"))
-            return ":" + n;
-    }
-    return ":999";
 }
 
 std::string programPath() {

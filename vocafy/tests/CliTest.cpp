@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProjectVersion.h"
+#include "platform/tests/TestSupport.h"
 #include "vocafy/tests/TestFiles.h"
 
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace vocafy {
 namespace {
+
+using platform::test::unusedXDisplay;
 
 using testing::kHeader;
 using testing::readFile;
@@ -25,18 +24,6 @@ struct ProgramRun {
     std::string out;
     std::string err;
 };
-
-// An X display number nobody serves here: no socket, no lock file.
-std::string unusedXDisplay() {
-    for (int number = 150; number < 1000; ++number) {
-        const std::string n = std::to_string(number);
-        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
-            !std::filesystem::exists("/tmp/.X" + n + "-lock")) {
-            return ":" + n;
-        }
-    }
-    return ":999";
-}
 
 // Runs the installed program as a terminal user without any display would,
 // or with the display variables given ("DISPLAY=:5").
@@ -55,42 +42,10 @@ protected:
             }
         }
         environment.insert(environment.end(), display.begin(), display.end());
-        std::vector<char*> envp;
-        for (auto& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-
-        std::vector<std::string> argvStrings{program};
-        argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& argument : argvStrings) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-
-        const std::string outPath = output.file("stdout");
-        const std::string errPath = output.file("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ProgramRun run;
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
-            return run;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = readFile(outPath);
-        run.err = readFile(errPath);
-        return run;
+        const platform::test::ProgramRun ran =
+            platform::test::runProgram(program, arguments, std::move(environment), output.path());
+        EXPECT_TRUE(ran.exited) << "ended by signal " << -ran.status << ": " << ran.err;
+        return {ran.exited ? ran.status : -1, ran.out, ran.err};
     }
 
     TempDir dir;

@@ -8,36 +8,17 @@
 #include "platform/tests/TestSupport.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-using platform::test::readFile;
+using platform::test::ProgramRun;
+using platform::test::runProgram;
 using platform::test::TempFolder;
-
-struct ProgramRun {
-    bool exited = false; // false: ended by a signal (Qt's abort)
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// An X display number nobody serves here: no socket, no lock file.
-std::string unusedXDisplay() {
-    for (int number = 150; number < 1000; ++number) {
-        const std::string n = std::to_string(number);
-        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
-            !std::filesystem::exists("/tmp/.X" + n + "-lock"))
-            return ":" + n;
-    }
-    return ":999";
-}
+using platform::test::unusedXDisplay;
 
 class StartTest : public testing::Test {
 protected:
@@ -45,40 +26,7 @@ protected:
     ProgramRun run(const std::vector<std::string>& arguments, std::vector<std::string> environment) {
         environment.push_back("PATH=/usr/bin:/bin");
         environment.push_back("HOME=" + (work.path() / "home").string());
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = PELORIN_PROGRAM;
-        std::vector<std::string> argvStrings{program};
-        argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : argvStrings)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        const std::string outPath = (work.path() / "stdout").string();
-        const std::string errPath = (work.path() / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ProgramRun result;
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
-            return result;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        result.exited = WIFEXITED(status);
-        result.status = result.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
-        result.out = readFile(outPath);
-        result.err = readFile(errPath);
-        return result;
+        return runProgram(PELORIN_PROGRAM, arguments, std::move(environment), work.path());
     }
 
     TempFolder work;
