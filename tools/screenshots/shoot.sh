@@ -25,11 +25,9 @@ start() { # locale scale name: sets pid and id
     mkdir -p "$XDG_CONFIG_HOME"
     LANG=$1.UTF-8 LC_ALL= LANGUAGE= QT_SCALE_FACTOR=$2 "$PELORIN" &
     pid=$!
-    id=
-    for _ in $(seq 1 200); do
-        id=$(xdotool search --onlyvisible --name "^Zelk Pelorin" 2>/dev/null | head -1) && [ -n "$id" ] && break
-        sleep 0.05
-    done
+    # One connection waits (--sync): clients that come and go while the
+    # program connects can make the virtual display drop its connection.
+    id=$(timeout 10 xdotool search --sync --onlyvisible --name "^Zelk Pelorin" 2>/dev/null | head -1)
     [ -n "$id" ] || { echo "no window for $1"; kill $pid; return 1; }
     sleep 0.6
 }
